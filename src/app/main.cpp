@@ -1,0 +1,97 @@
+// dialbrawl: the game's one executable. Without --headless it opens the window.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/runner.h"
+#include "app/script.h"
+#include "app/version.h"
+
+#ifdef DIALBRAWL_HAS_DESKTOP
+#include "desktop/desktop.h"
+#endif
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
+  cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
+
+  bool headless = false;
+  app::RunOptions run;
+  std::string scriptPath, tracePath;
+  std::string profile;
+  bool fullscreen = false, windowed = false;
+  std::string size;
+
+  cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
+  cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
+  cli.add_option("--seed", run.seed, "Seed of the random source (default 1)");
+  cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(CLI::PositiveNumber);
+  cli.add_option("--seconds", run.seconds, "Headless: seconds of the runner's clock to run (default 60)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--profile", profile, "Profile file, or :memory: (headless default :memory:)");
+  cli.add_option("--script", scriptPath, "Headless: script of timed commands")->check(CLI::ExistingFile);
+  cli.add_option("--trace", tracePath, "Headless: write the trace as JSON lines to FILE, or - for stdout");
+  cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
+  cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
+  cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
+  cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int rc = cli.exit(e);
+    return rc == 0 ? 0 : 2;
+  }
+
+  if (!headless) {
+#ifdef DIALBRAWL_HAS_DESKTOP
+    desktop::Options d;
+    d.fullscreen = fullscreen && !windowed;
+    d.size = size;
+    d.profile = profile;
+    d.scene = run.scene;
+    d.seed = run.seed;
+    d.dev = run.dev;
+    std::string error;
+    int rc = desktop::Run(d, error);
+    if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
+    return rc;
+#else
+    std::cerr << "dialbrawl: this build has no window; run with --headless\n";
+    return 2;
+#endif
+  }
+
+  if (!profile.empty()) run.profile = profile;
+  app::ParsedScript script;
+  if (!scriptPath.empty()) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    script = app::ParseScript(text.str());
+    if (!script.ok()) {
+      std::cerr << "dialbrawl: " << scriptPath << ": " << script.error << "\n";
+      return 2;
+    }
+  }
+
+  std::ofstream traceFile;
+  std::ostream* trace = nullptr;
+  if (tracePath == "-") {
+    trace = &std::cout;
+  } else if (!tracePath.empty()) {
+    traceFile.open(tracePath, std::ios::binary | std::ios::trunc);
+    if (!traceFile) {
+      std::cerr << "dialbrawl: cannot write the trace to " << tracePath << "\n";
+      return 2;
+    }
+    trace = &traceFile;
+  }
+  std::string error;
+  int rc = app::RunHeadless(run, script, trace, error);
+  if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
+  return rc;
+}

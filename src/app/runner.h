@@ -1,0 +1,32 @@
+// The headless runner: plays a scene at a fixed step by script and writes the trace.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "app/script.h"
+
+namespace pf {
+class World;
+}
+
+namespace app {
+
+struct RunOptions {
+  std::string scene;          // name or build index; empty: build index 0
+  uint64_t seed = 1;
+  double dt = 1.0 / 60.0;
+  double seconds = 60;
+  std::string profile = ":memory:";
+  bool dev = false;           // place the developer aids on the fighters
+};
+
+// Runs the script against a fresh world. The trace goes to `trace` (may be null).
+// Returns the process exit status; `error` says why when it is not 0.
+int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream* trace, std::string& error);
+
+// Opens the profile named on the command line (":memory:" or a path) into the world's store.
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,90 @@
+// Named handlers: each behaviour lists its public operations by name once. The
+// same table serves timed calls, button bindings in content, animation clip
+// events and the headless script runner.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "platform/value.h"
+
+namespace pf {
+
+class Component;
+
+struct Handler {
+  std::function<bool(Component&, std::span<const Value>)> call;  // false: arguments did not fit
+  int arity = 0;
+};
+
+namespace detail {
+template <class A>
+bool FromValue(const Value& v, A& out) {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, bool>) {
+    if (!v.IsBool()) return false;
+    out = v.AsBool();
+  } else if constexpr (std::is_integral_v<D>) {
+    if (!v.IsInt()) return false;
+    out = static_cast<D>(v.AsInt());
+  } else if constexpr (std::is_floating_point_v<D>) {
+    if (!v.IsNumber()) return false;
+    out = static_cast<D>(v.AsFloat());
+  } else if constexpr (std::is_same_v<D, std::string>) {
+    if (!v.IsString()) return false;
+    out = v.AsString();
+  } else {
+    static_assert(std::is_same_v<D, void>, "handler arguments are ints, floats, bools or strings");
+  }
+  return true;
+}
+
+template <class T, class R, class... A, size_t... I>
+bool Apply(T& self, R (T::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
+  std::tuple<std::decay_t<A>...> values;
+  if (!(FromValue(args[I], std::get<I>(values)) && ...)) return false;
+  (self.*fn)(std::get<I>(values)...);
+  return true;
+}
+}  // namespace detail
+
+class HandlerTable {
+ public:
+  HandlerTable() = default;
+  // Derived behaviours start from their base's table.
+  explicit HandlerTable(const HandlerTable& base) = default;
+
+  template <class T, class R, class... A>
+  HandlerTable& Add(std::string name, R (T::*fn)(A...)) {
+    Handler h;
+    h.arity = sizeof...(A);
+    h.call = [fn](Component& c, std::span<const Value> args) {
+      if (args.size() != sizeof...(A)) return false;
+      return detail::Apply(static_cast<T&>(c), fn, args, std::index_sequence_for<A...>{});
+    };
+    entries_[std::move(name)] = std::move(h);
+    return *this;
+  }
+
+  const Handler* Find(std::string_view name) const {
+    auto it = entries_.find(name);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, Handler, std::less<>> entries_;
+};
+
+// Type name to handler table, so a script can be checked before it runs.
+class HandlerRegistry {
+ public:
+  static void Register(std::string_view type, const HandlerTable* table);
+  static const HandlerTable* Find(std::string_view type);
+};
+
+}  // namespace pf

@@ -1,0 +1,178 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/world.h"
+
+namespace pf {
+
+bool Bounds::Intersects(const Bounds& o) const {
+  Vec3 a0 = min(), a1 = max(), b0 = o.min(), b1 = o.max();
+  return a0.x <= b1.x && a1.x >= b0.x && a0.y <= b1.y && a1.y >= b0.y && a0.z <= b1.z && a1.z >= b0.z;
+}
+
+Vec3 Bounds::ClosestPoint(Vec3 p) const {
+  Vec3 lo = min(), hi = max();
+  return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y, hi.y), std::clamp(p.z, lo.z, hi.z)};
+}
+
+namespace {
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+// World-aligned extents of a rotated box.
+Vec3 RotatedExtents(Quat q, Vec3 e) {
+  return Abs(q * Vec3{e.x, 0, 0}) + Abs(q * Vec3{0, e.y, 0}) + Abs(q * Vec3{0, 0, e.z});
+}
+Vec3 LossyScale(const Transform& t) {
+  Vec3 s = t.localScale();
+  for (Transform* p = t.parent(); p; p = p->parent()) s = Scale(s, p->localScale());
+  return Abs(s);
+}
+}  // namespace
+
+Bounds BoxCollider::bounds() const {
+  const Transform& t = transform();
+  Vec3 half = Scale(size, LossyScale(t)) * 0.5f;
+  return {t.TransformPoint(center), RotatedExtents(t.rotation(), half)};
+}
+
+Bounds SphereCollider::bounds() const {
+  const Transform& t = transform();
+  Vec3 s = LossyScale(t);
+  float r = radius * std::max({s.x, s.y, s.z});
+  return {t.TransformPoint(center), {r, r, r}};
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (Object* o = &object(); o; o = o->parent())
+    if (auto* b = o->GetComponent<Rigidbody>()) return b;
+  return nullptr;
+}
+
+void Collider::OnAttached() { world().physics().Register(this, true); }
+void Collider::OnDetached() { world().physics().Register(this, false); }
+void Rigidbody::OnAttached() { world().physics().Register(this, true); }
+void Rigidbody::OnDetached() { world().physics().Register(this, false); }
+
+void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force:
+      pendingForce_ += force;
+      break;
+    case ForceMode::Impulse:
+      velocity += force / std::max(1e-4f, mass);
+      break;
+    case ForceMode::VelocityChange:
+      velocity += force;
+      break;
+  }
+}
+
+void PhysicsWorld::Register(Collider* c, bool add) {
+  if (add) {
+    colliders_.push_back(c);
+  } else {
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+  }
+}
+
+void PhysicsWorld::Register(Rigidbody* b, bool add) {
+  if (add) {
+    bodies_.push_back(b);
+  } else {
+    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), b), bodies_.end());
+  }
+}
+
+void PhysicsWorld::Advance(float deltaTime) {
+  float fixed = world_.time().fixedDeltaTime;
+  if (fixed <= 0) return;
+  accumulator_ += deltaTime;
+  // A long frame runs at most a few steps; the rest of the backlog is dropped.
+  int budget = 8;
+  while (accumulator_ + 1e-6f >= fixed && budget-- > 0) {
+    accumulator_ -= fixed;
+    Step(fixed);
+  }
+  if (budget <= 0) accumulator_ = 0;
+}
+
+void PhysicsWorld::Step(float dt) {
+  ++steps_;
+  const auto& comps = world_.components();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i];
+    if (c && c->isActiveAndEnabled()) c->OnPhysicsStep();
+  }
+
+  // Integrate free bodies, then keep them out of solid colliders that have no body.
+  for (size_t i = 0; i < bodies_.size(); ++i) {
+    Rigidbody* b = bodies_[i];
+    if (!b->isActiveAndEnabled() || b->isKinematic) continue;
+    if (b->useGravity) b->velocity += gravity * dt;
+    b->velocity += b->pendingForce_ * (dt / std::max(1e-4f, b->mass));
+    b->pendingForce_ = {};
+    b->velocity *= std::max(0.0f, 1.0f - b->drag * dt);
+    Transform& t = b->transform();
+    t.SetPosition(t.position() + b->velocity * dt);
+    if (Length(b->angularVelocity) > 0) t.SetRotation(Quat::Euler(b->angularVelocity * dt) * t.rotation());
+  }
+  for (Rigidbody* b : bodies_) {
+    if (!b->isActiveAndEnabled() || b->isKinematic) continue;
+    auto* own = b->object().GetComponent<Collider>();
+    if (!own || own->isTrigger) continue;
+    for (Collider* s : colliders_) {
+      if (s->isTrigger || !s->isActiveAndEnabled() || s->attachedRigidbody()) continue;
+      Bounds a = own->bounds(), w = s->bounds();
+      if (!a.Intersects(w)) continue;
+      // Push out along the axis of least overlap and stop motion into the surface.
+      float ox = std::min(a.max().x - w.min().x, w.max().x - a.min().x);
+      float oy = std::min(a.max().y - w.min().y, w.max().y - a.min().y);
+      float oz = std::min(a.max().z - w.min().z, w.max().z - a.min().z);
+      Vec3 push{};
+      if (oy <= ox && oy <= oz) {
+        push.y = a.center.y >= w.center.y ? oy : -oy;
+        b->velocity.y = 0;
+        b->velocity.x *= 0.8f;
+        b->velocity.z *= 0.8f;
+        b->angularVelocity *= 0.8f;
+      } else if (ox <= oz) {
+        push.x = a.center.x >= w.center.x ? ox : -ox;
+        b->velocity.x = -b->velocity.x * 0.2f;
+      } else {
+        push.z = a.center.z >= w.center.z ? oz : -oz;
+        b->velocity.z = -b->velocity.z * 0.2f;
+      }
+      b->transform().SetPosition(b->transform().position() + push);
+    }
+  }
+
+  // Trigger contacts: an enter is reported once per pair, until the two separate.
+  std::set<std::pair<uint64_t, uint64_t>> now;
+  std::vector<std::pair<Collider*, Collider*>> enters;
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    Collider* trig = colliders_[i];
+    if (!trig->isTrigger || !trig->isActiveAndEnabled()) continue;
+    Bounds tb = trig->bounds();
+    for (size_t j = 0; j < colliders_.size(); ++j) {
+      Collider* other = colliders_[j];
+      if (i == j || !other->isActiveAndEnabled() || &other->object() == &trig->object()) continue;
+      if (other->isTrigger && j < i) continue;  // two triggers: one report per pair
+      if (!trig->attachedRigidbody() && !other->attachedRigidbody()) continue;
+      if (!tb.Intersects(other->bounds())) continue;
+      auto key = std::make_pair(trig->object().id(), other->object().id());
+      now.insert(key);
+      if (!touching_.count(key)) enters.emplace_back(trig, other);
+    }
+  }
+  touching_ = std::move(now);
+  for (auto& [trig, other] : enters) {
+    Ref<Collider> t(trig), o(other);
+    for (size_t k = 0; t && o && k < trig->object().components().size(); ++k)
+      trig->object().components()[k]->OnTriggerEnter(*o);
+    for (size_t k = 0; t && o && k < other->object().components().size(); ++k)
+      other->object().components()[k]->OnTriggerEnter(*t);
+  }
+}
+
+}  // namespace pf

@@ -1,0 +1,79 @@
+// The outside services the game calls, as small interfaces with local
+// implementations: advertising, analytics, the rating prompt, the
+// reachability check and opening a web address. Every callback arrives on the
+// main thread, in the input step of a later frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+class World;
+
+class AdService {
+ public:
+  using RewardedDone = std::function<void(bool completed, std::string advertiser)>;
+  virtual ~AdService() = default;
+  virtual void Initialize() {}
+  // Shows an interstitial if one is ready and returns at once.
+  virtual void ShowInterstitial() = 0;
+  virtual void ShowRewarded(RewardedDone done) = 0;
+};
+
+class Analytics {
+ public:
+  virtual ~Analytics() = default;
+  virtual void Initialize() {}
+  // status: 0 undefined, 1 start, 2 complete
+  virtual void Progression(int status, std::string_view name) = 0;
+  virtual void Design(std::string_view name) = 0;
+};
+
+class RatingPrompt {
+ public:
+  virtual ~RatingPrompt() = default;
+  virtual void ForceShow() = 0;
+};
+
+class Reachability {
+ public:
+  using Listener = std::function<void(bool online)>;
+  virtual ~Reachability() = default;
+  virtual int AddListener(Listener listener) = 0;
+  virtual void RemoveListener(int id) = 0;
+  virtual void Check() = 0;
+};
+
+class WebOpener {
+ public:
+  virtual ~WebOpener() = default;
+  virtual void Open(std::string_view url) = 0;
+};
+
+struct Services {
+  std::unique_ptr<AdService> ads;
+  std::unique_ptr<Analytics> analytics;
+  std::unique_ptr<RatingPrompt> rating;
+  std::unique_ptr<Reachability> reachability;
+  std::unique_ptr<WebOpener> web;
+};
+
+// How the local advertising service ends the rewarded videos it is asked for.
+enum class RewardedOutcome { Complete, Skip, None };
+
+// Local implementations: they record what was asked in the trace and answer
+// on the frame after a request. Front-ends replace what they show for real.
+std::unique_ptr<AdService> MakeLocalAds(World& world);
+std::unique_ptr<Analytics> MakeLocalAnalytics(World& world);
+std::unique_ptr<RatingPrompt> MakeLocalRating(World& world);
+std::unique_ptr<Reachability> MakeLocalReachability(World& world);
+std::unique_ptr<WebOpener> MakeLocalWeb(World& world);
+
+// Settings of the local implementations (the headless runner's script uses these).
+void SetLocalRewardedOutcome(AdService& ads, RewardedOutcome outcome);
+void SetLocalOnline(Reachability& reachability, bool online);
+
+}  // namespace pf

@@ -1,0 +1,47 @@
+// The trace: what the player and the services would observe, as JSON lines.
+// Each event carries "t" (the runner's clock in seconds), "frame" and "kind".
+// Costs one branch when no sink is attached.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pf {
+
+class Trace {
+ public:
+  using Fields = nlohmann::ordered_json;
+
+  bool on() const { return out_ != nullptr && muted_ == 0; }
+  void SetSink(std::ostream* out) { out_ = out; }
+  void SetClock(double seconds, int64_t frame) {
+    seconds_ = seconds;
+    frame_ = frame;
+  }
+
+  // Content set up while a scene is being built is not something the player watches happen.
+  void Mute() { ++muted_; }
+  void Unmute() { --muted_; }
+
+  // fields must be a JSON object; its members follow t, frame and kind in order.
+  void Emit(std::string_view kind, const Fields& fields);
+
+  // Optional observer of every event, used by tests.
+  void SetObserver(std::function<void(const Fields&)> observer) { observer_ = std::move(observer); }
+  bool observed() const { return static_cast<bool>(observer_) && muted_ == 0; }
+  bool wanted() const { return on() || observed(); }
+
+ private:
+  std::ostream* out_ = nullptr;
+  std::function<void(const Fields&)> observer_;
+  double seconds_ = 0;
+  int64_t frame_ = 0;
+  int muted_ = 0;
+};
+
+}  // namespace pf

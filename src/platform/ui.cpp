@@ -1,0 +1,72 @@
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/world.h"
+
+namespace pf {
+
+UIRect::Rect UIRect::CanvasRect() const {
+  Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
+  for (Object* p = object().parent(); p; p = p->parent())
+    if (auto* r = p->GetComponent<UIRect>()) {
+      parent = r->CanvasRect();
+      break;
+    }
+  float cx = parent.x + parent.w * anchor.x + offset.x;
+  float cy = parent.y + parent.h * anchor.y + offset.y;
+  return {cx - size.x / 2, cy - size.y / 2, size.x, size.y};
+}
+
+void Text::SetText(std::string value) {
+  text_ = std::move(value);
+  Trace& tr = world().trace();
+  if (tr.wanted()) tr.Emit("text", {{"object", object().name()}, {"value", text_}});
+}
+
+void Image::SetFillAmount(float v) {
+  v = Clamp01(v);
+  if (v == fillAmount_) return;
+  fillAmount_ = v;
+  Trace& tr = world().trace();
+  if (tr.wanted()) tr.Emit("fill", {{"object", object().name()}, {"value", v}});
+}
+
+void Button::Bind(Ref<Component> target, std::string handler) {
+  // Captures no pointer to this button: cloned buttons carry their listeners along.
+  listeners_.push_back([target, handler] {
+    Component* c = target.Get();
+    if (!c) return;
+    if (!c->CallHandler(handler))
+      c->world().log().Warning("a button's handler \"" + handler + "\" does not exist on " + std::string(c->TypeName()));
+  });
+}
+
+bool Button::Click() {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  // Listeners may add listeners (the end panel does); run the ones present now.
+  size_t n = listeners_.size();
+  for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
+    std::function<void()> fn = listeners_[i];
+    fn();
+  }
+  return true;
+}
+
+void InputField::SetText(std::string value) {
+  if (characterLimit > 0) {
+    // Cut on a character boundary so a long name never ends in half a letter.
+    size_t count = 0, i = 0;
+    for (; i < value.size(); ++i) {
+      if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) {
+        if (count == static_cast<size_t>(characterLimit)) break;
+        ++count;
+      }
+    }
+    value.resize(i);
+  }
+  text_ = std::move(value);
+  if (onValueChanged) onValueChanged(text_);
+}
+
+}  // namespace pf

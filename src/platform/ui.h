@@ -1,0 +1,106 @@
+// The UI model: rectangles on a portrait reference canvas of 720 x 1280,
+// texts, images with fill amounts, buttons, text inputs. Panels are objects.
+// A Text on an object without a UIRect is a 3D label in the arena.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace pf {
+
+inline constexpr float kCanvasWidth = 720;
+inline constexpr float kCanvasHeight = 1280;
+
+class UIRect : public Component {
+  PF_COMPONENT(UIRect)
+ public:
+  PF_CLONABLE(UIRect)
+  // Where the rectangle's centre sits in its parent, as a fraction of the parent's size
+  // (0,0 bottom left; 1,1 top right), plus an offset in canvas pixels.
+  Vec2 anchor{0.5f, 0.5f};
+  Vec2 offset{};
+  Vec2 size{100, 100};
+  // Rectangle in canvas pixels (x, y of the bottom-left corner, width, height).
+  struct Rect {
+    float x, y, w, h;
+    bool Contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
+  };
+  Rect CanvasRect() const;
+};
+
+class Text : public Component {
+  PF_COMPONENT(Text)
+ public:
+  PF_CLONABLE(Text)
+  enum class Align { Left, Center, Right };
+  const std::string& text() const { return text_; }
+  // Traced every time, also when the words do not change.
+  void SetText(std::string value);
+  Color color = Color::White();
+  float fontSize = 36;
+  Align align = Align::Center;
+  bool bold = false;
+  bool outline = true;
+  // Content sets the first words without a trace.
+  void InitText(std::string value) { text_ = std::move(value); }
+
+ private:
+  std::string text_;
+};
+
+class Image : public Component {
+  PF_COMPONENT(Image)
+ public:
+  PF_CLONABLE(Image)
+  enum class Fill { None, Horizontal, Radial };
+  std::shared_ptr<Sprite> sprite;
+  Color color = Color::White();
+  Fill fill = Fill::None;
+  float cornerRadius = 12;
+  float fillAmount() const { return fillAmount_; }
+  void SetFillAmount(float v);  // clamped to 0..1; traced on change
+  void SetSprite(std::shared_ptr<Sprite> s) { sprite = std::move(s); }
+
+ private:
+  float fillAmount_ = 1;
+};
+
+class Button : public Component {
+  PF_COMPONENT(Button)
+ public:
+  PF_CLONABLE(Button)
+  bool interactable = true;
+  void SetInteractable(bool v) { interactable = v; }
+  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+  // Content binding: a tap calls `handler` on `target`.
+  void Bind(Ref<Component> target, std::string handler);
+  void RemoveAllListeners() { listeners_.clear(); }
+  size_t listenerCount() const { return listeners_.size(); }
+  // What a tap does: runs every listener in order, when the button is active and interactable.
+  bool Click();
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+class InputField : public Component {
+  PF_COMPONENT(InputField)
+ public:
+  PF_CLONABLE(InputField)
+  const std::string& text() const { return text_; }
+  void SetText(std::string value);
+  std::string placeholder;
+  int characterLimit = 0;  // 0: no limit
+  std::function<void(const std::string&)> onValueChanged;
+
+ private:
+  std::string text_;
+};
+
+}  // namespace pf
