@@ -1,0 +1,64 @@
+// Procedural art of the arena: character bodies and their poses, icons, skies,
+// arena textures and geometry, effects and synthesized sounds. The scenes are
+// built from these; the front-ends draw and play what they make.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+
+namespace pf {
+class World;
+}
+
+namespace art {
+
+inline constexpr int kCharacterCount = 8;
+// Roster order; each is the object name of the body, its display name and its purchase key.
+extern const char* const kCharacterNames[kCharacterCount];
+
+// Bone object names shared by every body and its ragdoll. Parents come before children.
+struct BoneDef {
+  const char* name;
+  const char* parent;  // nullptr for the root bone
+};
+const std::vector<BoneDef>& Bones();
+
+// The body of `character` under `parent`: an object named kCharacterNames[character]
+// holding the bone hierarchy, each bone drawn by MeshRenderers.
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character);
+std::shared_ptr<pf::Avatar> MakeAvatar(int character);
+// The portrait icon of a character; its name contains the body's name ("Icon_Golem").
+std::shared_ptr<pf::Sprite> Icon(int character);
+
+// What a clip shows; Pose fills its bone tracks to fit its length.
+enum class ClipKind { Idle, Intro, AttackGood, AttackWeak, PowerPunch, Hit, HitHeavy, Death, Victory, Walk };
+void Pose(pf::AnimationClip& clip, ClipKind kind, int variant);
+
+std::vector<std::shared_ptr<pf::SkyMaterial>> Skies();         // at least three
+std::vector<std::shared_ptr<pf::Texture>> ArenaTextures();     // at least three
+
+std::shared_ptr<pf::Mesh> BoxMesh();     // unit cube centred on the origin
+std::shared_ptr<pf::Mesh> SphereMesh();  // unit-diameter sphere
+std::shared_ptr<pf::Mesh> CylinderMesh();
+std::shared_ptr<pf::Material> FlatMaterial(std::string name, pf::Color color);
+
+// The ring, its ropes and posts, the walls and the stands, under `root`.
+// `floor` is the arena material whose main texture the director picks.
+void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material> floor);
+
+// A small visual object with a mesh (for projectiles, the shield, effects).
+pf::Object& Prop(pf::World& world, pf::Object* parent, std::string name, std::shared_ptr<pf::Mesh> mesh,
+                 pf::Color color, pf::Vec3 scale);
+
+// Synthesized sounds, made once per process and shared: "Bell", "Punch1".."Punch4",
+// "Hit1".."Hit4", "CrowdWin", "CrowdLose", "Fall", "Ambience".
+std::shared_ptr<pf::AudioClip> Sound(std::string_view name);
+
+}  // namespace art
