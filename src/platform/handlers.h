@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -45,7 +46,7 @@ bool FromValue(const Value& v, A& out) {
 }
 
 template <class T, class R, class... A, size_t... I>
-bool Apply(T& self, R (T::*fn)(A...), std::span<const Value> args, std::index_sequence<I...>) {
+bool Apply(T& self, R (T::*fn)(A...), [[maybe_unused]] std::span<const Value> args, std::index_sequence<I...>) {
   std::tuple<std::decay_t<A>...> values;
   if (!(FromValue(args[I], std::get<I>(values)) && ...)) return false;
   (self.*fn)(std::get<I>(values)...);
@@ -56,8 +57,6 @@ bool Apply(T& self, R (T::*fn)(A...), std::span<const Value> args, std::index_se
 class HandlerTable {
  public:
   HandlerTable() = default;
-  // Derived behaviours start from their base's table.
-  explicit HandlerTable(const HandlerTable& base) = default;
 
   template <class T, class R, class... A>
   HandlerTable& Add(std::string name, R (T::*fn)(A...)) {
@@ -88,3 +87,8 @@ class HandlerRegistry {
 };
 
 }  // namespace pf
+
+// Registers a behaviour's handler table at start-up, so scripts can be checked
+// before a scene exists. TYPE must be default-constructible.
+#define PF_REGISTER_BEHAVIOUR(TYPE) \
+  static const bool kRegistered##TYPE = (TYPE().Handlers(), true)

@@ -67,7 +67,7 @@ class SqliteStore : public StoreBackend {
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
       std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)),
                       static_cast<size_t>(sqlite3_column_bytes(all, 0)));
-      Entry e{static_cast<Type>(sqlite3_column_int(all, 1))};
+      Entry e{static_cast<Type>(sqlite3_column_int(all, 1)), 0, 0, {}};
       switch (e.type) {
         case Type::Int:
           e.i = sqlite3_column_int(all, 2);

@@ -1,0 +1,96 @@
+#include "fighters/ai.h"
+
+#include <algorithm>
+
+#include "match/game_manager.h"
+#include "match/player_meter.h"
+#include "platform/world.h"
+#include "ui/ui_manager.h"
+
+namespace Korvane {
+
+const pf::HandlerTable* AI::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t = MakeHandlers();
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(AI);
+
+namespace {
+// The stage straight from the store: at creation the director may not be set up yet.
+int Stage(pf::World& w) { return w.store().GetInt("GameLevel", 1); }
+bool Versus(pf::World& w) { return w.ActiveSceneName() == "Multiplayer"; }
+}  // namespace
+
+int AI::MeterDamage() const {
+  int x = Versus(world()) ? RandomPower : Stage(world());
+  return maxMeteDamage + 10 * x - 10;
+}
+
+void AI::OnCreate() {
+  Character::OnCreate();
+  int s = Stage(world());
+  pf::Random& rnd = world().random();
+  RandomHealth = rnd.Range(s - 3, s + 7);
+  RandomPower = rnd.Range(s - 3, s + 5);
+}
+
+void AI::OnFirstFrame() {
+  Character::OnFirstFrame();
+  StartHealthPower();
+  animator->SetBool(vAnimation().OnAttack, false);
+  SetLevelBody();
+  animator = object().GetComponent<pf::Animator>();
+  StartIntroPose();
+}
+
+void AI::StartHealthPower() {
+  maxMeteDamage = MeterDamage() + world().random().Range(5, 20);
+  int s = Stage(world());
+  maxHealh = static_cast<float>(Versus(world()) ? 30 * RandomHealth + 75 : 40 * s + 75);
+  if (maxHealh < 100) maxHealh = 100;
+  currentHealth = maxHealh + 200;
+  if (GameManager::Instance && GameManager::Instance->uiManager)
+    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, maxHealh + 200);
+}
+
+void AI::SetAttack() {
+  Character::SetAttack();
+  GameManager::Instance->playerMeter->HideMeter();
+  StartSequence("Action", Action());
+}
+
+pf::Sequence AI::Action() {
+  co_await pf::Wait(1);
+  int a = world().random().Range(-90, 90);
+  float angle = static_cast<float>(a <= 0 ? a + 90 : 90 - a);
+  float dmg = angle * static_cast<float>(maxMeteDamage) / 90.0f;
+  GameManager::Instance->OnAttack(dmg, angle);
+}
+
+void AI::OnDamage(int playerID, float damage, int attackID) {
+  Character::OnDamage(playerID, damage, attackID);
+  if (GameManager::Instance && GameManager::Instance->uiManager)
+    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, maxHealh + 200);
+}
+
+void AI::SetLevelBody() {
+  if (levelBodies.empty()) return;
+  int n = static_cast<int>(levelBodies.size());
+  int i = Versus(world()) ? world().random().Range(0, n) : Stage(world());
+  if (i >= n) i = i % n;
+  if (i < 0) i = ((i % n) + n) % n;  // a stage below 0 still wears a body
+  WearBody(i);
+  const std::string& name = levelBodies[static_cast<size_t>(i)]->name();
+  if (GameManager::Instance) {
+    GameManager& gm = *GameManager::Instance;
+    if (gm.uiManager) gm.uiManager->SetAIIcon(gm.getIcon(name));
+  }
+  world().store().SetString("AIName", name);
+}
+
+}  // namespace Korvane

@@ -1,0 +1,85 @@
+#include "fighters/player.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "match/game_manager.h"
+#include "match/player_meter.h"
+#include "platform/world.h"
+#include "ui/ui_manager.h"
+
+namespace Korvane {
+
+const pf::HandlerTable* Player::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t = MakeHandlers();
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(Player);
+
+namespace {
+std::string FloatText(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+}  // namespace
+
+void Player::OnFirstFrame() {
+  Character::OnFirstFrame();
+  GameManager& gm = *GameManager::Instance;
+  meterSpeed = std::min(meterSpeed + 0.05f * static_cast<float>(gm.LevelNo()), 3.5f);
+  world().log().Info("Meter Speed: " + FloatText(meterSpeed));
+  animator->SetBool(vAnimation().OnAttack, true);
+  if (gm.uiManager) {
+    gm.uiManager->SetPlayerLevel();
+    gm.uiManager->ShowCash(gm.Cash());
+  }
+  StartHealthPower();
+  SetLevelBody();
+  animator = object().GetComponent<pf::Animator>();
+  StartIntroPose();
+}
+
+void Player::StartHealthPower() {
+  GameManager& gm = *GameManager::Instance;
+  maxMeteDamage = 12 * gm.PowerLevel(myName) + 50;
+  maxHealh = static_cast<float>(20 * gm.HealthLevel(myName) + 100);
+  currentHealth = maxHealh + 200;
+  if (gm.playerMeter) gm.playerMeter->SetValue(maxMeteDamage, meterSpeed);
+  if (gm.uiManager) gm.uiManager->ShowPlayerHealth(currentHealth, maxHealh + 200);
+}
+
+void Player::SetAttack() {
+  Character::SetAttack();
+  GameManager::Instance->playerMeter->StartMeter();
+}
+
+void Player::SetDefend() {
+  Character::SetDefend();
+  GameManager::Instance->playerMeter->HideMeter();
+}
+
+void Player::OnDamage(int playerID, float damage, int attackID) {
+  Character::OnDamage(playerID, damage, attackID);
+  if (GameManager::Instance && GameManager::Instance->uiManager)
+    GameManager::Instance->uiManager->ShowPlayerHealth(currentHealth, maxHealh + 200);
+}
+
+void Player::SetLevelBody() {
+  if (levelBodies.empty()) return;
+  GameManager& gm = *GameManager::Instance;
+  int n = static_cast<int>(levelBodies.size());
+  int i = gm.SelectedPlayer();
+  if (i >= n) i = i % n;
+  // A negative selection cannot come from the game itself; treat it as the first character.
+  if (i < 0) i = 0;
+  WearBody(i);
+  if (gm.uiManager) gm.uiManager->SetPlayerIcon(gm.getIcon(levelBodies[static_cast<size_t>(i)]->name()));
+}
+
+}  // namespace Korvane

@@ -1,0 +1,239 @@
+#include "match/game_manager.h"
+
+#include <cmath>
+
+#include "fighters/character.h"
+#include "match/number_format.h"
+#include "match/player_meter.h"
+#include "platform/world.h"
+#include "presentation/camera_controller.h"
+#include "presentation/sound_controller.h"
+#include "ui/experience.h"
+#include "ui/ui_manager.h"
+
+namespace Korvane {
+
+pf::Ref<GameManager> GameManager::Instance;
+int GameManager::counter = 5;
+
+namespace {
+const char* const kVersusScene = "Multiplayer";
+}
+
+const pf::HandlerTable* GameManager::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t;
+    t.Add("TapToStart", &GameManager::TapToStart)
+        .Add("SwitchRound", &GameManager::SwitchRound)
+        .Add("OnAttack", &GameManager::OnAttack)
+        .Add("OnPowerAttack", &GameManager::OnPowerAttack)
+        .Add("OnShieldPressed", &GameManager::OnShieldPressed)
+        .Add("OnGameEnd", &GameManager::OnGameEnd)
+        .Add("StartCountDown", &GameManager::StartCountDown)
+        .Add("DecrementCounter", &GameManager::DecrementCounter)
+        .Add("SetLevelNo", &GameManager::SetLevelNo)
+        .Add("SetCash", &GameManager::SetCash);
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(GameManager);
+
+bool GameManager::InMultiplayer() const { return world().ActiveSceneName() == kVersusScene; }
+
+void GameManager::OnCreate() {
+  Instance = this;
+  world().services().analytics->Initialize();
+  DamageText->GetComponent<pf::Text>()->SetText("");
+  pf::Random& rnd = world().random();
+  int i = rnd.Range(0, static_cast<int>(skyBoxMaterials.size()));
+  world().render().skybox = skyBoxMaterials[static_cast<size_t>(i)];
+  int j = rnd.Range(0, static_cast<int>(EnvironmentTextures.size()));
+  EnvironmentMat->mainTexture = EnvironmentTextures[static_cast<size_t>(j)];
+  if (LevelText) {
+    if (i == 0 || i == 2) {
+      pf::Color c = LevelTextColor;
+      c.a += 255;  // fully opaque once clamped
+      LevelText->color = c;
+    } else {
+      LevelText->color = pf::Color::White();
+    }
+  }
+  int k = rnd.Range(0, static_cast<int>(IntroParticles.size()));
+  IntroParticles[static_cast<size_t>(k)]->SetActive(true);
+}
+
+void GameManager::OnFirstFrame() {
+  world().services().ads->Initialize();
+  playerMeter->HideMeter();
+  if (InMultiplayer()) {
+    TapToStart();
+  } else if (LevelNo() > 0 && LevelNo() % 10 == 0 && world().store().GetInt("FirstShow", 0) != 2) {
+    world().services().rating->ForceShow();
+  }
+  GA_ProgressionEvent(1, "Level No: " + Decimal(LevelNo()));
+}
+
+void GameManager::TapToStart() {
+  GA_ProgressionEvent(1, "Start Pressed");
+  SwitchRound();
+  StartSequence("StartBell", StartBell());
+  playerMeter->StartMeter();
+  player->SetLevelBody();
+  SetCash(Cash());
+}
+
+void GameManager::SwitchRound() {
+  StopSequence("OnStartRound");
+  StartSequence("OnStartRound", OnStartRound());
+}
+
+pf::Sequence GameManager::OnStartRound() {
+  co_await pf::Wait(currentPlayer ? 1.5 : 0.5);
+  if (IsGameEnd) co_return;
+  if (currentPlayer) currentPlayer->SetDefend();
+  if (!currentPlayer || currentPlayer != player) {
+    currentPlayer = player;
+    IsPlayer = true;
+  } else {
+    currentPlayer = enemy;
+    IsPlayer = false;
+  }
+  if (InMultiplayer() && IsPlayer) Invoke("StartCountDown", 5);
+  if (cameraController) cameraController->SetTarget(IsPlayer);
+  co_await pf::Wait(2);
+  if (cameraController) cameraController->SetNoramlFOV();
+  if (currentPlayer && currentPlayer->object().activeSelf()) currentPlayer->SetAttack();
+  Input = true;
+}
+
+pf::Sequence GameManager::StartBell() {
+  if (uiManager) uiManager->HideUpgrade();
+  co_await pf::Wait(2);
+  if (SoundController::Instance) SoundController::Instance->PlayMatchStart();
+  co_await pf::Wait(0);
+  if (SoundController::Instance) SoundController::Instance->AmbianceSound();
+}
+
+void GameManager::OnAttack(float damage, float angle) {
+  if (!currentPlayer) return;
+  pf::Text* text = DamageText->GetComponent<pf::Text>();
+  text->color = currentPlayer == player ? pf::Color::Green() : pf::Color::Red();
+  text->SetText(Truncated(damage));
+  currentPlayer->OnAttack(damage, angle);
+  Input = false;
+  if (InMultiplayer()) ResetCountdown();
+}
+
+void GameManager::ResetCountdown() {
+  counter = 5;
+  CancelInvoke("DecrementCounter");
+  CancelInvoke("StartCountDown");
+  CountDonwText->SetActive(false);
+}
+
+void GameManager::OnPowerAttack() {
+  if (!Input || !currentPlayer || currentPlayer != player) return;
+  player->OnPowerAttack();
+  GA_ProgressionEvent(1, "Power Punch Pressed");
+  if (InMultiplayer()) ResetCountdown();
+  Input = false;
+}
+
+void GameManager::OnShieldPressed() {
+  GA_ProgressionEvent(1, "Shield Pressed");
+  if (currentPlayer) currentPlayer->OnShieldPressed();
+}
+
+void GameManager::StartCountDown() {
+  GA_ProgressionEvent(1, "Multiplayer Countdown started");
+  CountDonwText->SetActive(true);
+  InvokeRepeating("DecrementCounter", 0, 1);
+}
+
+void GameManager::DecrementCounter() {
+  CountDonwText->GetComponent<pf::Text>()->SetText(Decimal(counter));
+  --counter;
+  if (counter >= 0) return;
+  counter = 5;
+  playerMeter->OnClicked();
+  CountDonwText->SetActive(false);
+  CancelInvoke("DecrementCounter");
+  CancelInvoke("StartCountDown");
+}
+
+void GameManager::OnGameEnd(bool HasPlayerWon) {
+  if (IsGameEnd) return;
+  IsGameEnd = true;
+  StartSequence("GameEnd", GameEnd(HasPlayerWon));
+}
+
+pf::Sequence GameManager::GameEnd(bool HasPlayerWon) {
+  GA_ProgressionEvent(0, "Match Ended");
+  co_await pf::Wait(1);
+  if (HasPlayerWon) {
+    GA_ProgressionEvent(2, "Player Won");
+    if (SoundController::Instance) SoundController::Instance->OnGameWin();
+    player->OnGameWin();
+    if (WinParticle) WinParticle->SetActive(true);
+    Experience::GainExp(world(), 20);
+  } else {
+    GA_ProgressionEvent(2, "Player Lost");
+    if (SoundController::Instance) SoundController::Instance->OnGameOver();
+    enemy->OnGameWin();
+    Experience::GainExp(world(), 5);
+  }
+  co_await pf::Wait(1);
+  if (cameraController) {
+    cameraController->SetTarget(HasPlayerWon);
+    cameraController->SetNoramlFOV();
+  }
+  co_await pf::Wait(2);
+  if (uiManager) uiManager->OnGameEnd(HasPlayerWon);
+}
+
+int GameManager::getAttackID(float Angle) {
+  for (const AttackTarget& t : Targets)
+    if (t.minAngle < Angle && Angle <= t.maxAngle) return t.attackID;
+  int i = world().random().Range(0, static_cast<int>(Targets.size()));
+  return Targets[static_cast<size_t>(i)].attackID;
+}
+
+std::shared_ptr<pf::Sprite> GameManager::getIcon(const std::string& pvName) const {
+  std::shared_ptr<pf::Sprite> answer = characterIcons.empty() ? nullptr : characterIcons.front();
+  for (const auto& icon : characterIcons)
+    if (icon && icon->name.find(pvName) != std::string::npos) return icon;
+  return answer;
+}
+
+void GameManager::GA_ProgressionEvent(int status, const std::string& s) {
+  world().services().analytics->Progression(status, s);
+}
+void GameManager::GA_DesignEvent(const std::string& s) { world().services().analytics->Design(s); }
+
+// --- profile accessors: every read goes to the store ---
+
+int GameManager::LevelNo() const { return world().store().GetInt("GameLevel", 1); }
+void GameManager::SetLevelNo(int value) {
+  world().store().SetInt("GameLevel", value);
+  if (uiManager) uiManager->SetPlayerLevel();
+}
+int GameManager::Cash() const { return world().store().GetInt("GameCash", 100); }
+void GameManager::SetCash(int value) {
+  world().store().SetInt("GameCash", value);
+  if (uiManager) uiManager->ShowCash(value);
+}
+int GameManager::HealthLevel(const std::string& pName) const { return world().store().GetInt(pName + "HealthLevel", 0); }
+void GameManager::HealthLevel(const std::string& pName, int hLevel) { world().store().SetInt(pName + "HealthLevel", hLevel); }
+int GameManager::PowerLevel(const std::string& pName) const { return world().store().GetInt(pName + "PowerLevel", 0); }
+void GameManager::PowerLevel(const std::string& pName, int pLevel) { world().store().SetInt(pName + "PowerLevel", pLevel); }
+int GameManager::TotalAttacks() const { return world().store().GetInt("SpecialAttacksCount", 0); }
+void GameManager::TotalAttacks(int n) { world().store().SetInt("SpecialAttacksCount", n); }
+int GameManager::TotalShields() const { return world().store().GetInt("ShieldsCount", 0); }
+void GameManager::TotalShields(int n) { world().store().SetInt("ShieldsCount", n); }
+int GameManager::SelectedPlayer() const { return world().store().GetInt("SelectedPlayer", 0); }
+void GameManager::SetSelectedPlayer(int value) { world().store().SetInt("SelectedPlayer", value); }
+
+}  // namespace Korvane

@@ -1,0 +1,47 @@
+#include "match/number_format.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace Korvane {
+
+std::string Format00(double value) {
+  if (!std::isfinite(value)) return "00";
+  double r = std::round(value);  // halves away from zero
+  bool negative = r < 0;
+  auto whole = static_cast<long long>(std::fabs(r));
+  std::string digits = std::to_string(whole);
+  if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
+  return negative ? "-" + digits : digits;
+}
+
+std::string Truncated(double value) {
+  if (!std::isfinite(value)) return "0";
+  return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+bool ParseNumber(std::string_view text, float& out) {
+  std::string s(text);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double d = std::strtod(s.c_str(), &end);
+  if (errno != 0 || end != s.c_str() + s.size()) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool ParseInteger(std::string_view text, int& out) {
+  std::string s(text);
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (errno != 0 || end != s.c_str() + s.size() || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace Korvane

@@ -1,0 +1,72 @@
+#include "presentation/camera_controller.h"
+
+#include "platform/world.h"
+
+const pf::HandlerTable* CameraController::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t;
+    t.Add("SetTarget", &CameraController::SetTarget)
+        .Add("SetHitFOV", &CameraController::SetHitFOV)
+        .Add("SetNoramlFOV", &CameraController::SetNoramlFOV)
+        .Add("SetCameraFOV", &CameraController::SetCameraFOV);
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(CameraController);
+
+void CameraController::OnFirstFrame() { myCamera = object().GetComponent<pf::Camera>(); }
+
+void CameraController::SetTarget(bool player) {
+  IsFollow = false;
+  currentOffeset = {};
+  target = player ? PlayerTarget : AITarget;
+}
+
+void CameraController::FollowCamera(pf::Object& temp) {
+  target = &temp;
+  IsFollow = true;
+  speed = 3;
+  currentOffeset = {-10, 10, 0};
+}
+
+void CameraController::OnAfterFrame() {
+  pf::Object* goal = target.Get();
+  if (!goal) return;
+  float dt = world().time().deltaTime;
+  if (myCamera) myCamera->fieldOfView = pf::Lerp(myCamera->fieldOfView, currentFOV, dt * speed * 4);
+  pf::Transform& t = transform();
+  t.SetPosition(pf::Lerp(t.position(), goal->transform().position() + currentOffeset, dt * speed));
+  if (IsFollow) {
+    t.LookAt(goal->transform().position());
+  } else {
+    t.SetRotation(pf::Slerp(t.rotation(), goal->transform().rotation(), dt * speed));
+  }
+}
+
+const pf::HandlerTable* CutSceneCamera::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t;
+    t.Add("ActivateEffect", &CutSceneCamera::ActivateEffect);
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(CutSceneCamera);
+
+void CutSceneCamera::OnFirstFrame() {
+  if (effect) Invoke("ActivateEffect", 1);
+}
+
+void CutSceneCamera::ActivateEffect() {
+  if (effect) effect->SetActive(true);
+}
+
+void CutSceneCamera::OnFrame() {
+  auto* cam = object().GetComponent<pf::Camera>();
+  if (cam && cam->fieldOfView > 10) cam->fieldOfView -= speed * world().time().deltaTime;
+}

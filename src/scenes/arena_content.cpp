@@ -1,0 +1,130 @@
+#include "scenes/arena_content.h"
+
+#include "fighters/ai.h"
+#include "fighters/player.h"
+#include "match/game_manager.h"
+#include "match/player_meter.h"
+#include "platform/audio.h"
+#include "platform/render.h"
+#include "presentation/camera_controller.h"
+#include "presentation/sound_controller.h"
+#include "scenes/art.h"
+#include "scenes/fighter_content.h"
+#include "scenes/hud_content.h"
+#include "ui/ui_manager.h"
+
+namespace scenes {
+
+namespace {
+
+pf::Object& Station(pf::World& w, pf::Object& parent, const char* name, pf::Vec3 at, pf::Vec3 lookAt) {
+  pf::Object& s = w.CreateObject(name, &parent);
+  s.transform().SetPosition(at);
+  s.transform().LookAt(lookAt);
+  return s;
+}
+
+pf::Object& Effect(pf::World& w, pf::Object* parent, std::string name, pf::ParticleEffect::Kind kind, pf::Color a,
+                   pf::Color b, int count, float radius, bool loop) {
+  pf::Object& o = w.CreateObject(std::move(name), parent);
+  auto& p = o.AddComponent<pf::ParticleEffect>();
+  p.kind = kind;
+  p.color = a;
+  p.color2 = b;
+  p.count = count;
+  p.radius = radius;
+  p.loop = loop;
+  p.lifetime = 2.5f;
+  o.SetActive(false);
+  return o;
+}
+
+void BuildSoundController(pf::World& w) {
+  // A second controller from a later load stays idle; its sources are never played.
+  pf::Object& o = w.CreateObject("SoundController");
+  auto& sc = o.AddComponent<SoundController>();
+  auto source = [&](const char* name) {
+    pf::Object& s = w.CreateObject(name, &o);
+    return pf::Ref<pf::AudioSource>(s.AddComponent<pf::AudioSource>());
+  };
+  sc.BGSounds = source("BGSounds");
+  sc.BGSounds->volume = 0.5f;
+  sc.SFX = source("SFX");
+  sc.Crowd = source("Crowd");
+  sc.falling = source("falling");
+  for (const char* n : {"Punch1", "Punch2", "Punch3", "Punch4"}) sc.Punches.push_back(art::Sound(n));
+  for (const char* n : {"Hit1", "Hit2", "Hit3", "Hit4"}) sc.Hit.push_back(art::Sound(n));
+  sc.Ambiance = art::Sound("Ambience");
+  sc.MatchStartBell = art::Sound("Bell");
+  sc.GameOver = art::Sound("CrowdLose");
+  sc.fallingSound = art::Sound("Fall");
+  sc.GameWin = art::Sound("CrowdWin");
+}
+
+}  // namespace
+
+void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
+  (void)flags;
+  BuildSoundController(w);
+
+  pf::Object& arena = w.CreateObject("Arena");
+  auto floor = art::FlatMaterial("ArenaFloor", pf::Color::White());
+  art::BuildArena(w, arena, floor);
+
+  Korvane::Character& player = BuildFighter(w, true, {0, 0, -2.2f}, 0);
+  Korvane::Character& enemy = BuildFighter(w, false, {0, 0, 2.2f}, 180);
+
+  // Cameras: the two turn stations, the match camera and the intro shot.
+  pf::Object& rig = w.CreateObject("CameraRig");
+  pf::Object& playerStation = Station(w, rig, "PlayerTarget", {3.2f, 3.4f, -8.5f}, {0, 1.3f, 1.0f});
+  pf::Object& aiStation = Station(w, rig, "AITarget", {-3.2f, 3.4f, 8.5f}, {0, 1.3f, -1.0f});
+  pf::Object& cam = w.CreateObject("MainCamera");
+  cam.transform().SetPosition(playerStation.transform().position());
+  cam.transform().SetRotation(playerStation.transform().rotation());
+  auto& camera = cam.AddComponent<pf::Camera>();
+  camera.depth = 1;
+  auto& controller = cam.AddComponent<CameraController>();
+  controller.PlayerTarget = &playerStation;
+  controller.AITarget = &aiStation;
+  pf::Object& intro = w.CreateObject("IntroCamera");
+  intro.transform().SetPosition({0, 2.2f, -12});
+  intro.transform().LookAt({0, 1.2f, 0});
+  intro.AddComponent<pf::Camera>().depth = 0;
+  auto& cut = intro.AddComponent<CutSceneCamera>();
+
+  Hud hud = BuildHud(w, versus);
+
+  pf::Object& director = w.CreateObject("GameManager");
+  auto& gm = director.AddComponent<Korvane::GameManager>();
+  gm.Targets = {{"Perfect", 90, 80, 0}, {"Good", 80, 60, 5}, {"Early or late", 60, -1, 21}};
+  for (int i = 0; i < art::kCharacterCount; ++i) gm.characterIcons.push_back(art::Icon(i));
+  gm.player = &player;
+  gm.enemy = &enemy;
+  gm.playerMeter = hud.meter;
+  gm.cameraController = &controller;
+  gm.uiManager = hud.ui;
+  gm.LevelText = hud.levelText->GetComponent<pf::Text>();
+  gm.LevelTextColor = {1, 0.85f, 0.3f, 1};
+  gm.CountDonwText = hud.countdown;
+  gm.skyBoxMaterials = art::Skies();
+  gm.EnvironmentTextures = art::ArenaTextures();
+  gm.EnvironmentMat = floor;
+  gm.WinParticle = &Effect(w, nullptr, "WinParticle", pf::ParticleEffect::Kind::Confetti, {1, 0.85f, 0.2f, 1},
+                           {0.3f, 0.7f, 1, 1}, 160, 4, true);
+  gm.WinParticle->transform().SetPosition({0, 6, 0});
+  gm.IntroParticles = {
+      &Effect(w, nullptr, "IntroSmoke", pf::ParticleEffect::Kind::Smoke, {0.8f, 0.8f, 0.85f, 1}, {0.5f, 0.5f, 0.55f, 1}, 60, 5, false),
+      &Effect(w, nullptr, "IntroFireworks", pf::ParticleEffect::Kind::Sparks, {1, 0.4f, 0.2f, 1}, {1, 0.9f, 0.3f, 1}, 120, 6, false),
+      &Effect(w, nullptr, "IntroSpotlights", pf::ParticleEffect::Kind::Glow, {1, 1, 0.8f, 1}, {0.6f, 0.8f, 1, 1}, 8, 6, false),
+  };
+  cut.effect = gm.IntroParticles[0];
+
+  pf::Object& damage = w.CreateObject("DamageText");
+  damage.transform().SetPosition({0, 4.2f, 0});
+  auto& damageText = damage.AddComponent<pf::Text>();
+  damageText.fontSize = 90;
+  damageText.bold = true;
+  gm.DamageText = &damage;
+}
+
+}  // namespace scenes

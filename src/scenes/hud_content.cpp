@@ -1,0 +1,132 @@
+#include "scenes/hud_content.h"
+
+#include "match/player_meter.h"
+#include "scenes/art.h"
+#include "scenes/menu_content.h"
+#include "scenes/ui_builder.h"
+#include "ui/experience.h"
+#include "ui/ui_manager.h"
+
+namespace scenes {
+
+namespace {
+const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.82f};
+const pf::Color kGold{1, 0.8f, 0.2f, 1};
+const pf::Color kRed{0.85f, 0.2f, 0.2f, 1};
+const pf::Color kBlue{0.2f, 0.5f, 0.95f, 1};
+const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
+const pf::Color kClear{0, 0, 0, 0};
+}  // namespace
+
+Hud BuildHud(pf::World& w, bool versus) {
+  Hud hud;
+  pf::Object& canvas = w.CreateObject("Canvas");
+  canvas.AddComponent<pf::UIRect>().size = {pf::kCanvasWidth, pf::kCanvasHeight};
+  hud.canvas = &canvas;
+  auto& ui = canvas.AddComponent<Korvane::UIManager>();
+  hud.ui = &ui;
+  pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
+
+  // The tap area lies under everything else: a tap that no other control takes is a punch.
+  pf::Button& tap = MakeButton(w, canvas, "TapArea", {{0.5f, 0.5f}, {}, {720, 1280}}, kClear);
+  tap.Bind(target, "OnAttack");
+
+  // --- the two fighters' plates ---
+  pf::Object& top = Panel(w, canvas, "HUD", {{0.5f, 1}, {0, -110}, {720, 220}}, {0, 0, 0, 0.35f});
+  pf::Object& pIcon = Panel(w, top, "pIcon", {{0, 0.5f}, {75, 10}, {120, 120}}, pf::Color::White());
+  ui.pIcon = pIcon.GetComponent<pf::Image>();
+  ui.PlayerName = &Label(w, top, "PlayerName", {{0, 0.5f}, {255, 50}, {230, 40}}, "", 28);
+  ui.pHealthFiller = &FillBar(w, top, "pHealthFiller", {{0, 0.5f}, {255, 5}, {230, 36}}, {0.2f, 0.05f, 0.05f, 1}, kGreen);
+  ui.pHealth = &Label(w, top, "pHealth", {{0, 0.5f}, {255, -35}, {230, 36}}, "", 30);
+  pf::Object& aIcon = Panel(w, top, "aIcon", {{1, 0.5f}, {-75, 10}, {120, 120}}, pf::Color::White());
+  ui.aIcon = aIcon.GetComponent<pf::Image>();
+  ui.AIName = &Label(w, top, "AIName", {{1, 0.5f}, {-255, 50}, {230, 40}}, "", 28);
+  ui.aHealthFiller = &FillBar(w, top, "aHealthFiller", {{1, 0.5f}, {-255, 5}, {230, 36}}, {0.2f, 0.05f, 0.05f, 1}, kRed);
+  ui.aHealth = &Label(w, top, "aHealth", {{1, 0.5f}, {-255, -35}, {230, 36}}, "", 30);
+  ui.StageNumber = &Label(w, top, "StageNumber", {{0.5f, 0}, {0, 22}, {240, 40}}, "", 30, kGold);
+  ui.StageNumber->bold = true;
+  hud.levelText = &ui.StageNumber->object();
+
+  // Cash and the player level sit under the plates.
+  pf::Object& strip = Panel(w, canvas, "InfoStrip", {{0.5f, 1}, {0, -250}, {720, 40}}, {0, 0, 0, 0.25f});
+  Panel(w, strip, "CashIcon", {{0, 0.5f}, {30, 0}, {30, 30}}, kGold);
+  ui.cash = &Label(w, strip, "cash", {{0, 0.5f}, {110, 0}, {120, 36}}, "", 28, kGold);
+  ui.cash->align = pf::Text::Align::Left;
+  pf::Object& exp = w.CreateObject("Experience", &strip);
+  exp.AddComponent<pf::UIRect>().size = {300, 36};
+  auto& experience = exp.AddComponent<Experience>();
+  pf::Image& bar = FillBar(w, exp, "ExperienceBar", {{1, 0.5f}, {-120, 0}, {200, 22}}, {0.1f, 0.1f, 0.2f, 1}, kBlue);
+  experience.ExperienceBar = &bar.object();
+  experience.levelText = &Label(w, strip, "levelText", {{1, 0.5f}, {-60, 0}, {110, 36}}, "", 24).object();
+
+  // --- the meter: a half dial, its needle and the number it shows ---
+  pf::Object& meter = Panel(w, canvas, "PlayerMeter", {{0.5f, 0}, {0, 330}, {440, 230}}, {0, 0, 0, 0});
+  auto& pm = meter.AddComponent<Korvane::PlayerMeter>();
+  hud.meter = &pm;
+  Panel(w, meter, "Dial", {{0.5f, 0}, {0, 115}, {420, 210}}, {0.1f, 0.1f, 0.14f, 0.9f});
+  pf::Object& pivot = w.CreateObject("NeedlePivot", &meter);
+  auto& pivotRect = pivot.AddComponent<pf::UIRect>();
+  pivotRect.anchor = {0.5f, 0.05f};
+  pivotRect.size = {10, 10};
+  pm.rotate = &pivot;
+  Panel(w, pivot, "Needle", {{0.5f, 0.5f}, {0, 90}, {10, 180}}, {1, 0.25f, 0.2f, 1});
+  pm.damage = &Label(w, meter, "MeterDamage", {{0.5f, 0}, {0, -30}, {200, 70}}, "00", 64, pf::Color::White());
+  pm.damage->bold = true;
+
+  // The special attack and the shield: the meter shows one on the player's turn, the other outside it.
+  ui.InGameAttack = &MakeButton(w, canvas, "InGameAttack", {{1, 0}, {-105, 400}, {170, 120}}, {0.55f, 0.2f, 0.85f, 1},
+                                "MAGIC\nPUNCH", 28);
+  ui.InGameAttack->Bind(target, "OnPowerAttack");
+  ui.InGameShield = &MakeButton(w, canvas, "InGameShield", {{1, 0}, {-105, 400}, {170, 120}}, kBlue, "SHIELD", 30);
+  ui.InGameShield->Bind(target, "OnShield");
+  pm.PowerButton = &ui.InGameAttack->object();
+  pm.ShieldButton = &ui.InGameShield->object();
+  ui.InGameShield->object().SetActive(false);
+
+  ui.AISearchComplete = &Panel(w, canvas, "AISearchComplete", {{0.5f, 0.5f}, {0, 200}, {560, 110}}, kInk);
+  Label(w, *ui.AISearchComplete, "AISearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, "FIGHT!", 64, kGold).bold = true;
+  ui.AISearchComplete->SetActive(false);
+
+  pf::Text& count = Label(w, canvas, "CountDonwText", {{0.5f, 0.5f}, {0, 120}, {200, 160}}, "5", 140, kGold);
+  count.bold = true;
+  count.object().SetActive(false);
+  hud.countdown = &count.object();
+
+  // --- the menu of the main scene (the versus scene keeps the panels hidden) ---
+  pf::Object& menu = w.CreateObject("Menu", &canvas);
+  menu.AddComponent<pf::UIRect>().size = {pf::kCanvasWidth, pf::kCanvasHeight};
+  hud.menu = &menu;
+  BuildMenu(w, menu, ui, versus);
+
+  // --- end of the match ---
+  ui.gameEnd = &Panel(w, canvas, "gameEnd", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.6f});
+  pf::Object& card = Panel(w, *ui.gameEnd, "EndCard", {{0.5f, 0.5f}, {0, 60}, {560, 520}}, kInk);
+  ui.eTitle = &Label(w, card, "eTitle", {{0.5f, 1}, {0, -80}, {520, 90}}, "", 64, kGold);
+  ui.eTitle->bold = true;
+  Label(w, card, "RewardCaption", {{0.5f, 0.5f}, {0, 60}, {520, 40}}, "REWARD", 30);
+  Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, kGold);
+  ui.eReward = &Label(w, card, "eReward", {{0.5f, 0.5f}, {20, -10}, {200, 70}}, "", 60, kGold);
+  ui.eButton = &MakeButton(w, card, "eButton", {{0.5f, 0}, {0, 90}, {300, 100}}, kGreen);
+  ui.eType = &Label(w, ui.eButton->object(), "eType", {{0.5f, 0.5f}, {}, {300, 100}}, "", 44);
+  ui.eType->bold = true;
+  ui.gameEnd->SetActive(false);
+
+  // --- messages ---
+  ui.msg = &Panel(w, canvas, "msg", {{0.5f, 0.5f}, {}, {600, 260}}, kInk);
+  ui.msgTitle = &Label(w, *ui.msg, "msgTitle", {{0.5f, 1}, {0, -60}, {560, 60}}, "", 40, kGold);
+  ui.msgDetail = &Label(w, *ui.msg, "msgDetail", {{0.5f, 0.5f}, {0, -30}, {560, 100}}, "", 28);
+  ui.msg->SetActive(false);
+  ui.msgVersusMode = &Panel(w, canvas, "msgVersusMode", {{0.5f, 0.5f}, {}, {600, 200}}, kInk);
+  Label(w, *ui.msgVersusMode, "msgVersusModeCaption", {{0.5f, 0.5f}, {}, {560, 180}},
+        "VERSUS MODE NEEDS\nAN INTERNET CONNECTION", 34);
+  ui.msgVersusMode->SetActive(false);
+  ui.AdNotAvailable = &Panel(w, canvas, "AdNotAvailable", {{0.5f, 0.5f}, {}, {600, 200}}, kInk);
+  Label(w, *ui.AdNotAvailable, "AdNotAvailableCaption", {{0.5f, 0.5f}, {}, {560, 180}},
+        "NO VIDEO WATCHED TO THE END\nNOTHING GRANTED", 32);
+  ui.AdNotAvailable->SetActive(false);
+
+  BuildSettings(w, canvas, ui);
+  return hud;
+}
+
+}  // namespace scenes

@@ -1,0 +1,140 @@
+#include "scenes/menu_content.h"
+
+#include "scenes/art.h"
+#include "scenes/ui_builder.h"
+#include "ui/ui_manager.h"
+
+namespace scenes {
+
+namespace {
+const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.88f};
+const pf::Color kGold{1, 0.8f, 0.2f, 1};
+const pf::Color kCard{0.15f, 0.17f, 0.25f, 0.95f};
+const pf::Color kBadge{0.9f, 0.25f, 0.3f, 1};
+const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
+const pf::Color kClear{0, 0, 0, 0};
+
+// One item of the upgrade panel: a button card with title, price and video badge.
+pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, float x, pf::Color color,
+                        pf::Ref<pf::Text>& title, pf::Ref<pf::Text>& price, pf::Ref<pf::Object>& badge,
+                        const char* badgeName) {
+  pf::Button& b = MakeButton(w, panel, name, {{0.5f, 0.5f}, {x, 0}, {160, 190}}, kCard);
+  Panel(w, b.object(), std::string(name) + "Icon", {{0.5f, 1}, {0, -50}, {70, 70}}, color);
+  title = &Label(w, b.object(), std::string(name) + "Title", {{0.5f, 0.5f}, {0, -20}, {156, 36}}, "", 24);
+  pf::Object& priceRow = Panel(w, b.object(), std::string(name) + "PriceRow", {{0.5f, 0}, {0, 28}, {140, 40}}, {0, 0, 0, 0.4f});
+  Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
+  price = &Label(w, priceRow, std::string(name) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
+  badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
+  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 20).bold = true;
+  return b;
+}
+}  // namespace
+
+void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool versus) {
+  pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
+
+  // The start panel takes a tap anywhere it is not covered by another control.
+  pf::Object& main = Panel(w, menu, "main", {{0.5f, 0.5f}, {}, {720, 1280}}, kClear);
+  main.AddComponent<pf::Button>().Bind(target, "TapToStart");
+  pf::Text& tapText = Label(w, main, "TapToStartCaption", {{0.5f, 0}, {0, 600}, {600, 80}}, "TAP TO START", 56, kGold);
+  tapText.bold = true;
+  ui.main = &main;
+
+  ui.UserName = &Label(w, menu, "UserName", {{0.5f, 1}, {0, -300}, {500, 50}}, "", 34);
+  ui.OpponentName = &Label(w, menu, "OpponentName", {{0.5f, 1}, {0, -350}, {500, 40}}, "", 30, {1, 0.5f, 0.4f, 1});
+
+  // Menu buttons down the left side.
+  MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
+  MakeButton(w, menu, "CharactersButton", {{0, 1}, {60, -420}, {90, 90}}, kCard, "FIGHTERS", 16).Bind(target, "OnShowCharacters");
+  MakeButton(w, menu, "RateButton", {{0, 1}, {60, -520}, {90, 90}}, kCard, "RATE", 22).Bind(target, "rateUs");
+  pf::Button& versusButton = MakeButton(w, menu, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
+                                        {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
+  versusButton.Bind(target, "VersusModePressed");
+  ui.MultiplayerButton = &versusButton.object();
+  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0, 0, 0, 0.7f});
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {}, {170, 100}}, "STAGE 4", 26, kGold);
+
+  // --- upgrades ---
+  pf::Object& up = Panel(w, menu, "upgradePanel", {{0.5f, 0}, {0, 170}, {700, 230}}, kInk);
+  ui.upgradePanel = &up;
+  ui.healthButton = &UpgradeItem(w, up, "healthButton", -258, {0.3f, 0.85f, 0.4f, 1}, ui.healthTitle, ui.healthPrice,
+                                 ui.videoadHealth, "videoadHealth");
+  ui.healthButton->Bind(target, "UpgradeHealth");
+  ui.powerButton = &UpgradeItem(w, up, "powerButton", -86, {0.95f, 0.45f, 0.2f, 1}, ui.powerTitle, ui.powerPrice,
+                                ui.videoad, "videoad");
+  ui.powerButton->Bind(target, "UpgradeSlapPower");
+  ui.specialAttackButton = &UpgradeItem(w, up, "specialAttackButton", 86, {0.6f, 0.3f, 0.9f, 1}, ui.specialAttackTitle,
+                                        ui.specialAttackPrice, ui.specialAttackvideoad, "specialAttackvideoad");
+  ui.specialAttackButton->Bind(target, "BuySpecialAttack");
+  ui.shieldButton = &UpgradeItem(w, up, "shieldButton", 258, {0.25f, 0.55f, 0.95f, 1}, ui.shieldTitle, ui.shieldPrice,
+                                 ui.shieldvideoad, "shieldvideoad");
+  ui.shieldButton->Bind(target, "BuyShield");
+
+  BuildRosterPanel(w, menu, ui);
+  BuildSearchPanel(w, menu, ui);
+
+  // --- first run: the name, then the first character ---
+  pf::Object& namePanel = Panel(w, menu, "NamePanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.75f});
+  ui.NamePanel = &namePanel;
+  pf::Object& nameCard = Panel(w, namePanel, "NameCard", {{0.5f, 0.5f}, {0, 100}, {600, 420}}, kCard);
+  Label(w, nameCard, "NameTitle", {{0.5f, 1}, {0, -60}, {560, 60}}, "YOUR FIGHTER NAME", 40, kGold).bold = true;
+  pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
+  auto& field = input.AddComponent<pf::InputField>();
+  field.placeholder = "Type a name";
+  field.characterLimit = 24;
+  pf::Ref<Korvane::UIManager> uiRef(&ui);
+  field.onValueChanged = [uiRef](const std::string& text) {
+    if (uiRef) uiRef->StoreName(text);
+  };
+  Label(w, input, "InputFText", {{0.5f, 0.5f}, {}, {480, 70}}, "", 36, {0.1f, 0.1f, 0.1f, 1});
+  ui.InputF = &input;
+  MakeButton(w, nameCard, "NameConfirm", {{0.5f, 0}, {0, 70}, {260, 90}}, kGreen, "OK", 40).Bind(target, "CloseNamePanel");
+  namePanel.SetActive(false);
+
+  pf::Object& firstPick = Panel(w, menu, "CharacterSelectionPanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.8f});
+  ui.CharacterSelectionPanel = &firstPick;
+  Label(w, firstPick, "CharacterSelectionTitle", {{0.5f, 1}, {0, -260}, {640, 70}}, "CHOOSE YOUR FIGHTER", 46, kGold).bold = true;
+  for (int i = 0; i < art::kCharacterCount; ++i) {
+    float x = -240.0f + static_cast<float>(i % 4) * 160.0f;
+    float y = 120.0f - static_cast<float>(i / 4) * 220.0f;
+    pf::Button& pick = MakeButton(w, firstPick, "Character" + std::to_string(i), {{0.5f, 0.5f}, {x, y}, {150, 200}}, kCard);
+    pf::Object& icon = Panel(w, pick.object(), "Character" + std::to_string(i) + "Icon", {{0.5f, 1}, {0, -70}, {120, 120}},
+                             pf::Color::White());
+    icon.GetComponent<pf::Image>()->sprite = art::Icon(i);
+    Label(w, pick.object(), "Character" + std::to_string(i) + "Name", {{0.5f, 0}, {0, 30}, {150, 40}},
+          art::kCharacterNames[i], 24);
+    pick.AddListener([uiRef, i] {
+      if (uiRef) uiRef->OnCharacterSelectionPanelPressed(i);
+    });
+  }
+  firstPick.SetActive(false);
+
+  if (versus) {
+    main.SetActive(false);
+    up.SetActive(false);
+    versusButton.object().SetActive(false);
+    for (const char* n : {"SettingsButton", "CharactersButton", "RateButton"})
+      if (pf::Object* o = menu.FindChild(n)) o->SetActive(n == std::string("SettingsButton"));
+  } else {
+    ui.OpponentName->object().SetActive(false);
+  }
+}
+
+void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
+  pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
+  pf::Object& settings = Panel(w, canvas, "settings", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.7f});
+  ui.settings = &settings;
+  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 560}}, kCard);
+  Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, "PAUSED", 54, kGold).bold = true;
+  pf::Button& sound = MakeButton(w, card, "soundOnOff", {{0.5f, 0.5f}, {0, 90}, {140, 140}}, {0.2f, 0.24f, 0.35f, 1});
+  sound.Bind(target, "OnSoundButtonClick");
+  Label(w, sound.object(), "SoundOn", {{0.5f, 0.5f}, {}, {140, 140}}, "SOUND\nON", 26, kGreen);
+  Label(w, sound.object(), "SoundOff", {{0.5f, 0.5f}, {}, {140, 140}}, "SOUND\nOFF", 26, {0.9f, 0.3f, 0.3f, 1});
+  ui.soundOnOff = &sound;
+  MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, "RESUME", 38).Bind(target, "OnResumeClick");
+  MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, "RESTART", 38)
+      .Bind(target, "OnRestartClick");
+  settings.SetActive(false);
+}
+
+}  // namespace scenes

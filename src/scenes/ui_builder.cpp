@@ -1,0 +1,49 @@
+#include "scenes/ui_builder.h"
+
+namespace scenes {
+
+namespace {
+pf::Object& Rect(pf::World& w, pf::Object& parent, std::string name, Box box) {
+  pf::Object& o = w.CreateObject(std::move(name), &parent);
+  auto& r = o.AddComponent<pf::UIRect>();
+  r.anchor = box.anchor;
+  r.offset = box.offset;
+  r.size = box.size;
+  return o;
+}
+}  // namespace
+
+pf::Object& Panel(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color) {
+  pf::Object& o = Rect(w, parent, std::move(name), box);
+  o.AddComponent<pf::Image>().color = color;
+  return o;
+}
+
+pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, std::string words, float fontSize,
+                pf::Color color) {
+  pf::Object& o = Rect(w, parent, std::move(name), box);
+  auto& t = o.AddComponent<pf::Text>();
+  t.InitText(std::move(words));
+  t.fontSize = fontSize;
+  t.color = color;
+  return t;
+}
+
+pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
+                       std::string caption, float fontSize) {
+  pf::Object& o = Panel(w, parent, name, box, color);
+  auto& b = o.AddComponent<pf::Button>();
+  if (!caption.empty())
+    Label(w, o, name + "Caption", {{0.5f, 0.5f}, {}, box.size}, std::move(caption), fontSize).bold = true;
+  return b;
+}
+
+pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color back, pf::Color fill) {
+  pf::Object& bg = Panel(w, parent, name + "Back", box, back);
+  pf::Object& bar = Panel(w, bg, std::move(name), {{0.5f, 0.5f}, {}, {box.size.x - 8, box.size.y - 8}}, fill);
+  auto* img = bar.GetComponent<pf::Image>();
+  img->fill = pf::Image::Fill::Horizontal;
+  return *img;
+}
+
+}  // namespace scenes

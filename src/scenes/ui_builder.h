@@ -1,0 +1,28 @@
+// Small helpers that build UI content on the portrait reference canvas.
+#pragma once
+
+#include <string>
+
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace scenes {
+
+struct Box {
+  pf::Vec2 anchor{0.5f, 0.5f};  // where the centre sits in the parent, 0..1
+  pf::Vec2 offset{};            // canvas pixels from there
+  pf::Vec2 size{100, 100};
+};
+
+// A rectangle with an image: a panel, a backdrop or a bar.
+pf::Object& Panel(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color);
+// A text label; its first words are content and are not traced.
+pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, std::string words, float fontSize,
+                pf::Color color = pf::Color::White());
+// A button with a backdrop and an optional caption (a child named name + "Caption").
+pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
+                       std::string caption = {}, float fontSize = 34);
+// A bar that fills from the left.
+pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color back, pf::Color fill);
+
+}  // namespace scenes

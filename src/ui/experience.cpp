@@ -1,0 +1,41 @@
+#include "ui/experience.h"
+
+#include "match/number_format.h"
+#include "platform/world.h"
+
+pf::Ref<Experience> Experience::Instance;
+
+void Experience::OnFirstFrame() {
+  Instance = this;
+  pf::Store& store = world().store();
+  if (store.GetFloat("IsFirstTimeExp", 0) == 0) {
+    store.SetFloat("LeftExp", 10);
+    store.SetInt("CurrentLvl", 1);
+    store.SetFloat("IsFirstTimeExp", -99);
+  }
+}
+
+void Experience::OnFrame() {
+  pf::Store& store = world().store();
+  if (ExperienceBar)
+    if (auto* bar = ExperienceBar->GetComponent<pf::Image>())
+      bar->SetFillAmount(store.GetFloat("CurrentExp", 0) / store.GetFloat("LeftExp", 0));
+  if (levelText)
+    if (auto* label = levelText->GetComponent<pf::Text>()) {
+      std::string words = "Level " + Korvane::Decimal(store.GetInt("CurrentLvl", 0));
+      // The label is refreshed every frame; only a change is worth telling the player's screen about.
+      if (label->text() != words) label->SetText(words);
+    }
+}
+
+void Experience::GainExp(pf::World& world, int e) {
+  pf::Store& store = world.store();
+  store.SetFloat("CurrentExp", store.GetFloat("CurrentExp", 0) + static_cast<float>(e));
+  if (store.GetFloat("CurrentExp", 0) >= store.GetFloat("LeftExp", 0)) LvlUp(world);
+}
+
+void Experience::LvlUp(pf::World& world) {
+  pf::Store& store = world.store();
+  store.SetInt("CurrentLvl", store.GetInt("CurrentLvl", 0) + 1);
+  store.SetFloat("LeftExp", store.GetFloat("LeftExp", 0) * 2);
+}

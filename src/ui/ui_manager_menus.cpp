@@ -1,0 +1,126 @@
+// UIManager's menus: the sound setting, the pause panel, the first-run name
+// entry and character choice, the roster and rating links, and versus mode.
+#include "fighters/character.h"
+#include "game_config.h"
+#include "match/game_manager.h"
+#include "match/number_format.h"
+#include "platform/world.h"
+#include "ui/ui_manager.h"
+
+namespace Korvane {
+
+namespace {
+std::string WithoutLeadingSpace(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
+    ++i;
+  return s.substr(i);
+}
+}  // namespace
+
+void UIManager::SetSound() {
+  bool on = world().store().GetInt("GameSound", 1) == 1;
+  pf::Object& toggle = soundOnOff->object();
+  if (pf::Object* onIcon = toggle.Child(0)) onIcon->SetActive(on);
+  if (pf::Object* offIcon = toggle.Child(1)) offIcon->SetActive(!on);
+  world().audio().paused = !on;
+}
+
+void UIManager::OnSoundButtonClick() {
+  bool on = world().store().GetInt("GameSound", 1) == 1;
+  world().store().SetInt("GameSound", on ? 0 : 1);
+  SetSound();
+}
+
+void UIManager::ShowSettings() {
+  GameManager::Instance->GA_DesignEvent("Settings pressed");
+  settings->SetActive(true);
+  world().time().timeScale = 0;
+}
+
+void UIManager::OnResumeClick() {
+  settings->SetActive(false);
+  world().time().timeScale = 1;
+}
+
+void UIManager::OnRestartClick() {
+  world().time().timeScale = 1;
+  world().LoadScene(0);
+}
+
+void UIManager::SetUserName() {
+  pf::Store& store = world().store();
+  if (NamePanel) {
+    if (store.GetInt("IsNameEntered", 0) != 0) {
+      NamePanel->SetActive(false);
+    } else {
+      NamePanel->SetActive(true);
+      store.SetInt("IsNameEntered", 99);
+    }
+  }
+  if (UserName) UserName->SetText(WithoutLeadingSpace(store.GetString("UserName")));
+  if (world().ActiveSceneName() == "Multiplayer" && OpponentName)
+    OpponentName->SetText(WithoutLeadingSpace(store.GetString("OpponentName")));
+}
+
+void UIManager::StoreName(std::string name) { world().store().SetString("UserName", name); }
+
+void UIManager::CloseNamePanel() {
+  GameManager::Instance->GA_DesignEvent("Name change panel closed");
+  NamePanel->SetActive(false);
+  pf::Store& store = world().store();
+  if (store.GetInt("IsFirstCharacterSelected", 0) == 0) {
+    CharacterSelectionPanel->SetActive(true);
+    store.SetInt("IsFirstCharacterSelected", 99);
+  }
+  std::string name;
+  if (InputF)
+    if (auto* field = InputF->GetComponent<pf::InputField>()) name = field->text();
+  if (name.empty()) name = "Player" + Decimal(world().random().Range(500, 10000));
+  store.SetString("UserName", name);
+  UserName->SetText(store.GetString("UserName"));
+}
+
+void UIManager::OnCharacterSelectionPanelPressed(int Index) {
+  GameManager& gm = *GameManager::Instance;
+  gm.SetSelectedPlayer(Index);
+  gm.player->SetLevelBody();
+  CharacterSelectionPanel->SetActive(false);
+  gm.GA_DesignEvent("First character selected: " + Decimal(Index));
+}
+
+void UIManager::OnShowCharacters() {
+  characterSelection->SetActive(true);
+  HideUpgrade();
+}
+
+void UIManager::rateUs() {
+  GameManager::Instance->GA_DesignEvent("Rate us pressed");
+  world().services().web->Open(game::StorePageUrl());
+}
+
+void UIManager::VersusModePressed() {
+  GameManager::Instance->GA_DesignEvent("Multiplayer pressed");
+  if (isInternetConnected) {
+    LoadingPanel->SetActive(true);
+  } else {
+    msgVersusMode->SetActive(true);
+    Invoke("HideMessage", 1.5f);
+  }
+}
+
+bool UIManager::CheckInternetConnection() {
+  pf::Reachability& r = *world().services().reachability;
+  if (listenerId_ == 0) {
+    pf::Ref<UIManager> self(this);
+    listenerId_ = r.AddListener([self](bool online) {
+      if (self) self->MyListener(online);
+    });
+  }
+  r.Check();
+  return isInternetConnected;
+}
+
+void UIManager::MyListener(bool isInternetAvailable) { isInternetConnected = isInternetAvailable; }
+
+}  // namespace Korvane
