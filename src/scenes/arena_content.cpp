@@ -11,6 +11,7 @@
 #include "scenes/art.h"
 #include "scenes/fighter_content.h"
 #include "scenes/hud_content.h"
+#include "scenes/life_content.h"
 #include "ui/ui_manager.h"
 
 namespace scenes {
@@ -64,7 +65,6 @@ void BuildSoundController(pf::World& w) {
 }  // namespace
 
 void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
-  (void)flags;
   BuildSoundController(w);
 
   pf::Object& arena = w.CreateObject("Arena");
@@ -73,6 +73,9 @@ void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
 
   Korvane::Character& player = BuildFighter(w, true, {0, 0, -2.2f}, 0);
   Korvane::Character& enemy = BuildFighter(w, false, {0, 0, 2.2f}, 180);
+  BuildAudience(w, arena);
+  BuildRagdolls(w, player, enemy);
+  if (flags.dev) PlaceDeveloperAids(w, player, enemy);
 
   // Cameras: the two turn stations, the match camera and the intro shot.
   pf::Object& rig = w.CreateObject("CameraRig");
