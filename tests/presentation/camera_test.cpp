@@ -1,0 +1,76 @@
+// The match camera and the intro shot.
+#include "match/game_manager.h"
+#include "presentation/camera_controller.h"
+#include "support/game_harness.h"
+
+using gametest::Game;
+
+namespace {
+CameraController& Cam(Game& g) { return *g.world.FindObjectOfType<CameraController>(); }
+}
+
+TEST(Camera, StandsStillUntilTheFirstTurn) {
+  Game g("Main", gametest::Returning);
+  g.Run(0.05);
+  pf::Vec3 at = Cam(g).transform().position();
+  Cam(g).SetHitFOV();
+  g.Run(1);
+  EXPECT_EQ(Cam(g).transform().position(), at);
+  EXPECT_FLOAT_EQ(Cam(g).myCamera->fieldOfView, 60);
+}
+
+TEST(Camera, GlidesToTheTurnsStationAndWidensOnHits) {
+  Game g("Main", gametest::Returning);
+  g.Run(0.05);
+  CameraController& c = Cam(g);
+  c.SetTarget(false);
+  c.SetHitFOV();
+  g.Run(3);
+  EXPECT_LT(pf::Distance(c.transform().position(), c.AITarget->transform().position()), 0.05f);
+  EXPECT_LT(pf::AngleBetween(c.transform().rotation(), c.AITarget->transform().rotation()), 1.0f);
+  EXPECT_GT(c.myCamera->fieldOfView, 99);
+  c.SetNoramlFOV();
+  g.Run(2);
+  EXPECT_NEAR(c.myCamera->fieldOfView, 60, 0.1f);
+}
+
+TEST(Camera, FollowKeepsItsOffsetAndLooksAtWhatItFollows) {
+  Game g("Main", gametest::Returning);
+  g.Run(0.05);
+  pf::Object& thing = g.world.CreateObject("Falling");
+  thing.transform().SetPosition({2, 5, 1});
+  CameraController& c = Cam(g);
+  c.FollowCamera(thing);
+  EXPECT_FLOAT_EQ(c.speed, 3);
+  g.Run(4);
+  pf::Vec3 expect = thing.transform().position() + pf::Vec3{-10, 10, 0};
+  EXPECT_LT(pf::Distance(c.transform().position(), expect), 0.05f);
+  pf::Vec3 toward = pf::Normalize(thing.transform().position() - c.transform().position());
+  EXPECT_GT(pf::Dot(c.transform().forward(), toward), 0.999f);
+  c.SetTarget(true);
+  EXPECT_FLOAT_EQ(c.speed, 3);  // stays raised for the rest of the scene
+}
+
+TEST(Camera, TheWinnersStationEndsTheMatch) {
+  for (bool won : {true, false}) {
+    Game g("Main", gametest::Returning);
+    g.Run(0.05);
+    g.world.FindObjectOfType<Korvane::GameManager>()->OnGameEnd(won);
+    g.Run(4.5);
+    CameraController& c = Cam(g);
+    EXPECT_EQ(c.target.Get(), won ? c.PlayerTarget.Get() : c.AITarget.Get());
+  }
+}
+
+TEST(Camera, TheIntroShotZoomsToAboutTenDegreesAndSwitchesItsEffectOn) {
+  Game g("Main", gametest::Returning);
+  CutSceneCamera& cut = *g.world.FindObjectOfType<CutSceneCamera>();
+  g.Run(0.9);
+  EXPECT_FALSE(cut.effect->activeSelf());
+  g.Run(0.2);
+  EXPECT_TRUE(cut.effect->activeSelf());
+  g.Run(10);
+  float fov = cut.object().GetComponent<pf::Camera>()->fieldOfView;
+  EXPECT_LE(fov, 10);
+  EXPECT_GT(fov, 9.7f);
+}
