@@ -24,10 +24,13 @@ int main(int argc, char** argv) {
   std::string profile;
   bool fullscreen = false, windowed = false;
   std::string size;
+  int frames = 0;
+  std::string screenshot;
 
   cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
-  cli.add_option("--seed", run.seed, "Seed of the random source (default 1)");
+  // A negative seed would wrap around silently in the unsigned seed: refused instead.
+  cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (default 1)")->check(CLI::NonNegativeNumber);
   cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(CLI::PositiveNumber);
   cli.add_option("--seconds", run.seconds, "Headless: seconds of the runner's clock to run (default 60)")
       ->check(CLI::NonNegativeNumber);
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960");
+  cli.add_option("--frames", frames, "Window: run this many frames at a fixed 1/60 s step, then quit")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--screenshot", screenshot, "Window: write a PNG of the last frame to FILE (with --frames)");
 
   try {
     cli.parse(argc, argv);
@@ -55,6 +61,9 @@ int main(int argc, char** argv) {
     d.scene = run.scene;
     d.seed = run.seed;
     d.dev = run.dev;
+    d.frames = frames;
+    d.screenshot = screenshot;
+    d.script = scriptPath;
     std::string error;
     int rc = desktop::Run(d, error);
     if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";

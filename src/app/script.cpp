@@ -124,6 +124,10 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
     if (!h) return cmd.target + " has no handler " + cmd.handler;
     if (static_cast<size_t>(h->arity) != cmd.args.size())
       return cmd.target + "." + cmd.handler + " takes " + std::to_string(h->arity) + " argument(s)";
+    for (size_t i = 0; i < cmd.args.size(); ++i)
+      if (!h->Fits(i, cmd.args[i]))
+        return "argument " + std::to_string(i + 1) + " of " + cmd.target + "." + cmd.handler + " must be " +
+               pf::ParamKindName(h->params[i]) + ", not " + cmd.args[i].Describe();
     return {};
   }
   if (verb == "click") {

@@ -42,6 +42,32 @@ int AnimatorController::StateIndex(std::string_view name) const {
   return -1;
 }
 
+Animator::Param* Animator::FindParam(int id) {
+  for (auto& [key, p] : params_)
+    if (key == id) return &p;
+  return nullptr;
+}
+
+const Animator::Param* Animator::FindParam(int id) const {
+  for (auto& [key, p] : params_)
+    if (key == id) return &p;
+  return nullptr;
+}
+
+const std::vector<int>& AnimatorController::CandidatesFor(int state) const {
+  if (candidates_.size() != states.size()) {
+    candidates_.assign(states.size(), {});
+    for (size_t s = 0; s < states.size(); ++s)
+      for (size_t i = 0; i < transitions.size(); ++i) {
+        const Transition& t = transitions[i];
+        bool fromHere = t.from == static_cast<int>(s);
+        bool fromAny = t.from < 0 && (t.to != static_cast<int>(s) || t.canTransitionToSelf);
+        if (fromHere || fromAny) candidates_[s].push_back(static_cast<int>(i));
+      }
+  }
+  return candidates_[static_cast<size_t>(state)];
+}
+
 BoneKey AnimationClip::Sample(const BoneTrack& track, float t) const {
   if (track.keys.empty()) return {};
   if (loop && length > 0) {
@@ -62,6 +88,33 @@ BoneKey AnimationClip::Sample(const BoneTrack& track, float t) const {
   return track.keys.back();
 }
 
+Quat AnimationClip::SampleRotation(const BoneTrack& track, float t) const {
+  const auto& keys = track.keys;
+  if (keys.empty()) return {};
+  if (track.keyRotations.size() != keys.size()) {
+    track.keyRotations.clear();
+    for (const BoneKey& k : keys) track.keyRotations.push_back(Quat::Euler(k.euler));
+  }
+  if (loop && length > 0) {
+    t = std::fmod(t, length);
+    if (t < 0) t += length;
+  }
+  if (t <= keys.front().time) return track.keyRotations.front();
+  if (t >= keys.back().time) return track.keyRotations.back();
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (t > keys[i].time) continue;
+    float u = (t - keys[i - 1].time) / std::max(1e-6f, keys[i].time - keys[i - 1].time);
+    u = u * u * (3 - 2 * u);  // smooth in and out between keys
+    Quat a = track.keyRotations[i - 1], b = track.keyRotations[i];
+    float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    float sb = d < 0 ? -u : u, sa = 1 - u;
+    Quat q{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb};
+    float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return {q.x / n, q.y / n, q.z / n, q.w / n};
+  }
+  return track.keyRotations.back();
+}
+
 void Animator::OnAttached() { world().RegisterAnimator(this, true); }
 void Animator::OnDetached() { world().RegisterAnimator(this, false); }
 
@@ -78,13 +131,11 @@ void Animator::SetAvatar(std::shared_ptr<Avatar> avatar) {
 }
 
 Animator::Param& Animator::At(int id, ParamType type) {
-  auto it = params_.find(id);
-  if (it == params_.end()) {
-    Param p;
-    p.type = type;
-    it = params_.emplace(id, p).first;
-  }
-  return it->second;
+  if (Param* found = FindParam(id)) return *found;
+  Param p;
+  p.type = type;
+  params_.emplace_back(id, p);
+  return params_.back().second;
 }
 
 void Animator::TraceSet(int id, const char* type, const Value& v) {
@@ -116,16 +167,16 @@ void Animator::SetTrigger(int id) {
 void Animator::ResetTrigger(int id) { At(id, ParamType::Trigger).b = false; }
 
 float Animator::GetFloat(int id) const {
-  auto it = params_.find(id);
-  return it == params_.end() ? 0.0f : it->second.f;
+  const Param* p = FindParam(id);
+  return p ? p->f : 0.0f;
 }
 bool Animator::GetBool(int id) const {
-  auto it = params_.find(id);
-  return it != params_.end() && it->second.b;
+  const Param* p = FindParam(id);
+  return p && p->b;
 }
 int Animator::GetInteger(int id) const {
-  auto it = params_.find(id);
-  return it == params_.end() ? 0 : it->second.i;
+  const Param* p = FindParam(id);
+  return p ? p->i : 0;
 }
 
 const std::string& Animator::currentStateName() const {
@@ -157,8 +208,8 @@ bool Animator::Matches(const Transition& t) const {
     if (len <= 0 || time_ / len < t.exitTime) return false;
   }
   for (const Condition& c : t.conditions) {
-    auto it = params_.find(c.param);
-    Param p = it == params_.end() ? Param{} : it->second;
+    const Param* found = FindParam(c.param);
+    Param p = found ? *found : Param{};
     float value = p.type == ParamType::Int ? static_cast<float>(p.i) : p.f;
     switch (c.op) {
       case Condition::Op::If:
@@ -201,11 +252,12 @@ void Animator::Enter(int state, float duration) {
 void Animator::Advance(float dt) {
   if (!controller || controller->states.empty()) return;
   if (state_ < 0) Enter(controller->defaultState, 0);
-  for (const Transition& t : controller->transitions) {
+  for (int index : controller->CandidatesFor(state_)) {
+    const Transition& t = controller->transitions[static_cast<size_t>(index)];
     if (!Matches(t)) continue;
     for (const Condition& c : t.conditions) {
-      auto it = params_.find(c.param);
-      if (it != params_.end() && it->second.type == ParamType::Trigger) it->second.b = false;
+      Param* p = FindParam(c.param);
+      if (p && p->type == ParamType::Trigger) p->b = false;
     }
     Enter(t.to, t.duration);
     break;
@@ -273,15 +325,13 @@ void Animator::ApplyPose() {
   for (const BoneTrack& track : s.clip->tracks) {
     Object* bone = Bone(track.bone);
     if (!bone) continue;
-    BoneKey k = s.clip->Sample(track, time_);
-    Quat q = Quat::Euler(k.euler);
-    Vec3 off = k.offset;
+    Quat q = s.clip->SampleRotation(track, time_);
+    Vec3 off = track.hasOffset ? s.clip->Sample(track, time_).offset : Vec3{};
     if (prev) {
       for (const BoneTrack& pt : prev->tracks)
         if (pt.bone == track.bone) {
-          BoneKey pk = prev->Sample(pt, prevTime_);
-          q = Slerp(Quat::Euler(pk.euler), q, blend_);
-          off = Lerp(pk.offset, off, blend_);
+          q = Slerp(prev->SampleRotation(pt, prevTime_), q, blend_);
+          if (track.hasOffset) off = Lerp(prev->Sample(pt, prevTime_).offset, off, blend_);
           break;
         }
     }

@@ -31,6 +31,8 @@ struct BoneTrack {
   std::string bone;
   std::vector<BoneKey> keys;
   bool hasOffset = false;
+  // The keys' rotations, made once on first use: poses are sampled every frame.
+  mutable std::vector<Quat> keyRotations;
 };
 
 struct AnimationClip {
@@ -44,6 +46,8 @@ struct AnimationClip {
 
   // Pose of one track at time t (clamped or wrapped by loop).
   BoneKey Sample(const BoneTrack& track, float t) const;
+  // The same pose's rotation, blended between the keys' rotations.
+  Quat SampleRotation(const BoneTrack& track, float t) const;
 };
 
 enum class ParamType { Float, Bool, Int, Trigger };
@@ -77,6 +81,12 @@ struct AnimatorController {
   std::vector<Transition> transitions;
   int defaultState = 0;
   int StateIndex(std::string_view name) const;
+  // The transitions that can leave `state` (its own and the any-state ones), in
+  // list order. Built on first use: add no transitions after a controller plays.
+  const std::vector<int>& CandidatesFor(int state) const;
+
+ private:
+  mutable std::vector<std::vector<int>> candidates_;
 };
 
 // The skeleton mapping of one body: which bones a pose drives.
@@ -129,6 +139,8 @@ class Animator : public Component {
   void Advance(float dt);
 
   void OnCreate() override;
+  // A copy finds its own bones: the original's, cached, are not the copy's.
+  void OnCloned(const CloneMap&) override { bones_.clear(); }
 
  protected:
   void OnAttached() override;
@@ -149,7 +161,10 @@ class Animator : public Component {
   Object* Bone(const std::string& name);
 
   std::shared_ptr<Avatar> avatar_;
-  std::unordered_map<int, Param> params_;
+  // A handful of parameters: a flat list searched by id beats hashing.
+  std::vector<std::pair<int, Param>> params_;
+  Param* FindParam(int id);
+  const Param* FindParam(int id) const;
   int state_ = -1;
   float time_ = 0;
   int prevState_ = -1;

@@ -12,6 +12,35 @@ std::map<std::string, const HandlerTable*, std::less<>>& Registry() {
 }
 }  // namespace
 
+const char* ParamKindName(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::Bool:
+      return "true/false";
+    case ParamKind::Int:
+      return "an int";
+    case ParamKind::Float:
+      return "a float";
+    case ParamKind::String:
+      return "a quoted string";
+  }
+  return "?";
+}
+
+bool Handler::Fits(size_t index, const Value& value) const {
+  if (index >= params.size()) return false;
+  switch (params[index]) {
+    case ParamKind::Bool:
+      return value.IsBool();
+    case ParamKind::Int:
+      return value.IsInt();
+    case ParamKind::Float:
+      return value.IsNumber();
+    case ParamKind::String:
+      return value.IsString();
+  }
+  return false;
+}
+
 void HandlerRegistry::Register(std::string_view type, const HandlerTable* table) {
   Registry()[std::string(type)] = table;
 }

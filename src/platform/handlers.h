@@ -11,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/value.h"
 
@@ -18,12 +19,28 @@ namespace pf {
 
 class Component;
 
+// The kind of value a handler's parameter takes; ints also fit float parameters.
+enum class ParamKind { Bool, Int, Float, String };
+const char* ParamKindName(ParamKind kind);
+
 struct Handler {
   std::function<bool(Component&, std::span<const Value>)> call;  // false: arguments did not fit
   int arity = 0;
+  std::vector<ParamKind> params;  // one per parameter, in order
+  // Whether `value` fits parameter `index` (the same rule the call applies).
+  bool Fits(size_t index, const Value& value) const;
 };
 
 namespace detail {
+template <class A>
+constexpr ParamKind KindOf() {
+  using D = std::decay_t<A>;
+  if constexpr (std::is_same_v<D, bool>) return ParamKind::Bool;
+  else if constexpr (std::is_integral_v<D>) return ParamKind::Int;
+  else if constexpr (std::is_floating_point_v<D>) return ParamKind::Float;
+  else return ParamKind::String;
+}
+
 template <class A>
 bool FromValue(const Value& v, A& out) {
   using D = std::decay_t<A>;
@@ -62,6 +79,7 @@ class HandlerTable {
   HandlerTable& Add(std::string name, R (T::*fn)(A...)) {
     Handler h;
     h.arity = sizeof...(A);
+    h.params = {detail::KindOf<A>()...};
     h.call = [fn](Component& c, std::span<const Value> args) {
       if (args.size() != sizeof...(A)) return false;
       return detail::Apply(static_cast<T&>(c), fn, args, std::index_sequence_for<A...>{});

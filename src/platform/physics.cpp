@@ -70,6 +70,7 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 
 void PhysicsWorld::Register(Collider* c, bool add) {
   if (add) {
+    c->contactId_ = nextContactId_++;
     colliders_.push_back(c);
   } else {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
@@ -99,13 +100,16 @@ void PhysicsWorld::Advance(float deltaTime) {
 
 void PhysicsWorld::Step(float dt) {
   ++steps_;
-  const auto& comps = world_.components();
-  for (size_t i = 0; i < comps.size(); ++i) {
-    Component* c = comps[i];
-    if (c && c->isActiveAndEnabled()) c->OnPhysicsStep();
-  }
+  world_.RunPhysicsHooks();
 
   // Integrate free bodies, then keep them out of solid colliders that have no body.
+  struct Move {
+    int depth;
+    Rigidbody* body;
+    Vec3 position;
+    Quat rotation;
+  };
+  std::vector<Move> moves;
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* b = bodies_[i];
     if (!b->isActiveAndEnabled() || b->isKinematic) continue;
@@ -114,16 +118,38 @@ void PhysicsWorld::Step(float dt) {
     b->pendingForce_ = {};
     b->velocity *= std::max(0.0f, 1.0f - b->drag * dt);
     Transform& t = b->transform();
-    t.SetPosition(t.position() + b->velocity * dt);
-    if (Length(b->angularVelocity) > 0) t.SetRotation(Quat::Euler(b->angularVelocity * dt) * t.rotation());
+    Quat rot = t.rotation();
+    if (Length(b->angularVelocity) > 0) rot = Quat::Euler(b->angularVelocity * dt) * rot;
+    int depth = 0;
+    for (Object* o = b->object().parent(); o; o = o->parent()) ++depth;
+    moves.push_back({depth, b, t.position() + b->velocity * dt, rot});
   }
+  // A body under another body (a ragdoll's limbs) moves by its own velocity alone:
+  // place parents first, so that a child placed after them lands where it should.
+  std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.depth < b.depth; });
+  for (const Move& m : moves) {
+    m.body->transform().SetPosition(m.position);
+    m.body->transform().SetRotation(m.rotation);
+  }
+  // The step's view of the colliders that take part: bounds and bodies found once.
+  struct Active {
+    Collider* c;
+    Bounds b;
+    bool hasBody;
+  };
+  std::vector<Active> active;
+  active.reserve(colliders_.size());
+  for (Collider* c : colliders_)
+    if (c->isActiveAndEnabled()) active.push_back({c, c->bounds(), c->attachedRigidbody() != nullptr});
+
   for (Rigidbody* b : bodies_) {
     if (!b->isActiveAndEnabled() || b->isKinematic) continue;
     auto* own = b->object().GetComponent<Collider>();
-    if (!own || own->isTrigger) continue;
-    for (Collider* s : colliders_) {
-      if (s->isTrigger || !s->isActiveAndEnabled() || s->attachedRigidbody()) continue;
-      Bounds a = own->bounds(), w = s->bounds();
+    if (!own || own->isTrigger || !own->isActiveAndEnabled()) continue;
+    for (const Active& s : active) {
+      if (s.c->isTrigger || s.hasBody) continue;
+      Bounds a = own->bounds();
+      const Bounds& w = s.b;
       if (!a.Intersects(w)) continue;
       // Push out along the axis of least overlap and stop motion into the surface.
       float ox = std::min(a.max().x - w.min().x, w.max().x - a.min().x);
@@ -146,23 +172,26 @@ void PhysicsWorld::Step(float dt) {
       b->transform().SetPosition(b->transform().position() + push);
     }
   }
+  // Bodies may have moved: their bounds are taken again for the contacts.
+  for (Active& a : active)
+    if (a.hasBody) a.b = a.c->bounds();
 
-  // Trigger contacts: an enter is reported once per pair, until the two separate.
+  // Trigger contacts: an enter is reported once per pair of colliders, until the two
+  // separate; a body with several colliders reports each one that enters.
   std::set<std::pair<uint64_t, uint64_t>> now;
   std::vector<std::pair<Collider*, Collider*>> enters;
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    Collider* trig = colliders_[i];
-    if (!trig->isTrigger || !trig->isActiveAndEnabled()) continue;
-    Bounds tb = trig->bounds();
-    for (size_t j = 0; j < colliders_.size(); ++j) {
-      Collider* other = colliders_[j];
-      if (i == j || !other->isActiveAndEnabled() || &other->object() == &trig->object()) continue;
-      if (other->isTrigger && j < i) continue;  // two triggers: one report per pair
-      if (!trig->attachedRigidbody() && !other->attachedRigidbody()) continue;
-      if (!tb.Intersects(other->bounds())) continue;
-      auto key = std::make_pair(trig->object().id(), other->object().id());
+  for (size_t i = 0; i < active.size(); ++i) {
+    const Active& trig = active[i];
+    if (!trig.c->isTrigger) continue;
+    for (size_t j = 0; j < active.size(); ++j) {
+      const Active& other = active[j];
+      if (i == j || &other.c->object() == &trig.c->object()) continue;
+      if (other.c->isTrigger && j < i) continue;  // two triggers: one report per pair
+      if (!trig.hasBody && !other.hasBody) continue;
+      if (!trig.b.Intersects(other.b)) continue;
+      auto key = std::make_pair(trig.c->contactId_, other.c->contactId_);
       now.insert(key);
-      if (!touching_.count(key)) enters.emplace_back(trig, other);
+      if (!touching_.count(key)) enters.emplace_back(trig.c, other.c);
     }
   }
   touching_ = std::move(now);

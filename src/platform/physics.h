@@ -3,6 +3,7 @@
 // a fixed rate of game time.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ class Collider : public Component {
  protected:
   void OnAttached() override;
   void OnDetached() override;
+
+ private:
+  friend class PhysicsWorld;
+  uint64_t contactId_ = 0;  // names this collider in trigger contacts; never reused
 };
 
 class BoxCollider : public Collider {
@@ -95,7 +100,8 @@ class PhysicsWorld {
   int steps_ = 0;
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;
-  std::set<std::pair<uint64_t, uint64_t>> touching_;  // object ids of trigger pairs in contact
+  uint64_t nextContactId_ = 1;
+  std::set<std::pair<uint64_t, uint64_t>> touching_;  // contact ids of (trigger, other) colliders touching
 };
 
 }  // namespace pf

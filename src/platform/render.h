@@ -38,12 +38,19 @@ struct SkyMaterial {
   Color sun = Color::White();
 };
 
+// A named offset of every vertex that content can mix into a mesh (a face's expressions).
+struct BlendShape {
+  std::string name;
+  std::vector<Vec3> deltas;  // one per position
+};
+
 struct Mesh {
   std::string name;
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<Color> colors;
   std::vector<uint32_t> indices;
+  std::vector<BlendShape> blendShapes;  // in index order
 };
 
 struct Sprite {
@@ -65,6 +72,16 @@ class MeshRenderer : public Component {
   PF_CLONABLE(MeshRenderer)
   std::shared_ptr<Mesh> mesh;
   std::shared_ptr<Material> material;
+};
+
+// A mesh deformed by a skeleton and its blend shapes.
+class SkinnedMeshRenderer : public Component {
+  PF_COMPONENT(SkinnedMeshRenderer)
+ public:
+  PF_CLONABLE(SkinnedMeshRenderer)
+  std::shared_ptr<Mesh> sharedMesh;
+  std::shared_ptr<Material> material;
+  std::vector<float> blendShapeWeights;  // 0 to 100, index-aligned with the mesh's blend shapes
 };
 
 class Camera : public Component {

@@ -13,12 +13,18 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
+// Points go through every ancestor's scale, rotation and position in turn, so a
+// scaled grandparent scales its grandchildren's offsets too.
 Vec3 Transform::TransformPoint(Vec3 local) const {
-  return position() + rotation() * Scale(localScale_, local);
+  Vec3 inParent = localPosition_ + localRotation_ * Scale(localScale_, local);
+  Transform* p = parent();
+  return p ? p->TransformPoint(inParent) : inParent;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
-  Vec3 d = rotation().Inverse() * (world - position());
+  Transform* p = parent();
+  Vec3 inParent = p ? p->InverseTransformPoint(world) : world;
+  Vec3 d = localRotation_.Inverse() * (inParent - localPosition_);
   auto safe = [](float s) { return std::fabs(s) > 1e-6f ? s : 1.0f; };
   return {d.x / safe(localScale_.x), d.y / safe(localScale_.y), d.z / safe(localScale_.z)};
 }
@@ -57,10 +63,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
-
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && object_ && object_->activeInHierarchy() && !object_->destroyed();
-}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;

@@ -87,13 +87,16 @@ class Component {
   virtual std::unique_ptr<Component> CloneComponent() const { return nullptr; }
   virtual void OnCloned(const struct CloneMap&) {}
 
-  // Lifecycle hooks, in the order the world calls them.
+  // Lifecycle hooks, in the order the world calls them. The per-frame ones note
+  // when they were not overridden, so the world stops calling them: most
+  // components (texts, images, colliders) never need a frame. An override must
+  // not call pf::Component's own version.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnAfterFrame() {}
-  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() { noFrame_ = true; }
+  virtual void OnAfterFrame() { noAfterFrame_ = true; }
+  virtual void OnPhysicsStep() { noPhysicsStep_ = true; }
   virtual void OnTriggerEnter(Collider& other) {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
@@ -105,6 +108,7 @@ class Component {
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and not destroyed.
   bool isActiveAndEnabled() const;
+  bool wantsPhysicsStep() const { return !noPhysicsStep_; }
 
   // Sequences (sequence.h). The first step runs before StartSequence returns.
   void StartSequence(std::string name, Sequence sequence);
@@ -136,6 +140,10 @@ class Component {
   bool created_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool noFrame_ = false;
+  bool noAfterFrame_ = false;
+  bool noPhysicsStep_ = false;
+  bool detached_ = false;  // its object is being freed
   int64_t createdFrame_ = 0;
 };
 
@@ -239,6 +247,10 @@ class Object {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
 };
+
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && object_ && object_->activeInHierarchy() && !object_->destroyed();
+}
 
 template <class T>
 std::weak_ptr<LifeToken> Ref<T>::LifeOf(T* p) {

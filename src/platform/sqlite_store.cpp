@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 
 #include <sqlite3.h>
@@ -43,6 +45,8 @@ std::string DirOf(const std::string& path) {
 class SqliteStore : public StoreBackend {
  public:
   SqliteStore(sqlite3* db, int lockFd) : db_(db), lockFd_(lockFd) {}
+  // The store holds the profile's lock from now on and releases it when closed.
+  void AdoptLock(int fd) { lockFd_ = fd; }
   ~SqliteStore() override {
     sqlite3_finalize(upsert_);
     sqlite3_close(db_);
@@ -73,7 +77,9 @@ class SqliteStore : public StoreBackend {
           e.i = sqlite3_column_int(all, 2);
           break;
         case Type::Float:
-          e.f = static_cast<float>(sqlite3_column_double(all, 2));
+          // SQLite keeps no NaN: it is written as NULL.
+          e.f = sqlite3_column_type(all, 2) == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
+                                                          : static_cast<float>(sqlite3_column_double(all, 2));
           break;
         case Type::String:
           e.s.assign(reinterpret_cast<const char*>(sqlite3_column_blob(all, 2)),
@@ -109,7 +115,11 @@ class SqliteStore : public StoreBackend {
         sqlite3_bind_int(upsert_, 3, value.i);
         break;
       case Type::Float:
-        sqlite3_bind_double(upsert_, 3, value.f);
+        if (std::isnan(value.f)) {
+          sqlite3_bind_null(upsert_, 3);
+        } else {
+          sqlite3_bind_double(upsert_, 3, value.f);
+        }
         break;
       case Type::String:
         sqlite3_bind_blob(upsert_, 3, value.s.data(), static_cast<int>(value.s.size()), SQLITE_TRANSIENT);
@@ -172,6 +182,34 @@ std::string MoveAside(const std::string& path) {
   return target;
 }
 
+// Opens the profile database at `path` and reads it whole; null, with `error`, when it cannot.
+std::unique_ptr<SqliteStore> OpenDatabase(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    error = "cannot open the profile " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  auto store = std::make_unique<SqliteStore>(db, -1);
+  // WAL with full synchronisation: each write is one transaction, on disk when it returns,
+  // and a process killed at any moment leaves a consistent file.
+  const char* setup =
+      "PRAGMA journal_mode = WAL;"
+      "PRAGMA synchronous = FULL;"
+      "CREATE TABLE IF NOT EXISTS kv(key BLOB PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;";
+  char* err = nullptr;
+  if (sqlite3_exec(db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
+    error = "cannot prepare the profile " + path + ": " + (err ? err : "unknown error");
+    sqlite3_free(err);
+    return nullptr;
+  }
+  if (!store->Prepare(error)) {
+    error = "cannot read the profile " + path + ": " + error;
+    return nullptr;
+  }
+  return store;
+}
+
 }  // namespace
 
 std::string DefaultProfilePath() {
@@ -202,7 +240,8 @@ SqliteOpenResult OpenSqliteStore(const std::string& path) {
     result.error = "the profile " + path + " is in use by another running Dial Brawl; close that game first";
     return result;
   }
-  if (Exists(path) && !Readable(path)) {
+  bool existed = Exists(path);
+  if (existed && !Readable(path)) {
     result.movedAside = MoveAside(path);
     if (result.movedAside.empty()) {
       ::close(lockFd);
@@ -210,30 +249,19 @@ SqliteOpenResult OpenSqliteStore(const std::string& path) {
       return result;
     }
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    result.error = "cannot open the profile " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-    sqlite3_close(db);
+  std::string error;
+  std::unique_ptr<SqliteStore> store = OpenDatabase(path, error);
+  if (!store && existed && result.movedAside.empty()) {
+    // A sound database that is not a profile of this shape: kept aside like any unreadable one.
+    result.movedAside = MoveAside(path);
+    if (!result.movedAside.empty()) store = OpenDatabase(path, error);
+  }
+  if (!store) {
     ::close(lockFd);
+    result.error = error;
     return result;
   }
-  // WAL with full synchronisation: each write is one transaction, on disk when it returns,
-  // and a process killed at any moment leaves a consistent file.
-  const char* setup =
-      "PRAGMA journal_mode = WAL;"
-      "PRAGMA synchronous = FULL;"
-      "CREATE TABLE IF NOT EXISTS kv(key BLOB PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;";
-  char* err = nullptr;
-  auto store = std::make_unique<SqliteStore>(db, lockFd);
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-    result.error = "cannot prepare the profile " + path + ": " + (err ? err : "unknown error");
-    sqlite3_free(err);
-    return result;
-  }
-  if (!store->Prepare(result.error)) {
-    result.error = "cannot read the profile " + path + ": " + result.error;
-    return result;
-  }
+  store->AdoptLock(lockFd);
   result.store = std::move(store);
   return result;
 }

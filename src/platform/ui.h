@@ -63,6 +63,8 @@ class Image : public Component {
   Color color = Color::White();
   Fill fill = Fill::None;
   float cornerRadius = 12;
+  // False lets taps pass through to what lies behind (decorations over buttons).
+  bool raycastTarget = true;
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float v);  // clamped to 0..1; traced on change
   void SetSprite(std::shared_ptr<Sprite> s) { sprite = std::move(s); }

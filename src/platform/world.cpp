@@ -29,10 +29,13 @@ struct World::TimerEntry {
   double due = 0;
   float interval = 0;
   bool dead = false;
+  // The handler, looked up once for the owner's table (tables do not change once made).
+  const HandlerTable* table = nullptr;
+  const Handler* handler = nullptr;
 };
 
 struct World::DelayedEntry {
-  std::weak_ptr<LifeToken> owner;
+  Ref<Object> owner;
   double due = 0;
   std::function<void()> fn;
   bool dead = false;
@@ -111,18 +114,20 @@ Object& World::CloneInto(const Object& original, Object* parent, CloneMap& map, 
 }
 
 Object& World::Clone(const Object& original, Vec3 position, Quat rotation, Object* parent) {
-  Object& copy = Clone(original, parent);
-  copy.transform().SetPosition(position);
-  copy.transform().SetRotation(rotation);
-  return copy;
+  return CloneAt(original, parent, &position, &rotation);
 }
 
-Object& World::Clone(const Object& original, Object* parent) {
+Object& World::Clone(const Object& original, Object* parent) { return CloneAt(original, parent, nullptr, nullptr); }
+
+Object& World::CloneAt(const Object& original, Object* parent, const Vec3* position, const Quat* rotation) {
   CloneMap map;
   std::vector<Object*> made;
   ++building_;
   Object& copy = CloneInto(original, parent, map, made);
   --building_;
+  // Placed before any hook runs: a clone's creation hook sees where it was put.
+  if (position) copy.transform().SetPosition(*position);
+  if (rotation) copy.transform().SetRotation(*rotation);
   for (Object* o : made)
     for (auto& c : o->components_) c->OnCloned(map);
   if (!building())
@@ -198,6 +203,7 @@ void World::RunCreate(Component& c) {
   if (c.created_) return;
   c.created_ = true;
   c.createdFrame_ = time_.frameCount;
+  pendingStart_.push_back(&c);
   c.OnCreate();
 }
 
@@ -323,12 +329,14 @@ void World::ResumeSequence(SequenceEntry& e) {
   e.running = false;
   if (e.dead || e.handle.done()) {
     e.dead = true;
+    sequencesDirty_ = true;
     e.handle.destroy();
     e.handle = {};
     return;
   }
   const WaitRequest& r = e.handle.promise().request;
   e.waiting = r.kind == WaitRequest::Kind::None ? WaitRequest::Kind::NextFrame : r.kind;
+  if (e.waiting == WaitRequest::Kind::EndOfFrame) endOfFrameWaiting_ = true;
   e.wakeTime = time_.time + r.seconds;
   e.suspendFrame = time_.frameCount;
   e.suspendPhase = phase_;
@@ -338,6 +346,7 @@ void World::StopSequences(Component& owner, std::string_view name) {
   for (auto& e : sequences_) {
     if (e->dead || e->owner != &owner || (!name.empty() && e->name != name)) continue;
     e->dead = true;
+    sequencesDirty_ = true;
     // A sequence stopped from inside its own step is freed when that step returns.
     if (!e->running) {
       e->handle.destroy();
@@ -353,14 +362,20 @@ bool World::IsSequenceRunning(const Component& owner, std::string_view name) con
 }
 
 void World::RunSequences(bool endOfFrame) {
+  // The end-of-frame pass only looks at the sequences when one of them waits for it.
+  if (endOfFrame && !endOfFrameWaiting_) return;
+  if (endOfFrame) endOfFrameWaiting_ = false;
   size_t n = sequences_.size();
   for (size_t i = 0; i < n; ++i) {
     SequenceEntry& e = *sequences_[i];
-    if (e.dead || e.running) continue;
+    // An owner marked for destruction is gone for its sequences; freeing it stops them.
+    if (e.dead || e.running || e.owner->object_->destroyed_) continue;
     bool due = false;
     switch (e.waiting) {
       case WaitRequest::Kind::EndOfFrame:
         due = endOfFrame && (e.suspendFrame < time_.frameCount || e.suspendPhase < 7);
+        // Still waiting (a marked owner's, or one suspended in this very pass): look again next time.
+        if (!due) endOfFrameWaiting_ = true;
         break;
       case WaitRequest::Kind::NextFrame:
         due = !endOfFrame && e.suspendFrame < time_.frameCount;
@@ -373,8 +388,11 @@ void World::RunSequences(bool endOfFrame) {
     }
     if (due) ResumeSequence(e);
   }
-  sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const auto& e) { return e->dead; }),
-                   sequences_.end());
+  if (sequencesDirty_) {
+    sequencesDirty_ = false;
+    sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const auto& e) { return e->dead; }),
+                     sequences_.end());
+  }
 }
 
 void World::ScheduleInvoke(Component& owner, std::string name, float delay, float interval) {
@@ -388,7 +406,10 @@ void World::ScheduleInvoke(Component& owner, std::string name, float delay, floa
 
 void World::CancelInvokes(Component& owner, std::string_view name) {
   for (auto& t : timers_)
-    if (t.owner == &owner && (name.empty() || t.name == name)) t.dead = true;
+    if (!t.dead && t.owner == &owner && (name.empty() || t.name == name)) {
+      t.dead = true;
+      timersDirty_ = true;
+    }
 }
 
 bool World::IsInvoking(const Component& owner, std::string_view name) const {
@@ -400,25 +421,40 @@ bool World::IsInvoking(const Component& owner, std::string_view name) const {
 void World::RunTimers() {
   size_t n = timers_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (timers_[i].dead || time_.time + Time::kEpsilon < timers_[i].due) continue;
-    Component* owner = timers_[i].owner;
-    std::string name = timers_[i].name;
-    if (timers_[i].interval > 0) {
-      timers_[i].due += timers_[i].interval;
+    TimerEntry& t = timers_[i];
+    if (t.dead || time_.time + Time::kEpsilon < t.due) continue;
+    Component* owner = t.owner;
+    if (owner->object_->destroyed_) continue;  // cancelled when the owner is freed
+    if (t.interval > 0) {
+      t.due += t.interval;
     } else {
-      timers_[i].dead = true;
+      t.dead = true;
+      timersDirty_ = true;
     }
-    // The handler may schedule or cancel timers: timers_ can grow under us.
-    if (!owner->CallHandler(name))
-      log_.Warning("timed call \"" + name + "\" has no handler on " + std::string(owner->TypeName()));
+    const HandlerTable* table = owner->Handlers();
+    if (table != t.table) {
+      t.table = table;
+      t.handler = table ? table->Find(t.name) : nullptr;
+    }
+    const Handler* h = t.handler;
+    // The handler may schedule or cancel timers: timers_ can grow under us, so `t` is not used after.
+    if (!h) {
+      log_.Warning("timed call \"" + timers_[i].name + "\" has no handler on " + std::string(owner->TypeName()));
+    } else if (!h->call(*owner, {})) {
+      log_.Warning("timed call \"" + timers_[i].name + "\" on " + std::string(owner->TypeName()) +
+                   " needs arguments; a timed call passes none");
+    }
   }
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return t.dead; }),
-                timers_.end());
+  if (timersDirty_) {
+    timersDirty_ = false;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& e) { return e.dead; }),
+                  timers_.end());
+  }
 }
 
 void World::DelayedCall(Object& owner, float seconds, std::function<void()> fn) {
   DelayedEntry d;
-  d.owner = owner.life();
+  d.owner = Ref<Object>(owner);
   d.due = time_.time + std::max(0.0f, seconds);
   d.fn = std::move(fn);
   delayed_.push_back(std::move(d));
@@ -429,12 +465,14 @@ void World::RunDelayed() {
   for (size_t i = 0; i < n; ++i) {
     if (delayed_[i].dead || time_.time + Time::kEpsilon < delayed_[i].due) continue;
     delayed_[i].dead = true;
-    if (delayed_[i].owner.expired()) continue;
+    // Skipped once the owner is gone, or marked to go at the end of this frame.
+    Object* owner = delayed_[i].owner.Get();
+    if (!owner || owner->destroyed_) continue;
     std::function<void()> fn = std::move(delayed_[i].fn);
     fn();
   }
   delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
-                                [](const DelayedEntry& d) { return d.dead || d.owner.expired(); }),
+                                [](const DelayedEntry& d) { return d.dead || !d.owner; }),
                  delayed_.end());
 }
 
@@ -461,6 +499,7 @@ void World::RegisterAudioSource(AudioSource* s, bool add) {
 // --- destruction ---
 
 void World::FreeDestroyed() {
+  if (destroyQueue_.empty()) return;
   while (!destroyQueue_.empty()) {
     std::vector<Object*> batch = std::move(destroyQueue_);
     destroyQueue_.clear();
@@ -493,10 +532,13 @@ void World::FreeDestroyed() {
       for (auto& c : o->components_) {
         if (o->isTemplate_) continue;
         c->OnDetached();
-        std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        c->detached_ = true;
       }
       o->life_.reset();
     }
+    auto detached = [](Component* c) { return c && c->detached_; };
+    for (auto* list : {&components_, &pendingStart_, &frameList_, &afterList_, &physicsList_})
+      list->erase(std::remove_if(list->begin(), list->end(), detached), list->end());
     for (Object* root : batch) {
       auto& siblings = root->parent_ ? root->parent_->children_ : roots_;
       if (root->parent_ && root->parent_->destroyed_) continue;
@@ -519,6 +561,24 @@ void World::FreeDestroyed() {
 }
 
 // --- the frame ---
+
+void World::RunHookList(std::vector<Component*>& list, bool Component::*skip, void (Component::*hook)()) {
+  bool pruned = false;
+  // Index loop: a hook may start components, which join the list for the next frame.
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    if (c->*skip) {
+      list[i] = nullptr;
+      pruned = true;
+      continue;
+    }
+    if (c->isActiveAndEnabled()) (c->*hook)();
+  }
+  if (pruned) list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+}
+
+void World::RunPhysicsHooks() { RunHookList(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep); }
 
 void World::Frame(double realDelta) {
   time_.frameCount++;
@@ -547,17 +607,23 @@ void World::Frame(double realDelta) {
 
   // 3. first-frame hooks, then OnFrame. Components created this frame start next frame.
   phase_ = 3;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && !c->started_ && c->created_ && c->createdFrame_ < time_.frameCount && c->isActiveAndEnabled()) {
+  {
+    size_t n = pendingStart_.size();
+    bool startedAny = false;
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = pendingStart_[i];
+      if (!c || c->started_ || c->createdFrame_ >= time_.frameCount || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
+      pendingStart_[i] = nullptr;
+      startedAny = true;
+      frameList_.push_back(c);
+      afterList_.push_back(c);
+      physicsList_.push_back(c);
       c->OnFirstFrame();
     }
+    if (startedAny) pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr), pendingStart_.end());
   }
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
-  }
+  RunHookList(frameList_, &Component::noFrame_, &Component::OnFrame);
 
   // 4. timed calls, sequences, delayed callbacks, tweens, animators
   phase_ = 4;
@@ -570,10 +636,7 @@ void World::Frame(double realDelta) {
 
   // 5. after-frame
   phase_ = 5;
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->OnAfterFrame();
-  }
+  RunHookList(afterList_, &Component::noAfterFrame_, &Component::OnAfterFrame);
 
   // 6. draw
   phase_ = 6;

@@ -95,6 +95,8 @@ class World {
   Component* FindComponentByType(std::string_view type) const;
   const std::vector<Object*>& roots() const { return roots_; }
   const std::vector<Component*>& components() const { return components_; }
+  // Calls OnPhysicsStep on the started components that have one (the physics step runs this first).
+  void RunPhysicsHooks();
 
   // --- scenes ---
   void AddScene(SceneDef scene);  // build index = order of adding
@@ -150,10 +152,12 @@ class World {
   void RunSequences(bool endOfFrame);
   void RunDelayed();
   void FreeDestroyed();
+  void RunHookList(std::vector<Component*>& list, bool Component::*skip, void (Component::*hook)());
   void FreeObject(Object* o);
   void UnloadScene();
   void BuildScene(int index);
   Object& CloneInto(const Object& original, Object* parent, CloneMap& map, std::vector<Object*>& made);
+  Object& CloneAt(const Object& original, Object* parent, const Vec3* position, const Quat* rotation);
 
   Time time_;
   Random random_;
@@ -172,6 +176,13 @@ class World {
   std::vector<Object*> roots_;
   std::vector<Object*> templates_;
   std::vector<Component*> components_;  // creation order; null where freed
+  // Per-hook lists, so a frame visits only what needs it. Started components
+  // join the lists in start order; those whose hook turns out to be the empty
+  // default leave them.
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> frameList_;
+  std::vector<Component*> afterList_;
+  std::vector<Component*> physicsList_;
   std::vector<Object*> destroyQueue_;
   std::vector<Animator*> animators_;
   std::vector<AudioSource*> audioSources_;
@@ -189,6 +200,10 @@ class World {
   std::vector<DelayedEntry> delayed_;
   std::vector<std::pair<int64_t, std::function<void()>>> posted_;
   uint64_t nextSequenceId_ = 1;
+  // Work the frame can skip: dead entries to sweep, sequences waiting for the end of the frame.
+  bool timersDirty_ = false;
+  bool sequencesDirty_ = false;
+  bool endOfFrameWaiting_ = false;
   int phase_ = 0;  // the frame step being run, 0 outside a frame
 
   std::function<void(World&)> inputPhase_;

@@ -120,7 +120,7 @@ void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
       &Effect(w, nullptr, "IntroFireworks", pf::ParticleEffect::Kind::Sparks, {1, 0.4f, 0.2f, 1}, {1, 0.9f, 0.3f, 1}, 120, 6, false),
       &Effect(w, nullptr, "IntroSpotlights", pf::ParticleEffect::Kind::Glow, {1, 1, 0.8f, 1}, {0.6f, 0.8f, 1, 1}, 8, 6, false),
   };
-  cut.effect = gm.IntroParticles[0];
+  cut.effect = &Effect(w, &intro, "IntroFlash", pf::ParticleEffect::Kind::Glow, {1, 0.95f, 0.8f, 1}, {1, 0.7f, 0.3f, 1}, 12, 2, false);
 
   pf::Object& damage = w.CreateObject("DamageText");
   damage.transform().SetPosition({0, 4.2f, 0});

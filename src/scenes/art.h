@@ -36,6 +36,16 @@ pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character);
 std::shared_ptr<pf::Avatar> MakeAvatar(int character);
 // The portrait icon of a character; its name contains the body's name ("Icon_Golem").
 std::shared_ptr<pf::Sprite> Icon(int character);
+// The character's signature colour (outfit, portrait backdrop, projectile).
+pf::Color CharacterTint(int character);
+
+// Named UI pictures the front-ends draw crisply at any size: "Fist", "Shield",
+// "Coin", "Video", "Lock", "SoundOn", "SoundOff", "Gear", "Heart", "Bolt",
+// "Star", "Play", "Trophy", "Close", "People", "Home", "Restart", "Back",
+// "Versus", and the timing meter's "Dial" (a half dial, its centre a little
+// below the middle of the square) with its "Needle" (pointing up from that
+// same centre, so a needle image laid over the dial turns about its own centre).
+std::shared_ptr<pf::Sprite> UiIcon(std::string_view name);
 
 // What a clip shows; Pose fills its bone tracks to fit its length.
 enum class ClipKind { Idle, Intro, AttackGood, AttackWeak, PowerPunch, Hit, HitHeavy, Death, Victory, Walk };

@@ -1,3 +1,4 @@
+// The main scene's menu panels: start, upgrades, settings, name entry, the first character choice.
 #include "scenes/menu_content.h"
 
 #include "scenes/art.h"
@@ -14,16 +15,17 @@ const pf::Color kBadge{0.9f, 0.25f, 0.3f, 1};
 const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
 const pf::Color kClear{0, 0, 0, 0};
 
-// One item of the upgrade panel: a button card with title, price and video badge.
-pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, float x, pf::Color color,
+// One item of the upgrade panel: a button card with title, price and video badge. The
+// title and price labels are named after their fields: `item` + "Title", `item` + "Price".
+pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const char* item, float x, pf::Color color,
                         pf::Ref<pf::Text>& title, pf::Ref<pf::Text>& price, pf::Ref<pf::Object>& badge,
                         const char* badgeName) {
   pf::Button& b = MakeButton(w, panel, name, {{0.5f, 0.5f}, {x, 0}, {160, 190}}, kCard);
   Panel(w, b.object(), std::string(name) + "Icon", {{0.5f, 1}, {0, -50}, {70, 70}}, color);
-  title = &Label(w, b.object(), std::string(name) + "Title", {{0.5f, 0.5f}, {0, -20}, {156, 36}}, "", 24);
+  title = &Label(w, b.object(), std::string(item) + "Title", {{0.5f, 0.5f}, {0, -20}, {156, 36}}, "", 24);
   pf::Object& priceRow = Panel(w, b.object(), std::string(name) + "PriceRow", {{0.5f, 0}, {0, 28}, {140, 40}}, {0, 0, 0, 0.4f});
   Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
-  price = &Label(w, priceRow, std::string(name) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
+  price = &Label(w, priceRow, std::string(item) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
   badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
   Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 20).bold = true;
   return b;
@@ -57,16 +59,16 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   // --- upgrades ---
   pf::Object& up = Panel(w, menu, "upgradePanel", {{0.5f, 0}, {0, 170}, {700, 230}}, kInk);
   ui.upgradePanel = &up;
-  ui.healthButton = &UpgradeItem(w, up, "healthButton", -258, {0.3f, 0.85f, 0.4f, 1}, ui.healthTitle, ui.healthPrice,
+  ui.healthButton = &UpgradeItem(w, up, "healthButton", "health", -258, {0.3f, 0.85f, 0.4f, 1}, ui.healthTitle, ui.healthPrice,
                                  ui.videoadHealth, "videoadHealth");
   ui.healthButton->Bind(target, "UpgradeHealth");
-  ui.powerButton = &UpgradeItem(w, up, "powerButton", -86, {0.95f, 0.45f, 0.2f, 1}, ui.powerTitle, ui.powerPrice,
+  ui.powerButton = &UpgradeItem(w, up, "powerButton", "power", -86, {0.95f, 0.45f, 0.2f, 1}, ui.powerTitle, ui.powerPrice,
                                 ui.videoad, "videoad");
   ui.powerButton->Bind(target, "UpgradeSlapPower");
-  ui.specialAttackButton = &UpgradeItem(w, up, "specialAttackButton", 86, {0.6f, 0.3f, 0.9f, 1}, ui.specialAttackTitle,
+  ui.specialAttackButton = &UpgradeItem(w, up, "specialAttackButton", "specialAttack", 86, {0.6f, 0.3f, 0.9f, 1}, ui.specialAttackTitle,
                                         ui.specialAttackPrice, ui.specialAttackvideoad, "specialAttackvideoad");
   ui.specialAttackButton->Bind(target, "BuySpecialAttack");
-  ui.shieldButton = &UpgradeItem(w, up, "shieldButton", 258, {0.25f, 0.55f, 0.95f, 1}, ui.shieldTitle, ui.shieldPrice,
+  ui.shieldButton = &UpgradeItem(w, up, "shieldButton", "shield", 258, {0.25f, 0.55f, 0.95f, 1}, ui.shieldTitle, ui.shieldPrice,
                                  ui.shieldvideoad, "shieldvideoad");
   ui.shieldButton->Bind(target, "BuyShield");
 
@@ -81,7 +83,8 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
   auto& field = input.AddComponent<pf::InputField>();
   field.placeholder = "Type a name";
-  field.characterLimit = 24;
+  // No limit: a name of any length is kept exactly as typed.
+  field.characterLimit = 0;
   pf::Ref<Korvane::UIManager> uiRef(&ui);
   field.onValueChanged = [uiRef](const std::string& text) {
     if (uiRef) uiRef->StoreName(text);

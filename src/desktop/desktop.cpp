@@ -1,0 +1,538 @@
+// The window's main loop: SDL events become taps, keys, text and gamepad
+// presses delivered in the world's input step; the draw step renders the
+// arena, the canvas and the overlays; between frames the mixer feeds the
+// audio device.
+//
+// Landed hits rumble the gamepad: while a controller is connected the trace
+// observer watches for the animator trigger "Hit", which the fighters fire
+// exactly when a blow lands (also the death blow).
+#include "desktop/desktop.h"
+
+#include <SDL.h>
+#include <GLES3/gl3.h>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <unordered_map>
+
+#include "app/runner.h"
+#include "desktop/desktop_services.h"
+#include "desktop/font.h"
+#include "desktop/letterbox.h"
+#include "desktop/mixer.h"
+#include "desktop/overlays.h"
+#include "desktop/pixels.h"
+#include "desktop/portraits.h"
+#include "desktop/renderer3d.h"
+#include "desktop/script_player.h"
+#include "desktop/ui_hit.h"
+#include "desktop/ui_renderer.h"
+#include "platform/sqlite_store.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
+
+#ifndef DIALBRAWL_STORE_URL
+#define DIALBRAWL_STORE_URL ""
+#endif
+
+namespace desktop {
+
+namespace {
+
+struct Tap {
+  float x, y;  // window points
+};
+
+std::optional<pf::Key> MapKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<pf::Key>(static_cast<int>(pf::Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<pf::Key>(static_cast<int>(pf::Key::Num0) + (k - SDLK_0));
+  switch (k) {
+    case SDLK_LEFT: return pf::Key::Left;
+    case SDLK_RIGHT: return pf::Key::Right;
+    case SDLK_UP: return pf::Key::Up;
+    case SDLK_DOWN: return pf::Key::Down;
+    case SDLK_SPACE: return pf::Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return pf::Key::Return;
+    case SDLK_ESCAPE: return pf::Key::Escape;
+    default: return std::nullopt;
+  }
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+  int a = 0, b = 0;
+  char x = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d", &a, &x, &b) != 3 || (x != 'x' && x != 'X') || a < 100 || b < 100 || a > 16384 ||
+      b > 16384)
+    return false;
+  w = a, h = b;
+  return true;
+}
+
+std::string DataDirectoryOf(const std::string& profilePath) {
+  size_t slash = profilePath.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : profilePath.substr(0, slash);
+}
+
+void RemoveLastCharacter(std::string& s) {
+  while (!s.empty()) {
+    bool continuation = (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80;
+    s.pop_back();
+    if (!continuation) break;
+  }
+}
+
+// Everything the window holds; one per run.
+class App {
+ public:
+  explicit App(const Options& o) : options_(o), world_(o.seed) {}
+  ~App();
+  int Run(std::string& error);
+
+ private:
+  bool OpenWindow(std::string& error);
+  void OpenAudio();
+  void OpenController(int index);
+  void HandleEvent(const SDL_Event& e, bool& quit);
+  void InputPhase(pf::World& w);
+  void Draw(pf::World& w);
+  void FeedAudio(float seconds);
+  void TapCanvas(float cx, float cy);
+  void AttackTap();
+  void OpenSettings();
+  SpriteTexture SpriteFor(const pf::Sprite& s);
+  GLuint IconFor(std::string_view name);
+  bool WriteScreenshot(const std::string& path, std::string& error);
+
+  Options options_;
+  pf::World world_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  SDL_GameController* pad_ = nullptr;
+  int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
+
+  Font font_;
+  Renderer3D renderer_;
+  UiRenderer ui_;
+  Portraits portraits_;
+  Overlays overlays_;
+  std::unique_ptr<Mixer> mixer_;
+  std::vector<float> mixBuffer_;
+  ScriptPlayer script_;
+  std::unordered_map<std::string, GLuint> icons_;
+  std::unordered_map<const pf::Sprite*, std::pair<std::weak_ptr<pf::Texture>, GLuint>> spriteTextures_;
+
+  std::vector<Tap> taps_;
+  std::vector<std::pair<pf::Key, bool>> keys_;
+  std::string typed_;
+  int backspaces_ = 0;
+  bool attack_ = false, settings_ = false, back_ = false, hadFocus_ = false;
+  pf::Ref<pf::InputField> focused_;
+  bool rumble_ = false;
+  double clock_ = 0;
+};
+
+App::~App() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  for (auto& [n, t] : icons_) glDeleteTextures(1, &t);
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool App::OpenWindow(std::string& error) {
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  // Touches come as finger events only; mouse clicks as mouse events: no tap arrives twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  int w = 540, h = 960;
+  if (!options_.size.empty() && !ParseSize(options_.size, w, h)) {
+    error = "--size wants WIDTHxHEIGHT, e.g. 540x960, not \"" + options_.size + "\"";
+    return false;
+  }
+  if (options_.size.empty()) {
+    // A phone-shaped window that fits the screen it opens on.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200 && usable.h < h + 80) {
+      h = usable.h - 80;
+      w = h * 9 / 16;
+    }
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Dial Brawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    error = std::string("no window can be opened: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 240);
+  gl_ = SDL_GL_CreateContext(window_);
+  if (!gl_) {
+    error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, gl_);
+  // Fixed-step runs for tests go as fast as they can; play follows the display.
+  SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
+  SDL_StopTextInput();
+
+  std::string regular, bold;
+  Font::DefaultPaths(regular, bold);
+  if (!font_.Load(regular, bold, error)) return false;
+  if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
+  ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
+  ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
+  return true;
+}
+
+void App::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 512;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio_) {
+      mixer_ = std::make_unique<Mixer>(have.freq);
+      SDL_PauseAudioDevice(audio_, 0);
+      return;
+    }
+  }
+  std::cerr << "dialbrawl: no audio device (" << SDL_GetError() << "); the game runs silent\n";
+}
+
+void App::OpenController(int index) {
+  if (pad_ || !SDL_IsGameController(index)) return;
+  pad_ = SDL_GameControllerOpen(index);
+  if (!pad_) return;
+  rumble_ = true;
+  world_.trace().SetObserver([this](const pf::Trace::Fields& f) {
+    if (!pad_) return;
+    auto kind = f.find("kind"), param = f.find("param");
+    if (kind != f.end() && param != f.end() && *kind == "anim" && *param == "Hit")
+      SDL_GameControllerRumble(pad_, 0x6000, 0xC000, 180);
+  });
+}
+
+SpriteTexture App::SpriteFor(const pf::Sprite& s) {
+  SpriteTexture t;
+  if (!s.portraitOf.empty()) {
+    t.id = portraits_.Get(renderer_, s.portraitOf);
+    t.keepAspect = t.rounded = t.id != 0;
+    if (t.id) return t;
+  }
+  if (GLuint icon = IconFor(s.name)) {
+    t.id = icon;
+    t.keepAspect = true;
+    return t;
+  }
+  if (s.texture) t.id = renderer_.TextureFor(s.texture);
+  return t;
+}
+
+GLuint App::IconFor(std::string_view name) {
+  std::string key(name);
+  auto it = icons_.find(key);
+  if (it != icons_.end()) return it->second;
+  GLuint id = 0;
+  int size = key.find("Dial") != std::string::npos || key.find("Needle") != std::string::npos ? 512 : 192;
+  std::vector<uint8_t> px = IconPixels(key, size);
+  if (!px.empty()) id = MakeTexture(size, size, px, false, true);
+  return icons_[key] = id;
+}
+
+void App::OpenSettings() {
+  // Only once: a second call would count a second "Settings pressed".
+  if (pf::Object* panel = world_.FindByName("settings", true); panel && panel->activeInHierarchy()) return;
+  if (pf::Component* ui = world_.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
+}
+
+void App::AttackTap() {
+  if (pf::Object* tap = world_.FindByName("TapArea", true); tap && tap->activeInHierarchy())
+    if (auto* b = tap->GetComponent<pf::Button>()) b->Click();
+}
+
+void App::TapCanvas(float cx, float cy) {
+  if (overlays_.Tap(cx, cy)) return;
+  std::vector<UiNode> nodes = CollectUi(world_);
+  UiHit hit = HitTest(nodes, cx, cy);
+  if (hit.field) {
+    if (focused_.Get() != hit.field) {
+      focused_ = pf::Ref<pf::InputField>(hit.field);
+      SDL_StartTextInput();
+    }
+  } else if (focused_.Get()) {
+    focused_ = {};
+    SDL_StopTextInput();
+  }
+  if (hit.button) hit.button->Click();
+}
+
+void App::InputPhase(pf::World& w) {
+  for (auto& [k, down] : keys_) down ? w.input().Press(k) : w.input().Release(k);
+  keys_.clear();
+  if (pf::InputField* f = focused_.Get(); f && f->object().activeInHierarchy()) {
+    std::string text = f->text();
+    for (; backspaces_ > 0; --backspaces_) RemoveLastCharacter(text);
+    text += typed_;
+    if (text != f->text()) f->SetText(text);
+  } else if (focused_.Get()) {
+    focused_ = {};
+    SDL_StopTextInput();
+  }
+  typed_.clear();
+  backspaces_ = 0;
+  Letterbox box = FitCanvas(static_cast<float>(windowW_), static_cast<float>(windowH_));
+  for (const Tap& t : taps_) {
+    float cx, cy;
+    if (box.WindowToCanvas(t.x, t.y, cx, cy)) TapCanvas(cx, cy);
+  }
+  taps_.clear();
+  if (back_) {
+    back_ = false;
+    if (overlays_.active()) overlays_.Back();
+    else settings_ = true;
+  }
+  if (attack_ && !overlays_.active()) AttackTap();
+  attack_ = false;
+  if (settings_) OpenSettings();
+  settings_ = false;
+  if (!script_.empty() && script_.Run(w, clock_)) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+  }
+}
+
+void App::HandleEvent(const SDL_Event& e, bool& quit) {
+  switch (e.type) {
+    case SDL_QUIT:
+      quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) hadFocus_ = true;
+      // Coming back finds the game paused on its settings panel.
+      if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && hadFocus_) || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        settings_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        taps_.push_back({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+      break;
+    case SDL_FINGERDOWN:
+      taps_.push_back({e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_)});
+      break;
+    case SDL_TEXTINPUT:
+      if (focused_.Get()) typed_ += e.text.text;
+      break;
+    case SDL_KEYDOWN: {
+      SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_F11 && !e.key.repeat) {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+      }
+      if (focused_.Get()) {
+        // The name field has the keyboard: Enter and Escape leave it, nothing reaches the game.
+        if (k == SDLK_BACKSPACE) ++backspaces_;
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
+          focused_ = {};
+          SDL_StopTextInput();
+        }
+        break;
+      }
+      if (e.key.repeat) break;
+      if (auto key = MapKey(k)) keys_.push_back({*key, true});
+      if (k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER) attack_ = true;
+      if (k == SDLK_ESCAPE) back_ = true;
+      break;
+    }
+    case SDL_KEYUP:
+      if (focused_.Get()) break;
+      if (auto key = MapKey(e.key.keysym.sym)) keys_.push_back({*key, false});
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenController(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ && SDL_GameControllerGetJoystick(pad_) &&
+          SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        world_.trace().SetObserver(nullptr);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+        if (overlays_.active()) back_ = true;
+        else attack_ = true;
+      }
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) back_ = overlays_.active();
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) settings_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void App::Draw(pf::World& w) {
+  SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+  Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableW_, drawableH_);
+  glClearColor(0.03f, 0.03f, 0.05f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  std::vector<Label> labels;
+  int vx = static_cast<int>(box.x + 0.5f), vw = static_cast<int>(box.w + 0.5f), vh = static_cast<int>(box.h + 0.5f);
+  int vy = drawableH_ - static_cast<int>(box.y + 0.5f) - vh;
+  renderer_.DrawScene(w, vx, vy, vw, vh, labels);
+  ui_.Begin(drawableW_, drawableH_, box);
+  ui_.DrawLabels(labels);
+  std::vector<UiNode> nodes = CollectUi(w);
+  ui_.DrawCanvas(nodes, focused_.Get(), w.time().unscaledTime);
+  ui_.DrawItems(overlays_.Items());
+  ui_.DrawBars();
+  ui_.End();
+}
+
+void App::FeedAudio(float seconds) {
+  if (!audio_ || !mixer_) return;
+  // Keep a little ahead of the device: enough for a slow frame, little enough to feel instant.
+  const auto rate = static_cast<float>(mixer_->outputRate());
+  const auto queued = static_cast<float>(SDL_GetQueuedAudioSize(audio_) / sizeof(float));
+  const float target = rate * (0.05f + std::min(seconds, 0.1f));
+  if (queued >= target) return;
+  auto frames = static_cast<size_t>(target - queued);
+  mixBuffer_.assign(frames, 0.0f);
+  mixer_->Mix(world_.audioSources(), world_.audio(), mixBuffer_.data(), frames);
+  SDL_QueueAudio(audio_, mixBuffer_.data(), static_cast<Uint32>(frames * sizeof(float)));
+}
+
+bool App::WriteScreenshot(const std::string& path, std::string& error) {
+  std::vector<uint8_t> px(static_cast<size_t>(drawableW_) * static_cast<size_t>(drawableH_) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, drawableW_, drawableH_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL rows run bottom up; the picture's run top down.
+  const size_t row = static_cast<size_t>(drawableW_) * 4;
+  for (int y = 0; y < drawableH_ / 2; ++y)
+    std::swap_ranges(px.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * row),
+                     px.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y + 1) * row),
+                     px.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(drawableH_ - 1 - y) * row));
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  if (!stbi_write_png(path.c_str(), drawableW_, drawableH_, 4, px.data(), static_cast<int>(row))) {
+    error = "cannot write the screenshot " + path;
+    return false;
+  }
+  return true;
+}
+
+int App::Run(std::string& error) {
+  if (!OpenWindow(error)) return 1;
+  OpenAudio();
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+
+  world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
+    std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
+  });
+  scenes::Register(world_, {options_.dev});
+
+  int sceneIndex = 0;
+  if (!options_.scene.empty()) {
+    char* end = nullptr;
+    long n = std::strtol(options_.scene.c_str(), &end, 10);
+    if (end == options_.scene.c_str() + options_.scene.size()) sceneIndex = static_cast<int>(n);
+    else if (auto i = world_.SceneIndex(options_.scene)) sceneIndex = *i;
+    else {
+      error = "no scene named \"" + options_.scene + "\"";
+      return 2;
+    }
+    if (sceneIndex < 0 || sceneIndex >= world_.SceneCount()) {
+      error = "no scene at build index " + options_.scene;
+      return 2;
+    }
+  }
+
+  std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
+  if (!app::OpenProfile(world_, profile, error)) return 1;
+
+  pf::Services& s = world_.services();
+  s.ads = MakeDesktopAds(world_, overlays_);
+  s.analytics = MakeFileAnalytics(world_, profile == ":memory:" ? "" : DataDirectoryOf(profile) + "/analytics.jsonl");
+  s.rating = MakeDesktopRating(world_, overlays_, DIALBRAWL_STORE_URL);
+  s.reachability = MakeInterfaceReachability(world_);
+  s.web = MakeDesktopWeb(world_);
+
+  if (!options_.script.empty()) {
+    if (!script_.Load(options_.script, error)) return 2;
+    script_.RunSetup(world_);
+  }
+  world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
+  world_.SetDrawHook([this](pf::World& w) { Draw(w); });
+  world_.LoadSceneNow(sceneIndex);
+
+  const bool fixedStep = options_.frames > 0;
+  const bool offscreen = SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  double frameSeconds = 0;
+  int frames = 0;
+  bool quit = false;
+  while (!quit) {
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, quit);
+    if (quit) break;
+    auto now = Clock::now();
+    double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+    last = now;
+    // A stalled frame (a dragged window) must not leap the fight forward.
+    dt = std::clamp(dt, 0.0, 0.1);
+    overlays_.Advance(static_cast<float>(dt));
+    auto start = Clock::now();
+    world_.Frame(dt);
+    if (offscreen) glFinish();  // the offscreen driver never waits, and would queue frames without end
+    frameSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    clock_ += dt;
+    ++frames;
+    FeedAudio(static_cast<float>(dt));
+    bool lastFrame = fixedStep && frames >= options_.frames;
+    if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) return 1;
+    SDL_GL_SwapWindow(window_);
+    if (lastFrame) break;
+  }
+  if (fixedStep)
+    std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";
+  return 0;
+}
+
+}  // namespace
+
+int Run(const Options& options, std::string& error) {
+  App app(options);
+  return app.Run(error);
+}
+
+}  // namespace desktop

@@ -1,0 +1,27 @@
+// The desktop front-end: an SDL2 window with OpenGL ES 3.0 that draws and plays
+// the scene model and turns taps, clicks, keys and gamepads into the game's input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace desktop {
+
+struct Options {
+  bool fullscreen = false;
+  std::string size;     // "WxH" in window points; empty: a phone-shaped window that fits the screen
+  std::string profile;  // empty: the player's default profile; ":memory:" keeps nothing
+  std::string scene;    // name or build index; empty: build index 0
+  uint64_t seed = 1;
+  bool dev = false;
+  // For tests and screenshots: run this many frames at a fixed 1/60 s step, then quit (0: run until closed).
+  int frames = 0;
+  std::string screenshot;  // PNG of the last frame, written on quitting
+  std::string script;      // timed commands in the headless runner's format
+};
+
+// Opens the window and plays until it is closed. Returns the exit status and,
+// when it is not 0, why in `error`.
+int Run(const Options& options, std::string& error);
+
+}  // namespace desktop

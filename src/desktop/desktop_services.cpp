@@ -1,0 +1,166 @@
+// Desktop services. Their callbacks reach the game in the input step of a later
+// frame, like every service's.
+#include "desktop/desktop_services.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/world.h"
+
+namespace desktop {
+
+namespace {
+
+class DesktopAds : public pf::AdService {
+ public:
+  DesktopAds(pf::World& w, Overlays& o) : world_(w), overlays_(o) {}
+  void ShowInterstitial() override {
+    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
+    overlays_.ShowInterstitial();
+  }
+  void ShowRewarded(RewardedDone done) override {
+    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
+    pf::World* w = &world_;
+    overlays_.ShowRewarded([w, done = std::move(done)](bool completed) {
+      if (done) w->Post([done, completed] { done(completed, "desktop"); });
+    });
+  }
+
+ private:
+  pf::World& world_;
+  Overlays& overlays_;
+};
+
+class FileAnalytics : public pf::Analytics {
+ public:
+  FileAnalytics(pf::World& w, std::string path) : world_(w), path_(std::move(path)) {}
+  void Progression(int status, std::string_view name) override {
+    if (world_.trace().wanted())
+      world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
+    Append(status, "progression", name);
+  }
+  void Design(std::string_view name) override {
+    if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
+    Append(-1, "design", name);
+  }
+
+ private:
+  void Append(int status, std::string_view event, std::string_view name) {
+    if (path_.empty()) return;
+    // Opened per event: a crash or a kill loses nothing that was reported.
+    std::ofstream out(path_, std::ios::app | std::ios::binary);
+    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (out) out << AnalyticsLine(now, status, event, name) << '\n';
+    if (!out && !warned_) {
+      warned_ = true;
+      world_.log().Warning("analytics events cannot be written to " + path_);
+    }
+  }
+  pf::World& world_;
+  std::string path_;
+  bool warned_ = false;
+};
+
+class DesktopRating : public pf::RatingPrompt {
+ public:
+  DesktopRating(pf::World& w, Overlays& o, std::string url) : world_(w), overlays_(o), url_(std::move(url)) {}
+  void ForceShow() override {
+    if (world_.trace().wanted()) world_.trace().Emit("rating", pf::Trace::Fields::object());
+    pf::World* w = &world_;
+    std::string url = url_;
+    w->store().SetInt("FirstShow", 1);
+    overlays_.ShowRating([w, url](Overlays::RatingChoice c) {
+      if (c == Overlays::RatingChoice::Never) {
+        w->store().SetInt("FirstShow", 2);
+      } else if (c == Overlays::RatingChoice::Rate && w->services().web) {
+        w->services().web->Open(url);
+      }
+    });
+  }
+
+ private:
+  pf::World& world_;
+  Overlays& overlays_;
+  std::string url_;
+};
+
+// Online means some interface other than loopback is up and running; no traffic is sent.
+class InterfaceReachability : public pf::Reachability {
+ public:
+  explicit InterfaceReachability(pf::World& w) : world_(w) {}
+  int AddListener(Listener l) override {
+    listeners_[next_] = std::move(l);
+    return next_++;
+  }
+  void RemoveListener(int id) override { listeners_.erase(id); }
+  void Check() override {
+    bool online = Online();
+    world_.Post([this, online] {
+      auto copy = listeners_;
+      for (auto& [id, l] : copy)
+        if (listeners_.count(id)) l(online);
+    });
+  }
+
+ private:
+  static bool Online() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a && !up; a = a->ifa_next)
+      up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+    freeifaddrs(list);
+    return up;
+  }
+  pf::World& world_;
+  std::map<int, Listener> listeners_;
+  int next_ = 1;
+};
+
+class DesktopWeb : public pf::WebOpener {
+ public:
+  explicit DesktopWeb(pf::World& w) : world_(w) {}
+  void Open(std::string_view url) override {
+    if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
+    // SDL hands the address to the desktop's opener as an argument; no shell sees it.
+    std::string u(url);
+    if (SDL_OpenURL(u.c_str()) != 0) world_.log().Warning("the web page could not be opened: " + u);
+  }
+
+ private:
+  pf::World& world_;
+};
+
+}  // namespace
+
+std::string AnalyticsLine(double unixSeconds, int status, std::string_view event, std::string_view name) {
+  nlohmann::ordered_json j;
+  j["time"] = std::round(unixSeconds * 1000) / 1000;
+  j["event"] = event;
+  if (status >= 0) j["status"] = status == 0 ? "undefined" : status == 1 ? "start" : "complete";
+  j["name"] = name;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::unique_ptr<pf::AdService> MakeDesktopAds(pf::World& world, Overlays& overlays) {
+  return std::make_unique<DesktopAds>(world, overlays);
+}
+std::unique_ptr<pf::Analytics> MakeFileAnalytics(pf::World& world, std::string path) {
+  return std::make_unique<FileAnalytics>(world, std::move(path));
+}
+std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& overlays, std::string storeUrl) {
+  return std::make_unique<DesktopRating>(world, overlays, std::move(storeUrl));
+}
+std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world) {
+  return std::make_unique<InterfaceReachability>(world);
+}
+std::unique_ptr<pf::WebOpener> MakeDesktopWeb(pf::World& world) { return std::make_unique<DesktopWeb>(world); }
+
+}  // namespace desktop

@@ -1,0 +1,57 @@
+// Text rasterised by FreeType from the system font into one glyph atlas,
+// at the pixel size each text is shown at, so letters stay sharp when the
+// canvas is scaled to the window.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace desktop {
+
+struct Glyph {
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  int width = 0, height = 0;
+  int left = 0, top = 0;  // bearing from the pen position, y up
+  float advance = 0;
+};
+
+class Font {
+ public:
+  Font() = default;
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Opens the regular and bold faces; the bold one falls back to the regular.
+  bool Load(const std::string& regular, const std::string& bold, std::string& error);
+  // Where the setup script's font package puts its faces, or $DIALBRAWL_FONT.
+  static void DefaultPaths(std::string& regular, std::string& bold);
+
+  const Glyph& Get(bool bold, int pixelSize, uint32_t codepoint);
+  float Ascender(bool bold, int pixelSize);
+  float LineHeight(bool bold, int pixelSize);
+  float Measure(std::string_view utf8, bool bold, int pixelSize);
+  GLuint texture() const { return texture_; }
+  // True once the atlas was cleared this frame; callers re-fetch glyphs.
+  uint64_t generation() const { return generation_; }
+
+ private:
+  void Reset();
+  void* library_ = nullptr;
+  void* faces_[2] = {nullptr, nullptr};
+  GLuint texture_ = 0;
+  static constexpr int kAtlas = 2048;
+  int penX_ = 1, penY_ = 1, rowHeight_ = 0;
+  uint64_t generation_ = 0;
+  std::unordered_map<uint64_t, Glyph> glyphs_;
+};
+
+// UTF-8 to code points; invalid bytes become U+FFFD.
+std::vector<uint32_t> DecodeUtf8(std::string_view s);
+
+}  // namespace desktop

@@ -1,0 +1,35 @@
+// Small OpenGL ES 3.0 helpers: shader programs, matrices, textures.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace desktop {
+
+// Column-major 4x4 matrix, as GL takes it.
+struct Mat4 {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  static Mat4 Identity() { return {}; }
+  static Mat4 TRS(pf::Vec3 t, pf::Quat r, pf::Vec3 s);
+  // Left-handed view space (x right, y up, z forward) to GL clip space.
+  static Mat4 Perspective(float fovYDegrees, float aspect, float nearZ, float farZ);
+  static Mat4 View(pf::Vec3 eye, pf::Quat rotation);
+  Mat4 operator*(const Mat4& o) const;
+  pf::Vec3 TransformPoint(pf::Vec3 p) const;
+  pf::Vec3 TransformDir(pf::Vec3 d) const;
+  bool Invert(Mat4& out) const;
+  // Upper 3x3 of the inverse transpose, for normals under non-uniform scale.
+  void NormalMatrix(float out[9]) const;
+  // Clip-space position (x, y, z, w).
+  void Project(pf::Vec3 p, float out[4]) const;
+};
+
+GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error);
+GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
+
+}  // namespace desktop

@@ -1,0 +1,20 @@
+// Where the portrait reference canvas sits in a window of any shape, and the
+// mapping of window points to canvas points and back.
+#pragma once
+
+namespace desktop {
+
+struct Letterbox {
+  // Viewport in window pixels, origin top left (as window events report points).
+  float x = 0, y = 0, w = 0, h = 0;
+  float scale = 1;  // window pixels per canvas pixel
+
+  // Canvas coordinates have their origin at the bottom left, like the UI model.
+  bool WindowToCanvas(float wx, float wy, float& cx, float& cy) const;
+  void CanvasToWindow(float cx, float cy, float& wx, float& wy) const;
+};
+
+// The largest canvas-shaped rectangle centred in a window of `width` x `height` pixels.
+Letterbox FitCanvas(float width, float height);
+
+}  // namespace desktop

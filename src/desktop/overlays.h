@@ -1,0 +1,66 @@
+// What the desktop's own services show over the game: the rewarded video card
+// with its countdown, the interstitial, the rating dialog. Plain logic and
+// draw items in canvas pixels; the UI renderer draws them, taps reach them first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/ui.h"
+
+namespace desktop {
+
+// One thing to draw on the canvas, front of the game's UI.
+struct DrawItem {
+  enum class Kind { Rect, Text, Icon } kind = Kind::Rect;
+  pf::UIRect::Rect r{};
+  pf::Color color = pf::Color::White();
+  float radius = 0;
+  std::string text;  // Text: the words; Icon: the icon's name
+  float fontSize = 32;
+  bool bold = true;
+};
+
+class Overlays {
+ public:
+  enum class Kind { None, Rewarded, Interstitial, Rating };
+  enum class RatingChoice { Rate, Later, Never };
+
+  static constexpr float kRewardedSeconds = 5;
+
+  // A rewarded video ends with `done(true)` only when it ran to its end and was closed then.
+  void ShowRewarded(std::function<void(bool completed)> done);
+  void ShowInterstitial();
+  void ShowRating(std::function<void(RatingChoice)> choice);
+
+  bool active() const { return !queue_.empty(); }
+  Kind kind() const { return queue_.empty() ? Kind::None : queue_.front().kind; }
+  // Real seconds, so the card counts down also while the game is paused.
+  void Advance(float seconds);
+  // A tap on the canvas; true when an overlay took it (every tap does while one is shown).
+  bool Tap(float cx, float cy);
+  // Escape or the gamepad's B: closes what is shown, as its close button would.
+  void Back();
+  std::vector<DrawItem> Items() const;
+  float remaining() const;
+
+ private:
+  struct Entry {
+    Kind kind = Kind::None;
+    float elapsed = 0;
+    std::function<void(bool)> rewardedDone;
+    std::function<void(RatingChoice)> ratingChoice;
+  };
+  void Close(bool completed);
+  void Choose(RatingChoice c);
+  std::vector<Entry> queue_;
+};
+
+// Button rectangles of the overlays, shared by drawing and tapping.
+pf::UIRect::Rect OverlayCloseRect();
+pf::UIRect::Rect RatingButtonRect(int index);  // 0 rate, 1 later, 2 never
+
+}  // namespace desktop

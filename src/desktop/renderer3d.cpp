@@ -1,0 +1,642 @@
+// The arena renderer. Meshes are uploaded once and drawn lit by the sky's sun
+// and a sky-and-ground ambient; textures are mapped in world space (meshes
+// carry no texture coordinates); particles are simulated from their settings
+// and the time since their effect was switched on, so a pause freezes them.
+#include "desktop/renderer3d.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/pixels.h"
+#include "platform/animation.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace desktop {
+
+namespace {
+
+const char* kLitVs = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_viewProj;
+uniform mat3 u_normalMat;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+void main() {
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_normal = u_normalMat * a_normal;
+  v_color = a_color;
+  gl_Position = u_viewProj * w;
+})";
+
+const char* kLitFs = R"(#version 300 es
+precision mediump float;
+in highp vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform int u_unlit;
+uniform int u_hasTex;
+uniform sampler2D u_tex;
+uniform highp float u_texScale;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+uniform vec3 u_ambient;
+uniform vec3 u_skyTop;
+uniform vec3 u_ground;
+uniform highp vec3 u_eye;
+uniform vec3 u_fog;
+uniform float u_fogDensity;
+out vec4 o;
+void main() {
+  vec3 n = normalize(v_normal);
+  vec4 base = u_color * v_color;
+  if (u_hasTex == 1) {
+    vec3 bw = abs(n);
+    bw /= (bw.x + bw.y + bw.z);
+    highp vec3 p = v_world * u_texScale;
+    vec4 t = texture(u_tex, p.zy) * bw.x + texture(u_tex, p.xz) * bw.y + texture(u_tex, p.xy) * bw.z;
+    base *= t;
+  }
+  vec3 c;
+  highp vec3 toEye = u_eye - v_world;
+  if (u_unlit == 1) {
+    c = base.rgb;
+  } else {
+    vec3 V = normalize(toEye);
+    float ndl = dot(n, u_sunDir);
+    float wrap = max((ndl + 0.3) / 1.3, 0.0);
+    vec3 hemi = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5;
+    float rim = pow(1.0 - max(dot(n, V), 0.0), 3.0) * 0.4;
+    vec3 H = normalize(u_sunDir + V);
+    float spec = pow(max(dot(n, H), 0.0), 24.0) * 0.22 * step(0.0, ndl);
+    c = base.rgb * (hemi + u_sunColor * wrap) + u_sunColor * spec + rim * u_skyTop * 0.8;
+  }
+  c += u_emission;
+  float f = 1.0 - exp(-length(toEye) * u_fogDensity);
+  c = mix(c, u_fog, clamp(f, 0.0, 0.85));
+  o = vec4(c, base.a);
+})";
+
+const char* kSkyVs = R"(#version 300 es
+precision highp float;
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 0.9999, 1.0);
+})";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_invViewProj;
+uniform vec3 u_eye;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_bottom;
+uniform vec3 u_sunDir;
+uniform vec3 u_sunColor;
+uniform float u_stars;
+uniform float u_clouds;
+uniform float u_time;
+out vec4 o;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float vnoise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+void main() {
+  vec4 w = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec3 d = normalize(w.xyz / w.w - u_eye);
+  float h = d.y;
+  vec3 c = h > 0.0 ? mix(u_horizon, u_top, pow(clamp(h, 0.0, 1.0), 0.55)) : mix(u_horizon, u_bottom, pow(clamp(-h, 0.0, 1.0), 0.4));
+  float s = max(dot(d, u_sunDir), 0.0);
+  c += u_sunColor * (smoothstep(0.9985, 0.9992, s) * 1.5 + pow(s, 14.0) * 0.35);
+  if (u_stars > 0.0 && h > 0.03) {
+    vec2 cell = floor(vec2(atan(d.z, d.x) * 120.0, h * 160.0));
+    float r = hash(cell);
+    c += vec3(smoothstep(0.992, 1.0, r)) * u_stars * smoothstep(0.03, 0.3, h);
+  }
+  if (u_clouds > 0.0 && h > 0.0) {
+    vec2 uv = d.xz / (h + 0.12) * 1.3 + vec2(u_time * 0.02, 0.0);
+    float n = vnoise(uv) * 0.65 + vnoise(uv * 2.3) * 0.35;
+    float k = smoothstep(0.55, 0.85, n) * smoothstep(0.0, 0.25, h) * u_clouds;
+    c = mix(c, mix(u_horizon, vec3(1.0), 0.75), k);
+  }
+  o = vec4(c, 1.0);
+})";
+
+const char* kParticleVs = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in float a_shape;
+uniform mat4 u_viewProj;
+out vec2 v_uv;
+out vec4 v_color;
+out float v_shape;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_shape = a_shape;
+  gl_Position = u_viewProj * vec4(a_pos, 1.0);
+})";
+
+const char* kParticleFs = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+in float v_shape;
+out vec4 o;
+void main() {
+  vec2 q = v_uv * 2.0 - 1.0;
+  float r = length(q);
+  float a;
+  if (v_shape < 0.5) {
+    a = clamp(1.0 - r, 0.0, 1.0);
+    a = a * a;
+  } else if (v_shape < 1.5) {
+    a = step(max(abs(q.x), abs(q.y) * 1.8), 1.0);
+  } else if (v_shape < 2.5) {
+    a = smoothstep(1.0, 0.75, r) * smoothstep(0.35, 0.6, r);
+  } else {
+    a = clamp(1.0 - r * r, 0.0, 1.0);
+  }
+  if (a <= 0.002) discard;
+  o = vec4(v_color.rgb, v_color.a * a);
+})";
+
+float Rand(uint32_t a, uint32_t b) {
+  uint32_t h = a * 2654435761u ^ (b + 0x9e3779b9u + (a << 6) + (a >> 2));
+  h ^= h >> 15;
+  h *= 2246822519u;
+  h ^= h >> 13;
+  h *= 3266489917u;
+  h ^= h >> 16;
+  return static_cast<float>(h & 0xffffff) / 16777215.0f;
+}
+
+pf::Color LerpColor(pf::Color a, pf::Color b, float t) {
+  t = pf::Clamp01(t);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+float Luma(pf::Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
+void SetVec3(GLuint prog, const char* name, pf::Color c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
+
+}  // namespace
+
+Renderer3D::~Renderer3D() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+}
+
+bool Renderer3D::Init(std::string& error) {
+  litProgram_ = CompileProgram(kLitVs, kLitFs, error);
+  skyProgram_ = litProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
+  particleProgram_ = skyProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
+  if (!particleProgram_) return false;
+  glGenVertexArrays(1, &skyVao_);
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(36));
+  glBindVertexArray(0);
+  return true;
+}
+
+const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    if (!it->second.source.expired()) return &it->second;
+    // The address belongs to a new mesh now.
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    meshes_.erase(it);
+  }
+  if (mesh->positions.empty()) return nullptr;
+  struct V {
+    float p[3], n[3];
+    uint8_t c[4];
+  };
+  std::vector<V> verts(mesh->positions.size());
+  for (size_t i = 0; i < verts.size(); ++i) {
+    pf::Vec3 p = mesh->positions[i];
+    pf::Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : pf::Normalize(p);
+    pf::Color c = i < mesh->colors.size() ? mesh->colors[i] : pf::Color::White();
+    verts[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z},
+                {static_cast<uint8_t>(pf::Clamp01(c.r) * 255), static_cast<uint8_t>(pf::Clamp01(c.g) * 255),
+                 static_cast<uint8_t>(pf::Clamp01(c.b) * 255), static_cast<uint8_t>(pf::Clamp01(c.a) * 255)}};
+  }
+  std::vector<uint32_t> indices = mesh->indices;
+  if (indices.empty())
+    for (uint32_t i = 0; i < verts.size(); ++i) indices.push_back(i);
+  GpuMesh g;
+  g.source = mesh;
+  g.count = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(12));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(24));
+  glBindVertexArray(0);
+  return &(meshes_[mesh.get()] = g);
+}
+
+GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {
+  auto it = textures_.find(texture.get());
+  if (it != textures_.end()) {
+    if (!it->second.source.expired()) return it->second.id;
+    glDeleteTextures(1, &it->second.id);
+    textures_.erase(it);
+  }
+  constexpr int kSize = 256;
+  GLuint id = MakeTexture(kSize, kSize, PatternPixels(*texture, kSize), true, true);
+  textures_[texture.get()] = {texture, id};
+  return id;
+}
+
+void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, std::vector<Draw>& opaque,
+                         std::vector<Draw>& blended, std::vector<Label>* labels) {
+  if (!o.activeSelf() || o.destroyed()) return;
+  if (o.GetComponent<pf::UIRect>()) return;  // the canvas is drawn by the UI renderer
+  const pf::Transform& t = o.transform();
+  Mat4 model = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* mr = dynamic_cast<pf::MeshRenderer*>(c.get())) {
+      if (!mr->mesh || !mr->material) continue;
+      const GpuMesh* g = MeshFor(mr->mesh);
+      if (!g) continue;
+      pf::Vec3 centre = model.TransformPoint({0, 0, 0});
+      float depth = pf::Length(centre - view.eye);
+      (mr->material->color.a < 0.999f ? blended : opaque).push_back({g, model, mr->material.get(), depth});
+    } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
+      EmitParticles(*pe, model, view);
+    } else if (auto* text = dynamic_cast<pf::Text*>(c.get())) {
+      if (!labels || text->text().empty()) continue;
+      float clip[4];
+      view.viewProj.Project(model.TransformPoint({0, 0, 0}), clip);
+      if (clip[3] <= 0.05f) continue;
+      pf::Vec3 upAxis = model.TransformDir({0, 1, 0});
+      float worldHeight = text->fontSize / 100.0f * pf::Length(upAxis);
+      Label l;
+      l.x = static_cast<float>(view.x) + (clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.w);
+      l.y = static_cast<float>(view.y) + (clip[1] / clip[3] * 0.5f + 0.5f) * static_cast<float>(view.h);
+      l.pixelSize = worldHeight * view.proj.m[5] / clip[3] * static_cast<float>(view.h) / 2;
+      l.text = text->text();
+      l.color = text->color;
+      l.bold = text->bold;
+      l.outline = text->outline;
+      labels->push_back(std::move(l));
+    } else if (dynamic_cast<pf::Animator*>(c.get())) {
+      // A figure: a soft shadow on the ground it stands on.
+      if (o.GetComponentInChildren<pf::MeshRenderer>())
+        shadows_.push_back({model.TransformPoint({0, 0, 0}), std::max(0.3f, 0.75f * pf::Length(model.TransformDir({1, 0, 0})))});
+    }
+  }
+  for (pf::Object* child : o.children()) Collect(*child, model, view, opaque, blended, labels);
+}
+
+void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky) {
+  Mat4 inv;
+  if (!view.viewProj.Invert(inv)) return;
+  pf::Color top{0.2f, 0.25f, 0.4f, 1}, horizon{0.45f, 0.45f, 0.55f, 1}, bottom{0.1f, 0.1f, 0.12f, 1};
+  if (sky) top = sky->top, horizon = sky->horizon, bottom = sky->bottom;
+  glUseProgram(skyProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "u_invViewProj"), 1, GL_FALSE, inv.m);
+  glUniform3f(glGetUniformLocation(skyProgram_, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
+  SetVec3(skyProgram_, "u_top", top);
+  SetVec3(skyProgram_, "u_horizon", horizon);
+  SetVec3(skyProgram_, "u_bottom", bottom);
+  glUniform3f(glGetUniformLocation(skyProgram_, "u_sunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
+  SetVec3(skyProgram_, "u_sunColor", sunColor_);
+  // Dark skies show stars; bright ones drift clouds.
+  float lum = Luma(top);
+  glUniform1f(glGetUniformLocation(skyProgram_, "u_stars"), lum < 0.15f ? 1.0f : 0.0f);
+  glUniform1f(glGetUniformLocation(skyProgram_, "u_clouds"), lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
+  glUniform1f(glGetUniformLocation(skyProgram_, "u_time"), static_cast<float>(clock_));
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings,
+                            bool blended) {
+  glUseProgram(litProgram_);
+  GLuint p = litProgram_;
+  glUniformMatrix4fv(glGetUniformLocation(p, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
+  glUniform3f(glGetUniformLocation(p, "u_sunDir"), lightDir_.x, lightDir_.y, lightDir_.z);
+  SetVec3(p, "u_sunColor", sunColor_);
+  SetVec3(p, "u_ambient", settings.ambient);
+  pf::Color top = settings.skybox ? settings.skybox->top : pf::Color{0.5f, 0.55f, 0.7f, 1};
+  pf::Color ground = settings.skybox ? settings.skybox->bottom : pf::Color{0.2f, 0.18f, 0.16f, 1};
+  // The sky's own top can be nearly black at night: keep some fill light so the fighters read.
+  top = LerpColor(top, {0.6f, 0.65f, 0.8f, 1}, 0.45f);
+  ground = LerpColor(ground, {0.35f, 0.3f, 0.28f, 1}, 0.5f);
+  SetVec3(p, "u_skyTop", top);
+  SetVec3(p, "u_ground", ground);
+  glUniform3f(glGetUniformLocation(p, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
+  SetVec3(p, "u_fog", fogColor_);
+  glUniform1f(glGetUniformLocation(p, "u_fogDensity"), 0.012f);
+  glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
+  GLint uModel = glGetUniformLocation(p, "u_model"), uNormal = glGetUniformLocation(p, "u_normalMat");
+  GLint uColor = glGetUniformLocation(p, "u_color"), uEmission = glGetUniformLocation(p, "u_emission");
+  GLint uUnlit = glGetUniformLocation(p, "u_unlit"), uHasTex = glGetUniformLocation(p, "u_hasTex");
+  GLint uTexScale = glGetUniformLocation(p, "u_texScale");
+  if (blended) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  const pf::Material* last = nullptr;
+  for (const Draw& d : draws) {
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, d.model.m);
+    float nm[9];
+    d.model.NormalMatrix(nm);
+    glUniformMatrix3fv(uNormal, 1, GL_FALSE, nm);
+    if (d.material != last) {
+      const pf::Material& m = *d.material;
+      glUniform4f(uColor, m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform3f(uEmission, m.emission.r * m.emission.a, m.emission.g * m.emission.a, m.emission.b * m.emission.a);
+      glUniform1i(uUnlit, m.unlit ? 1 : 0);
+      if (m.mainTexture) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
+        glUniform1i(uHasTex, 1);
+        // One texture repeat every four units of the arena.
+        glUniform1f(uTexScale, 0.25f);
+      } else {
+        glUniform1i(uHasTex, 0);
+      }
+      last = d.material;
+    }
+    glBindVertexArray(d.mesh->vao);
+    glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
+  }
+  glBindVertexArray(0);
+  if (blended) {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+}
+
+void Renderer3D::Quad(const View& view, pf::Vec3 c, float size, float angle, pf::Color col, float shape, bool additive) {
+  pf::Vec3 right{view.view.m[0], view.view.m[4], view.view.m[8]};
+  pf::Vec3 up{view.view.m[1], view.view.m[5], view.view.m[9]};
+  float cs = std::cos(angle) * size / 2, sn = std::sin(angle) * size / 2;
+  pf::Vec3 ax = right * cs + up * sn, ay = up * cs - right * sn;
+  pf::Vec3 p[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  auto& out = additive ? additive_ : alpha_;
+  for (int k : {0, 1, 2, 0, 2, 3})
+    out.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], col.r, col.g, col.b, col.a, shape});
+}
+
+void Renderer3D::EmitParticles(pf::ParticleEffect& e, const Mat4& model, const View& view) {
+  Burst& b = bursts_[&e];
+  uint64_t id = e.object().id();
+  if (b.objectId != id || b.lastFrame < frame_ - 1) {
+    b.objectId = id;
+    b.start = clock_;
+  }
+  b.lastFrame = frame_;
+  const float t = static_cast<float>(clock_ - b.start);
+  const float life = std::max(0.05f, e.lifetime);
+  const float scale = pf::Length(model.TransformDir({1, 0, 0}));
+  const uint32_t seed = static_cast<uint32_t>(id * 7919u);
+  const int count = std::clamp(e.count, 0, 400);
+  using K = pf::ParticleEffect::Kind;
+  for (int i = 0; i < count; ++i) {
+    auto ui = static_cast<uint32_t>(i);
+    float r1 = Rand(seed + ui, 1), r2 = Rand(seed + ui, 2), r3 = Rand(seed + ui, 3), r4 = Rand(seed + ui, 4);
+    bool continuous = e.kind == K::Smoke || e.kind == K::Fire || e.kind == K::Glow;
+    float birth = continuous ? life * static_cast<float>(i) / static_cast<float>(std::max(1, count)) : r4 * 0.08f * life;
+    float age = t - birth;
+    if (age < 0) continue;
+    if (e.loop || e.kind == K::Glow) age = std::fmod(age, life);
+    if (age > life) continue;
+    float k = age / life;  // 0 at birth, 1 at death
+    pf::Vec3 local;
+    pf::Color col = LerpColor(e.color, e.color2, k);
+    float size = e.size, angle = 0, shape = 0;
+    bool additive = true;
+    switch (e.kind) {
+      case K::Sparks: {
+        float th = r1 * 2 * pf::kPi, z = r2 * 1.6f - 0.6f, rr = std::sqrt(std::max(0.0f, 1 - z * z));
+        pf::Vec3 dir{rr * std::cos(th), z, rr * std::sin(th)};
+        float v = e.speed * (0.5f + 0.7f * r3);
+        local = dir * (v * age * (1 - 0.45f * k)) + pf::Vec3{0, -3.0f * age * age, 0};
+        size *= (1 - k) * (0.6f + 0.8f * r4);
+        col.a *= 1 - k * k;
+        break;
+      }
+      case K::Dust: {
+        float th = r1 * 2 * pf::kPi;
+        float dist = e.radius * (0.3f + 0.9f * r2) * (1 - std::exp(-4 * k)) + e.speed * 0.1f * age;
+        local = {std::cos(th) * dist, 0.05f + 0.6f * k * r3, std::sin(th) * dist};
+        size *= 1 + 2.5f * k;
+        col.a *= 0.65f * (1 - k);
+        additive = false;
+        break;
+      }
+      case K::Confetti: {
+        float th = r1 * 2 * pf::kPi, spread = 0.35f + 0.65f * r2;
+        float vy = e.speed * (0.8f + 0.5f * r3);
+        float drag = 1 - std::exp(-2.2f * age);
+        local = {std::cos(th) * spread * e.speed * 0.5f * drag + std::sin(age * 6 + r4 * 9) * 0.15f,
+                 vy * drag / 2.2f - 1.2f * age * age, std::sin(th) * spread * e.speed * 0.5f * drag};
+        const pf::Color hues[4] = {e.color, e.color2, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1}};
+        col = hues[i % 4];
+        col.a *= k > 0.8f ? (1 - k) * 5 : 1;
+        angle = age * (3 + 6 * r4);
+        shape = 1;
+        additive = false;
+        break;
+      }
+      case K::Smoke: {
+        float th = r1 * 2 * pf::kPi, rr = e.radius * std::sqrt(r2);
+        local = {std::cos(th) * rr + std::sin(age * 2 + r3 * 6) * 0.1f, e.speed * 0.35f * age, std::sin(th) * rr};
+        size *= 1 + 2 * k;
+        col.a *= 0.45f * std::sin(k * pf::kPi);
+        additive = false;
+        break;
+      }
+      case K::Glow: {
+        float th = r1 * 2 * pf::kPi + static_cast<float>(clock_) * (0.5f + r2);
+        float rr = e.radius * 0.5f * r3;
+        local = {std::cos(th) * rr, std::sin(th * 1.3f) * rr * 0.6f, std::sin(th) * rr};
+        size *= 1 + 0.25f * std::sin(static_cast<float>(clock_) * 5 + r4 * 6);
+        col.a *= 0.55f * std::sin(k * pf::kPi);
+        break;
+      }
+      case K::Ring: {
+        float th = 2 * pf::kPi * static_cast<float>(i) / static_cast<float>(std::max(1, count));
+        float rr = e.radius * std::sqrt(k) * (0.9f + 0.2f * r2);
+        local = {std::cos(th) * rr, 0.08f + 0.2f * r3 * k, std::sin(th) * rr};
+        col.a *= 1 - k;
+        size *= 1 - 0.5f * k;
+        break;
+      }
+      case K::Fire: {
+        float th = r1 * 2 * pf::kPi, rr = e.radius * std::sqrt(r2) * (1 - k);
+        local = {std::cos(th) * rr, e.speed * 0.5f * age * (0.6f + 0.6f * r3), std::sin(th) * rr};
+        size *= 1 - 0.7f * k;
+        col.a *= std::min(1.0f, (1 - k) * 2);
+        break;
+      }
+    }
+    Quad(view, model.TransformPoint(local), size * scale, angle, col, shape, additive);
+  }
+}
+
+void Renderer3D::FlushParticles(const View& view) {
+  // The soft shadows under the fighters first, flat on the ground.
+  std::vector<ParticleVertex> shadowQuads;
+  for (const Shadow& sh : shadows_) {
+    pf::Vec3 s = sh.feet;
+    float y = s.y + 0.02f, r = sh.radius;
+    pf::Vec3 p[4] = {{s.x - r, y, s.z - r}, {s.x + r, y, s.z - r}, {s.x + r, y, s.z + r}, {s.x - r, y, s.z + r}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k : {0, 1, 2, 0, 2, 3}) shadowQuads.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], 0, 0, 0, 0.55f, 3});
+  }
+  alpha_.insert(alpha_.begin(), shadowQuads.begin(), shadowQuads.end());
+  shadows_.clear();
+  if (alpha_.empty() && additive_.empty()) return;
+  glUseProgram(particleProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1, -1);
+  for (int pass = 0; pass < 2; ++pass) {
+    auto& v = pass == 0 ? alpha_ : additive_;
+    if (v.empty()) continue;
+    if (pass == 0) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ParticleVertex)), v.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    v.clear();
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::RenderSettings& settings, bool sky) {
+  glViewport(view.x, view.y, view.w, view.h);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  if (sky) DrawSky(view, settings.skybox.get());
+  std::vector<Draw> opaque, blended;
+  Mat4 parent;
+  if (pf::Object* p = root.parent()) {
+    pf::Vec3 pos = p->transform().position();
+    parent = Mat4::TRS(pos, p->transform().rotation(), pf::Vec3::One());
+  }
+  Collect(root, parent, view, opaque, blended, nullptr);
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.material < b.material; });
+  DrawMeshes(opaque, view, settings, false);
+  FlushParticles(view);
+  std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+  DrawMeshes(blended, view, settings, true);
+}
+
+void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
+  world_ = &world;
+  ++frame_;
+  clock_ = world.time().time;
+  pf::Camera* camera = nullptr;
+  for (pf::Component* c : world.components()) {
+    auto* cam = dynamic_cast<pf::Camera*>(c);
+    if (!cam || !cam->isActiveAndEnabled() || cam->object().isTemplate()) continue;
+    if (!camera || cam->depth > camera->depth) camera = cam;
+  }
+  glViewport(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(x, y, w, h);
+  glClearColor(0.05f, 0.05f, 0.07f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  if (!camera) return;
+
+  const pf::RenderSettings& settings = world.render();
+  if (const pf::SkyMaterial* sky = settings.skybox.get()) {
+    // The sun stands where the sky says, but never so low that the ring goes dark.
+    float elev = std::clamp(sky->sunHeight, 0.0f, 1.0f) * 80 + 8;
+    float az = 35 * pf::kDeg2Rad;
+    float ce = std::cos(elev * pf::kDeg2Rad);
+    sunDir_ = pf::Normalize({ce * std::sin(az), std::sin(elev * pf::kDeg2Rad), -ce * std::cos(az)});
+    sunColor_ = sky->sun;
+    float le = std::max(elev, 40.0f) * pf::kDeg2Rad;
+    lightDir_ = pf::Normalize({std::cos(le) * std::sin(az), std::sin(le), -std::cos(le) * std::cos(az)});
+    fogColor_ = sky->horizon;
+  }
+  View view;
+  pf::Transform& t = camera->transform();
+  view.eye = t.position();
+  view.view = Mat4::View(view.eye, t.rotation());
+  view.proj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), static_cast<float>(w) / static_cast<float>(h),
+                                camera->nearClip, camera->farClip);
+  view.viewProj = view.proj * view.view;
+  view.x = x, view.y = y, view.w = w, view.h = h;
+
+  glViewport(x, y, w, h);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  DrawSky(view, settings.skybox.get());
+  std::vector<Draw> opaque, blended;
+  for (pf::Object* root : world.roots())
+    if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.material < b.material; });
+  DrawMeshes(opaque, view, settings, false);
+  FlushParticles(view);
+  std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
+  DrawMeshes(blended, view, settings, true);
+  glDisable(GL_DEPTH_TEST);
+
+  // Forget effects that are gone, so their addresses can start fresh.
+  for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
+}
+
+}  // namespace desktop

@@ -1,0 +1,109 @@
+// Draws the arena: the scene's sky, lit meshes with their materials and main
+// textures, soft shadows under the fighters, particle effects, and the places
+// of 3D text labels (the damage number), seen through the scene's camera.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop/gl_util.h"
+#include "platform/render.h"
+
+namespace pf {
+class World;
+class Object;
+class ParticleEffect;
+}  // namespace pf
+
+namespace desktop {
+
+// A 3D text label placed on the screen: pixels, origin bottom left of the framebuffer.
+// Its letters are fontSize / 100 world units tall times the object's world scale.
+struct Label {
+  float x = 0, y = 0, pixelSize = 0;
+  std::string text;
+  pf::Color color;
+  bool bold = false, outline = true;
+};
+
+struct View {
+  Mat4 view, proj, viewProj;
+  pf::Vec3 eye;
+  int x = 0, y = 0, w = 1, h = 1;  // viewport, framebuffer pixels
+};
+
+class Renderer3D {
+ public:
+  ~Renderer3D();
+  bool Init(std::string& error);
+
+  // The scene through its highest-depth active camera (a plain dark view when
+  // it has none), into the viewport. Labels found on the way are appended.
+  void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels);
+  // Everything under `root` with a given view: portraits use it.
+  void DrawSubtree(pf::Object& root, const View& view, const pf::RenderSettings& settings, bool sky);
+  // Game seconds that particle effects age by; the scene's clock normally.
+  void SetClock(double seconds) { clock_ = seconds; }
+
+  GLuint TextureFor(const std::shared_ptr<pf::Texture>& texture);
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<pf::Mesh> source;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+  };
+  struct GpuTexture {
+    std::weak_ptr<pf::Texture> source;
+    GLuint id = 0;
+  };
+  struct Draw {
+    const GpuMesh* mesh;
+    Mat4 model;
+    const pf::Material* material;
+    float depth;
+  };
+  struct Burst {
+    uint64_t objectId = 0;
+    double start = 0;
+    int64_t lastFrame = 0;
+  };
+  struct ParticleVertex {
+    float x, y, z, u, v, r, g, b, a, shape;
+  };
+
+  const GpuMesh* MeshFor(const std::shared_ptr<pf::Mesh>& mesh);
+  void Collect(pf::Object& o, const Mat4& parent, const View& view, std::vector<Draw>& opaque,
+               std::vector<Draw>& blended, std::vector<Label>* labels);
+  void DrawSky(const View& view, const pf::SkyMaterial* sky);
+  void DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings, bool blended);
+  void EmitParticles(pf::ParticleEffect& effect, const Mat4& model, const View& view);
+  void FlushParticles(const View& view);
+  void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);
+
+  GLuint litProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint skyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
+  std::unordered_map<const pf::Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const pf::Texture*, GpuTexture> textures_;
+  std::unordered_map<const pf::ParticleEffect*, Burst> bursts_;
+  std::vector<ParticleVertex> additive_, alpha_;
+  struct Shadow {
+    pf::Vec3 feet;
+    float radius;
+  };
+  std::vector<Shadow> shadows_;
+  pf::Vec3 sunDir_{0.4f, 0.8f, -0.45f};
+  pf::Vec3 lightDir_{0.4f, 0.8f, -0.45f};
+  pf::Color sunColor_{1, 0.95f, 0.85f, 1};
+  pf::Color fogColor_{0.5f, 0.5f, 0.6f, 1};
+  double clock_ = 0;
+  int64_t frame_ = 0;
+  const pf::World* world_ = nullptr;
+};
+
+}  // namespace desktop

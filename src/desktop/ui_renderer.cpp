@@ -1,0 +1,370 @@
+// The canvas renderer: one batched shader draws rounded rectangles, sprites,
+// radial fills and glyphs, in hierarchy order (later elements in front).
+#include "desktop/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/world.h"
+
+namespace desktop {
+
+namespace {
+
+const char* kVs = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_local;
+layout(location = 4) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_local;
+out vec4 v_params;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_local = a_local;
+  v_params = a_params;
+  gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+const char* kFs = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_local;
+in vec4 v_params;
+uniform sampler2D u_tex;
+out vec4 o;
+float sdRound(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+  int mode = int(v_params.y + 0.5);
+  vec4 t = texture(u_tex, v_uv);
+  if (mode == 1) {
+    o = vec4(v_color.rgb, v_color.a * t.r);
+    return;
+  }
+  float d = sdRound(v_local.xy, v_local.zw, min(v_params.x, min(v_local.z, v_local.w)));
+  float cover = clamp(0.5 - d / max(v_params.w, 1e-4), 0.0, 1.0);
+  if (mode == 2) {
+    float ang = atan(v_local.x, v_local.y);
+    if (ang < 0.0) ang += 6.2831853;
+    if (ang > v_params.z * 6.2831853) discard;
+  }
+  vec4 c = v_color * t;
+  if (mode == 3) {
+    float k = v_local.y / max(v_local.w, 1.0);
+    c.rgb *= 0.88 + 0.16 * k;
+    // A thin lighter rim along the top edge gives panels and buttons some body.
+    float rim = smoothstep(-3.0 * v_params.w, 0.0, d) * step(0.0, k) * 0.18;
+    c.rgb += rim;
+  }
+  o = vec4(c.rgb, c.a * cover);
+})";
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (white_) glDeleteTextures(1, &white_);
+}
+
+bool UiRenderer::Init(Font& font, std::string& error) {
+  font_ = &font;
+  program_ = CompileProgram(kVs, kFs, error);
+  if (!program_) return false;
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  const int sizes[5] = {2, 2, 4, 4, 4};
+  size_t offset = 0;
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    offset += static_cast<size_t>(sizes[i]) * sizeof(float);
+  }
+  glBindVertexArray(0);
+  white_ = MakeTexture(1, 1, {255, 255, 255, 255}, false, false);
+  return true;
+}
+
+void UiRenderer::Begin(int fbWidth, int fbHeight, const Letterbox& box) {
+  fbW_ = std::max(1, fbWidth);
+  fbH_ = std::max(1, fbHeight);
+  box_ = box;
+  canvasToPixels_ = {box.scale, 0, 0, box.scale, box.x, static_cast<float>(fbH_) - box.y - box.h};
+  glViewport(0, 0, fbW_, fbH_);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform2f(glGetUniformLocation(program_, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
+  glUniform1i(glGetUniformLocation(program_, "u_tex"), 0);
+  current_ = white_;
+}
+
+void UiRenderer::Use(GLuint texture) {
+  if (!texture) texture = white_;
+  if (texture != current_) {
+    Flush();
+    current_ = texture;
+  }
+}
+
+void UiRenderer::Flush() {
+  if (verts_.empty()) return;
+  glUseProgram(program_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, current_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
+  glBindVertexArray(0);
+  verts_.clear();
+}
+
+void UiRenderer::End() {
+  Flush();
+  glDisable(GL_BLEND);
+}
+
+void UiRenderer::Quad(const Affine2& xf, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                      pf::Color c, float radius, float mode, float fill, float soft) {
+  float hw = (x1 - x0) / 2, hh = (y1 - y0) / 2;
+  const float lx[4] = {-hw, hw, hw, -hw}, ly[4] = {-hh, -hh, hh, hh};
+  const float px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int k : {0, 1, 2, 0, 2, 3}) {
+    Vertex v{};
+    xf.Apply(px[k], py[k], v.x, v.y);
+    v.u = us[k], v.v = vs[k];
+    v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
+    v.lx = lx[k], v.ly = ly[k], v.hw = hw, v.hh = hh;
+    v.radius = radius, v.mode = mode, v.fill = fill, v.soft = soft;
+    verts_.push_back(v);
+  }
+}
+
+void UiRenderer::Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade) {
+  Use(white_);
+  float soft = 1 / unitPx;
+  // Large opaque panels and buttons cast a soft shadow, which separates them from the arena.
+  if (shade && c.a > 0.9f && r.w * r.h > 3000 && r.w < pf::kCanvasWidth * 0.98f) {
+    float blur = 10;
+    Quad(xf, r.x - blur, r.y - blur - 6, r.x + r.w + blur, r.y + r.h + blur - 6, 0, 0, 1, 1, {0, 0, 0, 0.35f}, radius + blur,
+         0, 1, blur * 2);
+  }
+  Quad(xf, r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c, radius, shade ? 3.0f : 0.0f, 1, soft);
+}
+
+void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize,
+                           bool bold, pf::Color color, pf::Text::Align align, bool outline) {
+  if (text.empty() || color.a <= 0.003f || fontSize <= 0) return;
+  const float pad = std::min(6.0f, r.w * 0.04f);
+  const float maxW = std::max(1.0f, r.w - 2 * pad);
+  struct Line {
+    std::vector<uint32_t> cps;
+    float width;
+  };
+  std::vector<uint32_t> all = DecodeUtf8(text);
+  std::vector<Line> lines;
+  int px = std::max(4, static_cast<int>(std::lround(fontSize * unitPx)));
+  const int smallest = std::max(4, static_cast<int>(px * 0.4f));
+  float lineH = 0;
+  // Word wrap, then shrink until the block fits its rectangle: long names and
+  // numbers must never spill over their panel on a small window.
+  for (;;) {
+    lines.clear();
+    lineH = font_->LineHeight(bold, px) / unitPx;
+    Line cur{{}, 0};
+    std::vector<uint32_t> word;
+    float wordW = 0;
+    float space = font_->Get(bold, px, ' ').advance / unitPx;
+    auto flushWord = [&] {
+      if (word.empty()) return;
+      float need = cur.cps.empty() ? wordW : cur.width + space + wordW;
+      if (!cur.cps.empty() && need > maxW) {
+        lines.push_back(cur);
+        cur = {{}, 0};
+        need = wordW;
+      }
+      if (!cur.cps.empty()) cur.cps.push_back(' ');
+      cur.cps.insert(cur.cps.end(), word.begin(), word.end());
+      cur.width = need;
+      word.clear();
+      wordW = 0;
+    };
+    for (uint32_t cp : all) {
+      if (cp == '\n') {
+        flushWord();
+        lines.push_back(cur);
+        cur = {{}, 0};
+      } else if (cp == ' ') {
+        flushWord();
+      } else {
+        word.push_back(cp);
+        wordW += font_->Get(bold, px, cp).advance / unitPx;
+      }
+    }
+    flushWord();
+    lines.push_back(cur);
+    float widest = 0;
+    for (const Line& l : lines) widest = std::max(widest, l.width);
+    bool fits = widest <= maxW + 0.5f && static_cast<float>(lines.size()) * lineH <= std::max(r.h * 1.1f, lineH * 1.01f);
+    if (fits || px <= smallest) break;
+    px = std::max(smallest, static_cast<int>(px * 0.9f));
+  }
+  const float ascender = font_->Ascender(bold, px) / unitPx;
+  const float blockH = static_cast<float>(lines.size()) * lineH;
+  float top = r.y + r.h / 2 + blockH / 2;
+  Use(font_->texture());
+  const float ow = std::max(1.0f, static_cast<float>(px) * 0.07f) / unitPx;
+  const pf::Color shadow{0.02f, 0.02f, 0.05f, 0.85f * color.a};
+  for (int pass = outline ? 0 : 1; pass < 2; ++pass) {
+    float lineTop = top;
+    for (const Line& l : lines) {
+      float x = align == pf::Text::Align::Left    ? r.x + pad
+                : align == pf::Text::Align::Right ? r.x + r.w - pad - l.width
+                                                  : r.x + (r.w - l.width) / 2;
+      float baseline = lineTop - ascender + (lineH - ascender) * 0.15f;
+      for (uint32_t cp : l.cps) {
+        const Glyph& g = font_->Get(bold, px, cp);
+        if (g.width > 0) {
+          float gx0 = x + static_cast<float>(g.left) / unitPx, gy1 = baseline + static_cast<float>(g.top) / unitPx;
+          float gx1 = gx0 + static_cast<float>(g.width) / unitPx, gy0 = gy1 - static_cast<float>(g.height) / unitPx;
+          if (pass == 0) {
+            const float dx[8] = {1, -1, 0, 0, 0.7f, -0.7f, 0.7f, -0.7f}, dy[8] = {0, 0, 1, -1, 0.7f, 0.7f, -0.7f, -0.7f};
+            for (int k = 0; k < 8; ++k)
+              Quad(xf, gx0 + dx[k] * ow, gy0 + dy[k] * ow - ow * 0.6f, gx1 + dx[k] * ow, gy1 + dy[k] * ow - ow * 0.6f, g.u0, g.v1,
+                   g.u1, g.v0, shadow, 0, 1, 1, 1);
+          } else {
+            Quad(xf, gx0, gy0, gx1, gy1, g.u0, g.v1, g.u1, g.v0, color, 0, 1, 1, 1);
+          }
+        }
+        x += g.advance / unitPx;
+      }
+      lineTop -= lineH;
+    }
+  }
+}
+
+void UiRenderer::DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputField* focused, double seconds) {
+  const float unitPx = box_.scale;
+  for (const UiNode& n : nodes) {
+    Affine2 xf = canvasToPixels_ * n.m;
+    // Scaled elements draw their edges with the scale they are shown at.
+    float sx = std::sqrt(n.m.a * n.m.a + n.m.b * n.m.b), sy = std::sqrt(n.m.c * n.m.c + n.m.d * n.m.d);
+    float shownPx = unitPx * std::max(0.05f, std::min(sx, sy));
+    pf::UIRect::Rect r = n.r;
+    if (r.w <= 0 || r.h <= 0) continue;
+    auto* img = n.object->GetComponent<pf::Image>();
+    if (img && img->enabled()) {
+      pf::Color c = img->color;
+      float fill = img->fillAmount();
+      pf::UIRect::Rect fr = r;
+      float u1 = 1;
+      if (img->fill == pf::Image::Fill::Horizontal) {
+        fr.w = r.w * fill;
+        u1 = fill;
+      }
+      float mode = img->fill == pf::Image::Fill::Radial ? 2.0f : 0.0f;
+      float fillParam = img->fill == pf::Image::Fill::Radial ? fill : 1.0f;
+      SpriteTexture tex;
+      if (img->sprite && spriteTexture) tex = spriteTexture(*img->sprite);
+      if (fr.w > 0 && c.a > 0.003f) {
+        if (tex.id) {
+          Use(tex.id);
+          pf::UIRect::Rect tr = fr;
+          if (tex.keepAspect) {
+            float side = std::min(r.w, r.h);
+            tr = {r.x + (r.w - side) / 2, r.y + (r.h - side) / 2, side, side};
+          }
+          float radius = tex.rounded ? img->cornerRadius : 0;
+          Quad(xf, tr.x, tr.y, tr.x + tr.w, tr.y + tr.h, 0, 1, tex.keepAspect ? 1 : u1, 0, c, radius, mode, fillParam,
+               1 / shownPx);
+        } else {
+          if (img->sprite) {
+            c.r *= img->sprite->color.r, c.g *= img->sprite->color.g, c.b *= img->sprite->color.b, c.a *= img->sprite->color.a;
+          }
+          if (mode == 2) {
+            Use(white_);
+            Quad(xf, fr.x, fr.y, fr.x + fr.w, fr.y + fr.h, 0, 0, 1, 1, c, img->cornerRadius, 2, fillParam, 1 / shownPx);
+          } else {
+            Panel(xf, shownPx, fr, c, img->cornerRadius, true);
+          }
+        }
+      }
+    }
+    if (auto* field = n.object->GetComponent<pf::InputField>(); field && field->enabled()) {
+      bool hasOwnText = n.object->GetComponent<pf::Text>() != nullptr;
+      if (!hasOwnText) {
+        bool empty = field->text().empty();
+        pf::UIRect::Rect tr{r.x + 12, r.y, r.w - 24, r.h};
+        std::string shown = empty ? field->placeholder : field->text();
+        if (field == focused && std::fmod(seconds, 1.0) < 0.6) shown += "|";
+        TextBlock(xf, shownPx, tr, shown, std::min(44.0f, r.h * 0.5f), !empty,
+                  empty ? pf::Color{0.55f, 0.55f, 0.6f, 1} : pf::Color{0.1f, 0.1f, 0.15f, 1}, pf::Text::Align::Left, false);
+      }
+    }
+    if (auto* text = n.object->GetComponent<pf::Text>(); text && text->enabled())
+      TextBlock(xf, shownPx, r, text->text(), text->fontSize, text->bold, text->color, text->align, text->outline);
+  }
+}
+
+void UiRenderer::DrawLabels(const std::vector<Label>& labels) {
+  for (const Label& l : labels) {
+    if (l.pixelSize < 2) continue;
+    float w = l.pixelSize * static_cast<float>(l.text.size()) + 40;
+    float h = l.pixelSize * 1.5f;
+    TextBlock(Affine2{}, 1, {l.x - w / 2, l.y - h / 2, w, h}, l.text, l.pixelSize, l.bold, l.color, pf::Text::Align::Center,
+              l.outline);
+  }
+}
+
+void UiRenderer::DrawItems(const std::vector<DrawItem>& items) {
+  const float unitPx = box_.scale;
+  for (const DrawItem& d : items) {
+    switch (d.kind) {
+      case DrawItem::Kind::Rect:
+        Panel(canvasToPixels_, unitPx, d.r, d.color, d.radius, d.radius > 0);
+        break;
+      case DrawItem::Kind::Text:
+        TextBlock(canvasToPixels_, unitPx, d.r, d.text, d.fontSize, d.bold, d.color, pf::Text::Align::Center, true);
+        break;
+      case DrawItem::Kind::Icon:
+        if (iconTexture) {
+          Use(iconTexture(d.text));
+          Quad(canvasToPixels_, d.r.x, d.r.y, d.r.x + d.r.w, d.r.y + d.r.h, 0, 1, 1, 0, d.color, 0, 0, 1, 1 / unitPx);
+        }
+        break;
+    }
+  }
+}
+
+void UiRenderer::DrawBars() {
+  Use(white_);
+  const pf::Color bar{0.03f, 0.03f, 0.05f, 1};
+  float W = static_cast<float>(fbW_), H = static_cast<float>(fbH_);
+  float bottom = H - box_.y - box_.h;
+  Affine2 id;
+  if (box_.x > 0.5f) {
+    Quad(id, 0, 0, box_.x, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
+    Quad(id, box_.x + box_.w, 0, W, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
+  }
+  if (box_.y > 0.5f) {
+    Quad(id, 0, 0, W, bottom, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
+    Quad(id, 0, bottom + box_.h, W, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
+  }
+}
+
+}  // namespace desktop

@@ -1,0 +1,64 @@
+// Draws the portrait canvas letterboxed into the window: images with their
+// sprites and fills, texts with word wrap that shrink to fit their rectangle,
+// input fields, the 3D labels placed by the arena renderer, and overlay items.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/font.h"
+#include "desktop/letterbox.h"
+#include "desktop/overlays.h"
+#include "desktop/renderer3d.h"
+#include "desktop/ui_hit.h"
+
+namespace desktop {
+
+struct SpriteTexture {
+  GLuint id = 0;
+  bool keepAspect = false;  // icons and portraits are square pictures
+  bool rounded = false;     // portraits follow the image's corners
+};
+
+class UiRenderer {
+ public:
+  ~UiRenderer();
+  bool Init(Font& font, std::string& error);
+  // The framebuffer's size and where the canvas sits in it (origin top left).
+  void Begin(int fbWidth, int fbHeight, const Letterbox& box);
+  void DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputField* focused, double seconds);
+  void DrawLabels(const std::vector<Label>& labels);
+  void DrawItems(const std::vector<DrawItem>& items);
+  // The bars around the canvas, drawn last so nothing spills onto them.
+  void DrawBars();
+  void End();
+
+  std::function<SpriteTexture(const pf::Sprite&)> spriteTexture;
+  std::function<GLuint(std::string_view icon)> iconTexture;
+
+ private:
+  struct Vertex {
+    float x, y, u, v, r, g, b, a, lx, ly, hw, hh, radius, mode, fill, soft;
+  };
+  void Use(GLuint texture);
+  void Flush();
+  // A quad over local rectangle (x0,y0)-(x1,y1), mapped by xf to framebuffer pixels.
+  void Quad(const Affine2& xf, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+            pf::Color c, float radius, float mode, float fill, float soft);
+  void TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize, bool bold,
+                 pf::Color color, pf::Text::Align align, bool outline);
+  void Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade);
+
+  Font* font_ = nullptr;
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, current_ = 0;
+  std::vector<Vertex> verts_;
+  int fbW_ = 1, fbH_ = 1;
+  Letterbox box_;
+  Affine2 canvasToPixels_;
+};
+
+}  // namespace desktop

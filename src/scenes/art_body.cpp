@@ -1,0 +1,366 @@
+// The eight fighters: one skeleton, eight silhouettes. Each bone carries one
+// mesh built from rounded primitives with vertex colours, scaled to the bone's
+// bounds (the ragdoll sizes its colliders from that scale).
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "platform/world.h"
+#include "scenes/art.h"
+#include "scenes/art_mesh.h"
+
+namespace art {
+
+namespace {
+
+enum class Gear { Headband, Rock, Topknot, Bandana, RatEars, Mask, Antenna, Horns };
+
+struct Look {
+  pf::Color skin, top, sleeve, bottom, gloves, shoes, accent, hair;
+  float height, bulk, arm, head, leg, glove;
+  bool bareTorso, longSleeves, longPants;
+  Gear gear;
+};
+
+constexpr pf::Color C(float r, float g, float b) { return {r, g, b, 1}; }
+
+const Look kLooks[kCharacterCount] = {
+    // Brawler: the classic boxer, bare chest, red gloves and trunks.
+    {C(0.93f, 0.7f, 0.52f), C(0.93f, 0.7f, 0.52f), C(0.93f, 0.7f, 0.52f), C(0.85f, 0.12f, 0.12f), C(0.9f, 0.1f, 0.1f),
+     C(0.95f, 0.95f, 0.95f), C(0.95f, 0.95f, 0.95f), C(0.15f, 0.1f, 0.08f), 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, true, false,
+     false, Gear::Headband},
+    // Golem: a slab of stone with glowing eyes.
+    {C(0.52f, 0.52f, 0.56f), C(0.46f, 0.46f, 0.5f), C(0.5f, 0.5f, 0.54f), C(0.4f, 0.4f, 0.44f), C(0.42f, 0.42f, 0.46f),
+     C(0.36f, 0.36f, 0.4f), C(1.0f, 0.55f, 0.1f), C(0.3f, 0.3f, 0.33f), 1.15f, 1.55f, 1.05f, 0.8f, 0.85f, 1.35f, true, false,
+     true, Gear::Rock},
+    // Orc: green, tusked, with a topknot and an iron pauldron.
+    {C(0.36f, 0.62f, 0.28f), C(0.36f, 0.62f, 0.28f), C(0.36f, 0.62f, 0.28f), C(0.42f, 0.28f, 0.15f), C(0.3f, 0.2f, 0.12f),
+     C(0.25f, 0.17f, 0.1f), C(0.55f, 0.55f, 0.6f), C(0.08f, 0.08f, 0.08f), 1.08f, 1.3f, 1.05f, 1.05f, 0.95f, 1.1f, true, false,
+     true, Gear::Topknot},
+    // Biker: black leather, jeans, shades and a beard.
+    {C(0.86f, 0.66f, 0.52f), C(0.1f, 0.1f, 0.11f), C(0.12f, 0.12f, 0.13f), C(0.2f, 0.32f, 0.6f), C(0.12f, 0.12f, 0.12f),
+     C(0.35f, 0.22f, 0.12f), C(0.85f, 0.15f, 0.15f), C(0.4f, 0.25f, 0.12f), 1.02f, 1.15f, 1.0f, 1.0f, 1.0f, 1.0f, false, true,
+     true, Gear::Bandana},
+    // Rat: small, hunched, big ears, a tail.
+    {C(0.55f, 0.47f, 0.42f), C(0.55f, 0.47f, 0.42f), C(0.55f, 0.47f, 0.42f), C(0.9f, 0.75f, 0.2f), C(0.95f, 0.6f, 0.1f),
+     C(0.85f, 0.6f, 0.6f), C(0.95f, 0.65f, 0.7f), C(0.45f, 0.38f, 0.34f), 0.86f, 0.85f, 1.0f, 1.15f, 0.9f, 0.95f, true, false,
+     false, Gear::RatEars},
+    // Luchador: a masked wrestler in pink and gold.
+    {C(0.8f, 0.55f, 0.4f), C(0.8f, 0.55f, 0.4f), C(0.8f, 0.55f, 0.4f), C(0.95f, 0.2f, 0.6f), C(0.95f, 0.75f, 0.15f),
+     C(0.95f, 0.2f, 0.6f), C(0.98f, 0.8f, 0.2f), C(0.95f, 0.2f, 0.6f), 1.0f, 1.12f, 1.0f, 1.0f, 1.0f, 1.0f, true, false,
+     false, Gear::Mask},
+    // Robot: brushed metal, a visor and an antenna.
+    {C(0.7f, 0.76f, 0.82f), C(0.55f, 0.62f, 0.7f), C(0.62f, 0.68f, 0.75f), C(0.4f, 0.45f, 0.52f), C(0.3f, 0.35f, 0.42f),
+     C(0.3f, 0.34f, 0.4f), C(0.2f, 0.95f, 1.0f), C(0.9f, 0.2f, 0.2f), 1.05f, 1.2f, 1.0f, 1.0f, 1.0f, 1.1f, false, true, true,
+     Gear::Antenna},
+    // Yeti: huge, white, horned, long-armed.
+    {C(0.92f, 0.94f, 0.98f), C(0.9f, 0.92f, 0.97f), C(0.9f, 0.92f, 0.97f), C(0.86f, 0.88f, 0.94f), C(0.85f, 0.87f, 0.93f),
+     C(0.75f, 0.78f, 0.86f), C(0.35f, 0.55f, 0.85f), C(0.55f, 0.55f, 0.6f), 1.2f, 1.45f, 1.2f, 0.95f, 0.9f, 1.25f, true,
+     false, true, Gear::Horns},
+};
+
+pf::Color Shade(pf::Color c, float k) { return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a}; }
+
+struct Skeleton {
+  std::map<std::string, pf::Vec3> offsets;
+  float armUpper, armLower, legUpper, legLower, shoulderX;
+};
+
+Skeleton SkeletonOf(const Look& L) {
+  Skeleton s;
+  float h = L.height;
+  s.legUpper = 0.42f * L.leg * h;
+  s.legLower = 0.40f * L.leg * h;
+  s.armUpper = 0.30f * L.arm * h;
+  s.armLower = 0.27f * L.arm * h;
+  s.shoulderX = 0.25f * L.bulk + 0.05f;
+  float hipW = 0.11f * L.bulk;
+  s.offsets = {
+      {"Hips", {0, s.legUpper + s.legLower + 0.09f, 0}},
+      {"Spine", {0, 0.16f * h, 0}},
+      {"Chest", {0, 0.24f * h, 0}},
+      {"Neck", {0, 0.3f * h, 0}},
+      {"Head", {0, 0.1f * h, 0}},
+      {"UpperArm.L", {-s.shoulderX, 0.2f * h, 0}},
+      {"LowerArm.L", {0, -s.armUpper, 0}},
+      {"Hand.L", {0, -s.armLower, 0}},
+      {"UpperArm.R", {s.shoulderX, 0.2f * h, 0}},
+      {"LowerArm.R", {0, -s.armUpper, 0}},
+      {"Hand.R", {0, -s.armLower, 0}},
+      {"UpperLeg.L", {-hipW, -0.04f, 0}},
+      {"LowerLeg.L", {0, -s.legUpper, 0}},
+      {"Foot.L", {0, -s.legLower, 0}},
+      {"UpperLeg.R", {hipW, -0.04f, 0}},
+      {"LowerLeg.R", {0, -s.legUpper, 0}},
+      {"Foot.R", {0, -s.legLower, 0}},
+  };
+  return s;
+}
+
+void Head(MeshBuilder& m, const Look& L, int character) {
+  float k = L.head;
+  const pf::Color white = C(0.97f, 0.97f, 0.97f), dark = C(0.06f, 0.05f, 0.05f);
+  pf::Color face = L.skin;
+  if (character == 7) face = C(0.45f, 0.62f, 0.9f);  // the yeti's blue face in its white fur
+  pf::Vec3 c{0, 0.15f * k, 0.01f};
+  if (character == 6) {
+    m.Box(c, pf::Vec3{0.13f, 0.14f, 0.13f} * k, L.top);
+    m.Box(c + pf::Vec3{0, 0.02f, 0.125f} * k, pf::Vec3{0.11f, 0.04f, 0.02f} * k, L.accent);  // the glowing visor
+    m.Box(c + pf::Vec3{0, -0.08f, 0.13f} * k, pf::Vec3{0.07f, 0.015f, 0.01f} * k, dark);
+    for (float x : {-1.0f, 1.0f}) m.Tube(c + pf::Vec3{0.13f * x, 0, 0} * k, c + pf::Vec3{0.17f * x, 0, 0} * k, 0.04f, 0.04f, L.sleeve);
+    m.Tube(c + pf::Vec3{0, 0.14f, 0} * k, c + pf::Vec3{0, 0.3f, 0} * k, 0.012f, 0.012f, L.gloves, 6, false);
+    m.Sphere(c + pf::Vec3{0, 0.31f, 0} * k, pf::Vec3{0.035f, 0.035f, 0.035f} * k, L.hair);
+    return;
+  }
+  m.Sphere(c, pf::Vec3{0.125f, 0.145f, 0.135f} * k, face);
+  if (character == 4) {  // the rat's snout, nose and teeth
+    m.Cone(c + pf::Vec3{0, -0.03f, 0.08f} * k, c + pf::Vec3{0, -0.05f, 0.27f} * k, 0.085f * k, face);
+    m.Sphere(c + pf::Vec3{0, -0.05f, 0.27f} * k, pf::Vec3{0.03f, 0.025f, 0.025f} * k, L.accent);
+    m.Box(c + pf::Vec3{0, -0.1f, 0.17f} * k, pf::Vec3{0.02f, 0.02f, 0.005f} * k, white);
+  } else {
+    m.Sphere(c + pf::Vec3{0, -0.01f, 0.135f} * k, pf::Vec3{0.025f, 0.035f, 0.03f} * k, Shade(face, 0.92f));
+    m.Box(c + pf::Vec3{0, -0.075f, 0.12f} * k, pf::Vec3{0.04f, 0.008f, 0.01f} * k, C(0.45f, 0.15f, 0.15f));
+  }
+  bool glow = character == 1;
+  for (float x : {-1.0f, 1.0f}) {
+    pf::Vec3 eye = c + pf::Vec3{0.048f * x, 0.035f, 0.112f} * k;
+    if (glow) {
+      m.Sphere(eye, pf::Vec3{0.03f, 0.018f, 0.02f} * k, L.accent);
+    } else if (character == 3) {
+      m.Box(eye + pf::Vec3{0, 0, 0.015f} * k, pf::Vec3{0.042f, 0.022f, 0.01f} * k, dark);  // shades
+    } else {
+      m.Sphere(eye, pf::Vec3{0.026f, 0.026f, 0.02f} * k, white);
+      m.Sphere(eye + pf::Vec3{0, 0, 0.016f} * k, pf::Vec3{0.013f, 0.014f, 0.01f} * k, dark);
+      m.Box(eye + pf::Vec3{0, 0.04f, 0.008f} * k, pf::Vec3{0.03f, 0.008f, 0.01f} * k, Shade(L.hair, 0.9f),
+            pf::Quat::Euler(0, 0, -12 * x));
+    }
+    if (character != 4 && character != 5) m.Sphere(c + pf::Vec3{0.125f * x, 0.0f, 0} * k, pf::Vec3{0.02f, 0.04f, 0.03f} * k, face);
+  }
+  switch (L.gear) {
+    case Gear::Headband:
+      m.Sphere(c + pf::Vec3{0, 0.04f, -0.01f} * k, pf::Vec3{0.13f, 0.12f, 0.135f} * k, L.hair);
+      m.Tube(c + pf::Vec3{-0.128f, 0.05f, 0} * k, c + pf::Vec3{0.128f, 0.05f, 0} * k, 0.03f * k, 0.03f * k, L.bottom, 8);
+      m.Tube(c + pf::Vec3{0.06f, 0.05f, -0.12f} * k, c + pf::Vec3{0.1f, -0.08f, -0.2f} * k, 0.018f * k, 0.012f * k, L.bottom, 6);
+      break;
+    case Gear::Rock:
+      m.Box(c + pf::Vec3{0, 0.11f, 0} * k, pf::Vec3{0.1f, 0.05f, 0.1f} * k, Shade(L.skin, 0.8f), pf::Quat::Euler(8, 20, 5));
+      m.Box(c + pf::Vec3{0, 0.06f, 0.1f} * k, pf::Vec3{0.12f, 0.025f, 0.03f} * k, Shade(L.skin, 0.7f));  // the brow ridge
+      break;
+    case Gear::Topknot:
+      m.Tube(c + pf::Vec3{0, 0.13f, -0.02f} * k, c + pf::Vec3{0, 0.26f, -0.06f} * k, 0.04f * k, 0.025f * k, L.hair, 8);
+      m.Sphere(c + pf::Vec3{0, 0.28f, -0.07f} * k, pf::Vec3{0.045f, 0.05f, 0.045f} * k, L.hair);
+      for (float x : {-1.0f, 1.0f}) {
+        m.Cone(c + pf::Vec3{0.04f * x, -0.08f, 0.11f} * k, c + pf::Vec3{0.06f * x, 0.0f, 0.15f} * k, 0.016f * k, white, 6);
+        m.Cone(c + pf::Vec3{0.12f * x, 0.03f, 0} * k, c + pf::Vec3{0.24f * x, 0.08f, -0.03f} * k, 0.035f * k, L.skin, 6);
+      }
+      m.Box(c + pf::Vec3{0, -0.1f, 0.08f} * k, pf::Vec3{0.1f, 0.04f, 0.06f} * k, L.skin);  // the heavy jaw
+      break;
+    case Gear::Bandana:
+      m.Sphere(c + pf::Vec3{0, 0.045f, -0.01f} * k, pf::Vec3{0.132f, 0.115f, 0.14f} * k, L.accent);
+      m.Sphere(c + pf::Vec3{0, -0.085f, 0.07f} * k, pf::Vec3{0.1f, 0.07f, 0.08f} * k, L.hair);  // the beard
+      break;
+    case Gear::RatEars:
+      for (float x : {-1.0f, 1.0f}) {
+        m.Sphere(c + pf::Vec3{0.11f * x, 0.14f, -0.02f} * k, pf::Vec3{0.08f, 0.08f, 0.02f} * k, L.skin, pf::Quat::Euler(0, 0, 20 * x));
+        m.Sphere(c + pf::Vec3{0.11f * x, 0.14f, -0.005f} * k, pf::Vec3{0.055f, 0.055f, 0.01f} * k, L.accent, pf::Quat::Euler(0, 0, 20 * x));
+      }
+      break;
+    case Gear::Mask:
+      m.Sphere(c, pf::Vec3{0.13f, 0.15f, 0.14f} * k, L.hair);
+      for (float x : {-1.0f, 1.0f}) {
+        pf::Vec3 eye = c + pf::Vec3{0.05f * x, 0.035f, 0.118f} * k;
+        m.Sphere(eye, pf::Vec3{0.042f, 0.03f, 0.02f} * k, L.accent, pf::Quat::Euler(0, 0, 15 * x));
+        m.Sphere(eye + pf::Vec3{0, 0, 0.012f} * k, pf::Vec3{0.026f, 0.024f, 0.012f} * k, white);
+        m.Sphere(eye + pf::Vec3{0, 0, 0.024f} * k, pf::Vec3{0.012f, 0.013f, 0.008f} * k, dark);
+      }
+      m.Sphere(c + pf::Vec3{0, -0.075f, 0.12f} * k, pf::Vec3{0.045f, 0.025f, 0.02f} * k, L.skin);  // the mouth opening
+      m.Box(c + pf::Vec3{0, 0.12f, 0} * k, pf::Vec3{0.015f, 0.05f, 0.12f} * k, L.accent);  // the crest
+      break;
+    case Gear::Antenna:
+      break;
+    case Gear::Horns:
+      for (float x : {-1.0f, 1.0f}) {
+        pf::Vec3 root = c + pf::Vec3{0.1f * x, 0.1f, -0.02f} * k;
+        pf::Vec3 mid = root + pf::Vec3{0.1f * x, 0.06f, -0.02f} * k;
+        m.Tube(root, mid, 0.04f * k, 0.03f * k, L.hair, 8);
+        m.Cone(mid, mid + pf::Vec3{0.02f * x, 0.12f, 0.03f} * k, 0.03f * k, L.hair, 8);
+      }
+      m.Sphere(c + pf::Vec3{0, 0.02f, -0.02f} * k, pf::Vec3{0.15f, 0.16f, 0.15f} * k, L.top);  // fur around the face
+      m.Sphere(c + pf::Vec3{0, -0.005f, 0.06f} * k, pf::Vec3{0.1f, 0.11f, 0.09f} * k, face);
+      for (float x : {-1.0f, 1.0f}) {
+        m.Sphere(c + pf::Vec3{0.045f * x, 0.02f, 0.14f} * k, pf::Vec3{0.02f, 0.02f, 0.012f} * k, white);
+        m.Sphere(c + pf::Vec3{0.045f * x, 0.02f, 0.152f} * k, pf::Vec3{0.01f, 0.011f, 0.006f} * k, dark);
+      }
+      break;
+  }
+}
+
+// What one bone carries, in the bone's own space (limbs hang along -y from the joint).
+void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::string& bone, int character) {
+  const float b = L.bulk;
+  const pf::Color torso = L.bareTorso ? L.skin : L.top;
+  const bool left = bone.size() > 2 && bone.substr(bone.size() - 2) == ".L";
+  const float side = left ? -1.0f : 1.0f;
+  if (bone == "Hips") {
+    m.Sphere({0, 0.02f, 0}, {0.17f * b, 0.12f, 0.12f * b}, L.bottom);
+    m.Box({0, 0.1f, 0}, {0.168f * b, 0.03f, 0.123f * b}, character == 6 ? L.sleeve : L.accent);
+    if (character == 5) m.Box({0, 0.1f, 0.125f * b}, {0.05f, 0.035f, 0.01f}, L.accent);  // the champion's buckle
+    if (character == 4) {  // the rat's tail
+      pf::Vec3 a{0, 0.0f, -0.11f}, c1{0, -0.2f, -0.35f}, c2{0, -0.35f, -0.6f}, c3{0, -0.3f, -0.85f};
+      m.Tube(a, c1, 0.03f, 0.024f, L.accent, 6);
+      m.Tube(c1, c2, 0.024f, 0.017f, L.accent, 6);
+      m.Tube(c2, c3, 0.017f, 0.01f, L.accent, 6);
+    }
+  } else if (bone == "Spine") {
+    m.Sphere({0, 0.09f, 0}, {0.16f * b, 0.15f, 0.11f * b}, torso);
+    if (L.bareTorso && character != 1 && character != 7)
+      for (float y : {0.06f, 0.14f})
+        for (float x : {-0.045f, 0.045f}) m.Sphere({x * b, y, 0.095f * b}, {0.04f * b, 0.03f, 0.02f}, Shade(L.skin, 0.96f));
+    if (character == 6) m.Box({0, 0.1f, 0.1f * b}, {0.07f, 0.06f, 0.02f}, Shade(L.sleeve, 0.8f));
+  } else if (bone == "Chest") {
+    m.Sphere({0, 0.1f, 0}, {0.22f * b, 0.17f, 0.14f * b}, torso);
+    for (float x : {-1.0f, 1.0f}) m.Sphere({(s.shoulderX - 0.04f) * x, 0.18f, 0}, pf::Vec3{0.085f, 0.08f, 0.085f} * b, L.longSleeves ? L.sleeve : torso);
+    if (L.bareTorso && character != 1)
+      for (float x : {-1.0f, 1.0f}) m.Sphere({0.085f * x * b, 0.13f, 0.11f * b}, {0.08f * b, 0.06f, 0.035f * b}, Shade(L.skin, 0.95f));
+    if (character == 3) {  // the jacket's open front and collar
+      m.Box({0, 0.1f, 0.13f * b}, {0.05f, 0.13f, 0.02f}, C(0.85f, 0.85f, 0.82f));
+      m.Box({0, 0.27f, -0.02f}, {0.13f * b, 0.04f, 0.1f * b}, L.top);
+    }
+    if (character == 6) {  // the chest lamp
+      m.Box({0, 0.12f, 0.14f * b}, {0.08f, 0.07f, 0.02f}, Shade(L.top, 0.7f));
+      m.Sphere({0, 0.12f, 0.16f * b}, {0.04f, 0.04f, 0.02f}, L.accent);
+    }
+    if (character == 2) {  // the iron pauldron
+      m.Sphere({-(s.shoulderX - 0.02f), 0.22f, 0}, pf::Vec3{0.13f, 0.07f, 0.12f} * b, L.accent);
+      for (float z : {-0.05f, 0.05f}) m.Cone({-(s.shoulderX - 0.02f), 0.27f, z * b}, {-(s.shoulderX + 0.02f), 0.4f, z * b}, 0.03f, L.accent, 6);
+    }
+    if (character == 1)
+      for (float x : {-1.0f, 1.0f})
+        m.Box({0.12f * x * b, 0.2f, 0.09f * b}, {0.07f * b, 0.05f, 0.05f * b}, Shade(L.skin, 0.85f), pf::Quat::Euler(10, 15 * x, 8 * x));
+    if (character == 7) m.Sphere({0, 0.22f, -0.05f}, {0.24f * b, 0.14f, 0.15f * b}, L.top);
+  } else if (bone == "Neck") {
+    m.Tube({0, -0.02f, 0}, {0, 0.12f, 0}, 0.06f * b, 0.055f * b, L.longSleeves && character == 6 ? L.sleeve : L.skin, 8, false);
+  } else if (bone == "Head") {
+    Head(m, L, character);
+  } else if (bone.rfind("UpperArm", 0) == 0) {
+    pf::Color c = L.longSleeves ? L.sleeve : L.skin;
+    m.Tube({0, 0, 0}, {0, -s.armUpper, 0}, 0.068f * b, 0.056f * b, c);
+    if (L.bareTorso && character != 1 && character != 7) m.Sphere({0, -s.armUpper * 0.45f, 0.03f}, pf::Vec3{0.055f, 0.09f, 0.05f} * b, Shade(L.skin, 0.97f));
+    if (character == 7) m.Sphere({0.02f * side, -s.armUpper * 0.5f, 0}, pf::Vec3{0.085f, 0.15f, 0.085f} * b, L.top);
+    (void)side;
+  } else if (bone.rfind("LowerArm", 0) == 0) {
+    pf::Color c = L.longSleeves ? L.sleeve : L.skin;
+    m.Tube({0, 0, 0}, {0, -s.armLower, 0}, 0.056f * b, 0.045f * b, c);
+    m.Tube({0, -s.armLower * 0.8f, 0}, {0, -s.armLower, 0}, 0.05f * b, 0.05f * b, L.accent, 8, false);
+  } else if (bone.rfind("Hand", 0) == 0) {
+    float g = L.glove;
+    m.Sphere({0, -0.07f * g, 0.015f}, pf::Vec3{0.085f, 0.1f, 0.095f} * g, L.gloves);
+    m.Sphere({-0.055f * side * g, -0.05f * g, 0.05f * g}, pf::Vec3{0.03f, 0.045f, 0.03f} * g, Shade(L.gloves, 0.9f));
+    m.Tube({0, 0.0f, 0}, {0, -0.03f, 0}, 0.06f * g, 0.065f * g, Shade(L.gloves, 0.8f), 8, false);
+  } else if (bone.rfind("UpperLeg", 0) == 0) {
+    if (L.longPants) {
+      m.Tube({0, 0, 0}, {0, -s.legUpper, 0}, 0.09f * b, 0.07f * b, L.bottom);
+    } else {
+      m.Tube({0, 0, 0}, {0, -s.legUpper * 0.55f, 0}, 0.1f * b, 0.09f * b, L.bottom, 10, false);
+      m.Tube({0, -s.legUpper * 0.5f, 0}, {0, -s.legUpper, 0}, 0.08f * b, 0.068f * b, L.skin);
+      m.Sphere({0, 0, 0}, pf::Vec3{0.095f, 0.08f, 0.095f} * b, L.bottom);
+    }
+  } else if (bone.rfind("LowerLeg", 0) == 0) {
+    pf::Color c = L.longPants ? L.bottom : L.skin;
+    m.Tube({0, 0, 0}, {0, -s.legLower, 0}, 0.068f * b, 0.052f * b, c);
+    bool boots = character == 3 || character == 5 || character == 0;
+    if (boots) m.Tube({0, -s.legLower * 0.55f, 0}, {0, -s.legLower, 0}, 0.062f * b, 0.06f * b, L.shoes, 10, false);
+  } else if (bone.rfind("Foot", 0) == 0) {
+    m.Box({0, -0.045f, 0.05f}, pf::Vec3{0.065f, 0.045f, 0.12f} * std::max(1.0f, b * 0.85f), L.shoes);
+    if (character == 7 || character == 4)
+      for (float x : {-0.035f, 0.0f, 0.035f}) m.Sphere({x * b, -0.05f, 0.17f * b}, {0.02f, 0.02f, 0.02f}, C(0.3f, 0.3f, 0.35f));
+  }
+}
+
+struct BoneMesh {
+  std::shared_ptr<pf::Mesh> mesh;
+  pf::Vec3 centre, size;
+};
+
+const std::array<std::map<std::string, BoneMesh>, kCharacterCount>& BodyMeshes() {
+  static const auto meshes = [] {
+    std::array<std::map<std::string, BoneMesh>, kCharacterCount> out;
+    for (int i = 0; i < kCharacterCount; ++i) {
+      Skeleton s = SkeletonOf(kLooks[i]);
+      for (const BoneDef& bone : Bones()) {
+        MeshBuilder m;
+        BonePart(m, kLooks[i], s, bone.name, i);
+        if (m.empty()) continue;
+        pf::Vec3 lo, hi;
+        m.Bounds(lo, hi);
+        pf::Vec3 size{std::max(0.02f, hi.x - lo.x), std::max(0.02f, hi.y - lo.y), std::max(0.02f, hi.z - lo.z)};
+        pf::Vec3 centre = (lo + hi) * 0.5f;
+        out[static_cast<size_t>(i)][bone.name] = {m.Normalized(std::string(kCharacterNames[i]) + "_" + bone.name, centre, size), centre, size};
+      }
+    }
+    return out;
+  }();
+  return meshes;
+}
+
+}  // namespace
+
+const std::vector<BoneDef>& Bones() {
+  static const std::vector<BoneDef> bones = {
+      {"Hips", nullptr},           {"Spine", "Hips"},           {"Chest", "Spine"},         {"Neck", "Chest"},
+      {"Head", "Neck"},            {"UpperArm.L", "Chest"},     {"LowerArm.L", "UpperArm.L"}, {"Hand.L", "LowerArm.L"},
+      {"UpperArm.R", "Chest"},     {"LowerArm.R", "UpperArm.R"}, {"Hand.R", "LowerArm.R"},   {"UpperLeg.L", "Hips"},
+      {"LowerLeg.L", "UpperLeg.L"}, {"Foot.L", "LowerLeg.L"},    {"UpperLeg.R", "Hips"},     {"LowerLeg.R", "UpperLeg.R"},
+      {"Foot.R", "LowerLeg.R"},
+  };
+  return bones;
+}
+
+pf::Color CharacterTint(int character) {
+  const pf::Color tints[kCharacterCount] = {C(0.85f, 0.15f, 0.15f), C(0.95f, 0.55f, 0.15f), C(0.35f, 0.65f, 0.25f),
+                                            C(0.25f, 0.35f, 0.65f), C(0.95f, 0.75f, 0.2f),  C(0.9f, 0.25f, 0.6f),
+                                            C(0.2f, 0.8f, 0.95f),   C(0.55f, 0.7f, 0.95f)};
+  return tints[((character % kCharacterCount) + kCharacterCount) % kCharacterCount];
+}
+
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character) {
+  character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
+  pf::Object& body = world.CreateObject(kCharacterNames[character], &parent);
+  auto material = FlatMaterial(std::string(kCharacterNames[character]) + "Skin", pf::Color::White());
+  const Skeleton s = SkeletonOf(kLooks[character]);
+  const auto& meshes = BodyMeshes()[static_cast<size_t>(character)];
+  std::map<std::string, pf::Object*> made;
+  for (const BoneDef& def : Bones()) {
+    pf::Object* p = def.parent ? made[def.parent] : &body;
+    pf::Object& bone = world.CreateObject(def.name, p);
+    bone.transform().SetLocalPosition(s.offsets.at(def.name));
+    made[def.name] = &bone;
+    auto it = meshes.find(def.name);
+    if (it == meshes.end()) continue;
+    pf::Object& look = world.CreateObject(std::string(def.name) + "Mesh", &bone);
+    look.transform().SetLocalPosition(it->second.centre);
+    look.transform().SetLocalScale(it->second.size);
+    auto& r = look.AddComponent<pf::MeshRenderer>();
+    r.mesh = it->second.mesh;
+    r.material = material;
+  }
+  return body;
+}
+
+std::shared_ptr<pf::Avatar> MakeAvatar(int character) {
+  auto a = std::make_shared<pf::Avatar>();
+  a->name = std::string(kCharacterNames[((character % kCharacterCount) + kCharacterCount) % kCharacterCount]) + "Avatar";
+  for (const BoneDef& b : Bones()) a->bones.push_back(b.name);
+  return a;
+}
+
+std::shared_ptr<pf::Sprite> Icon(int character) {
+  character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
+  auto s = std::make_shared<pf::Sprite>();
+  s->name = std::string("Icon_") + kCharacterNames[character];
+  s->color = CharacterTint(character);
+  s->portraitOf = kCharacterNames[character];
+  return s;
+}
+
+}  // namespace art

@@ -1,0 +1,120 @@
+// Primitive shapes for the procedural art.
+#include "scenes/art_mesh.h"
+
+#include <cmath>
+
+namespace art {
+
+uint32_t MeshBuilder::Vertex(pf::Vec3 p, pf::Vec3 n, pf::Color c) {
+  mesh_.positions.push_back(p);
+  mesh_.normals.push_back(n);
+  mesh_.colors.push_back(c);
+  return static_cast<uint32_t>(mesh_.positions.size() - 1);
+}
+
+void MeshBuilder::Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot) {
+  const pf::Vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const pf::Vec3& f : n) {
+    pf::Vec3 u = std::fabs(f.y) > 0.5f ? pf::Vec3{1, 0, 0} : pf::Vec3{0, 1, 0};
+    pf::Vec3 v = pf::Cross(f, u);
+    uint32_t base = 0;
+    for (int k = 0; k < 4; ++k) {
+      float su = (k == 0 || k == 3) ? -1.0f : 1.0f, sv = (k < 2) ? -1.0f : 1.0f;
+      pf::Vec3 local = f + u * su + v * sv;
+      pf::Vec3 p = centre + rot * pf::Scale(local, half);
+      uint32_t i = Vertex(p, rot * f, c);
+      if (k == 0) base = i;
+    }
+    Triangle(base, base + 1, base + 2);
+    Triangle(base, base + 2, base + 3);
+  }
+}
+
+void MeshBuilder::Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot, int slices, int stacks) {
+  auto base = static_cast<uint32_t>(mesh_.positions.size());
+  for (int i = 0; i <= stacks; ++i) {
+    float v = static_cast<float>(i) / static_cast<float>(stacks);
+    float phi = v * pf::kPi;
+    for (int j = 0; j <= slices; ++j) {
+      float th = static_cast<float>(j) / static_cast<float>(slices) * 2 * pf::kPi;
+      pf::Vec3 d{std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th)};
+      pf::Vec3 n = pf::Normalize({d.x / radii.x, d.y / radii.y, d.z / radii.z});
+      Vertex(centre + rot * pf::Scale(d, radii), rot * n, c);
+    }
+  }
+  const auto row = static_cast<uint32_t>(slices + 1);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(stacks); ++i)
+    for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) {
+      uint32_t a = base + i * row + j, b = a + row;
+      Triangle(a, b, a + 1);
+      Triangle(a + 1, b, b + 1);
+    }
+}
+
+void MeshBuilder::Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices, bool round) {
+  pf::Vec3 axis = b - a;
+  float len = pf::Length(axis);
+  if (len < 1e-5f) return;
+  pf::Vec3 dir = axis / len;
+  pf::Vec3 ref = std::fabs(dir.y) < 0.9f ? pf::Vec3{0, 1, 0} : pf::Vec3{1, 0, 0};
+  pf::Vec3 u = pf::Normalize(pf::Cross(dir, ref)), v = pf::Cross(dir, u);
+  auto base = static_cast<uint32_t>(mesh_.positions.size());
+  float slope = (ra - rb) / len;
+  for (int ring = 0; ring < 2; ++ring) {
+    pf::Vec3 centre = ring == 0 ? a : b;
+    float r = ring == 0 ? ra : rb;
+    for (int j = 0; j <= slices; ++j) {
+      float th = static_cast<float>(j) / static_cast<float>(slices) * 2 * pf::kPi;
+      pf::Vec3 radial = u * std::cos(th) + v * std::sin(th);
+      Vertex(centre + radial * r, pf::Normalize(radial + dir * slope), c);
+    }
+  }
+  const auto row = static_cast<uint32_t>(slices + 1);
+  for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) {
+    Triangle(base + j, base + row + j, base + j + 1);
+    Triangle(base + j + 1, base + row + j, base + row + j + 1);
+  }
+  if (round) {
+    Sphere(a, {ra, ra, ra}, c, {}, slices, 6);
+    Sphere(b, {rb, rb, rb}, c, {}, slices, 6);
+  }
+}
+
+void MeshBuilder::Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices) {
+  Tube(base, tip, r, 0.002f, c, slices, false);
+  pf::Vec3 dir = pf::Normalize(tip - base);
+  pf::Vec3 ref = std::fabs(dir.y) < 0.9f ? pf::Vec3{0, 1, 0} : pf::Vec3{1, 0, 0};
+  pf::Vec3 u = pf::Normalize(pf::Cross(dir, ref)), v = pf::Cross(dir, u);
+  uint32_t centre = Vertex(base, -dir, c);
+  for (int j = 0; j <= slices; ++j) {
+    float th = static_cast<float>(j) / static_cast<float>(slices) * 2 * pf::kPi;
+    Vertex(base + (u * std::cos(th) + v * std::sin(th)) * r, -dir, c);
+  }
+  for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) Triangle(centre, centre + 2 + j, centre + 1 + j);
+}
+
+void MeshBuilder::Bounds(pf::Vec3& lo, pf::Vec3& hi) const {
+  lo = {1e9f, 1e9f, 1e9f};
+  hi = {-1e9f, -1e9f, -1e9f};
+  for (const pf::Vec3& p : mesh_.positions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+}
+
+std::shared_ptr<pf::Mesh> MeshBuilder::Normalized(std::string name, pf::Vec3 centre, pf::Vec3 size) const {
+  auto m = std::make_shared<pf::Mesh>(mesh_);
+  m->name = std::move(name);
+  for (pf::Vec3& p : m->positions) p = {(p.x - centre.x) / size.x, (p.y - centre.y) / size.y, (p.z - centre.z) / size.z};
+  // Normals go the other way under the scale, so the drawn shape is lit as built.
+  for (pf::Vec3& n : m->normals) n = pf::Normalize({n.x * size.x, n.y * size.y, n.z * size.z});
+  return m;
+}
+
+std::shared_ptr<pf::Mesh> MeshBuilder::Build(std::string name) const {
+  auto m = std::make_shared<pf::Mesh>(mesh_);
+  m->name = std::move(name);
+  return m;
+}
+
+}  // namespace art

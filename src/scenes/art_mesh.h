@@ -1,0 +1,33 @@
+// Building meshes from primitives with vertex colours: shared by the bodies,
+// the arena and the props. Internal to the art files.
+#pragma once
+
+#include <memory>
+
+#include "platform/render.h"
+
+namespace art {
+
+class MeshBuilder {
+ public:
+  // Primitives are placed by a centre, a half size (radii) and a rotation.
+  void Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot = {});
+  void Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot = {}, int slices = 12, int stacks = 8);
+  // A tube from a to b; radius ra at a, rb at b; capped ends, rounded with `round`.
+  void Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices = 10, bool round = true);
+  void Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices = 10);
+
+  bool empty() const { return mesh_.positions.empty(); }
+  // Bounds of what was added.
+  void Bounds(pf::Vec3& lo, pf::Vec3& hi) const;
+  // The mesh with positions mapped by (p - centre) / size: drawn at that scale it is what was built.
+  std::shared_ptr<pf::Mesh> Normalized(std::string name, pf::Vec3 centre, pf::Vec3 size) const;
+  std::shared_ptr<pf::Mesh> Build(std::string name) const;
+
+ private:
+  void Triangle(uint32_t a, uint32_t b, uint32_t c) { mesh_.indices.insert(mesh_.indices.end(), {a, b, c}); }
+  uint32_t Vertex(pf::Vec3 p, pf::Vec3 n, pf::Color c);
+  pf::Mesh mesh_;
+};
+
+}  // namespace art

@@ -1,0 +1,82 @@
+// SearchHandler: picking and storing the opponent's name, the tip rotation and
+// the timing from the screen opening to the versus match.
+#include "search/search_handler.h"
+
+#include "match/number_format.h"
+#include "platform/tween.h"
+#include "platform/world.h"
+
+const pf::HandlerTable* SearchHandler::Handlers() const {
+  static const pf::HandlerTable table = [] {
+    pf::HandlerTable t;
+    t.Add("TypeInvoker", &SearchHandler::TypeInvoker)
+        .Add("ShowSearchComplete", &SearchHandler::ShowSearchComplete)
+        .Add("LoadNextScene", &SearchHandler::LoadNextScene)
+        .Add("Close", &SearchHandler::Close);
+    return t;
+  }();
+  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
+PF_REGISTER_BEHAVIOUR(SearchHandler);
+
+std::vector<std::string> SearchHandler::SplitNames(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  while (true) {
+    size_t comma = text.find(',', from);
+    if (comma == std::string::npos) {
+      pieces.push_back(text.substr(from));
+      return pieces;
+    }
+    pieces.push_back(text.substr(from, comma - from));
+    from = comma + 1;
+  }
+}
+
+// Every opening, the first one included, starts a fresh search.
+void SearchHandler::OnEnable() {
+  InvokeRepeating("TypeInvoker", 0, 12);
+  Invoke("ShowSearchComplete", static_cast<float>(world().random().Range(5, 20)));
+}
+
+// The names are drawn once per life of the screen; a later opening keeps them.
+void SearchHandler::OnFirstFrame() {
+  pf::Store& store = world().store();
+  if (PlayerName) PlayerName->SetText(store.GetString("UserName"));
+  std::vector<std::string> names = SplitNames(textFile);
+  std::string name = names[static_cast<size_t>(world().random().Range(0, static_cast<int>(names.size())))];
+  if (name.empty()) name = "Rock" + Korvane::Decimal(world().random().Range(0, 1111));
+  if (OpponentName) OpponentName->SetText(name);
+  store.SetString("OpponentName", name);
+}
+
+void SearchHandler::TypeInvoker() {
+  if (tips.empty()) return;
+  if (PlaceHolder) PlaceHolder->SetText("");
+  size_t i = static_cast<size_t>(world().random().Range(0, static_cast<int>(tips.size())));
+  StartSequence("Print", Print(tips[i]));
+}
+
+pf::Sequence SearchHandler::Print(std::string textToPrint) {
+  if (PlaceHolder) PlaceHolder->SetText(textToPrint);
+  co_return;
+}
+
+void SearchHandler::ShowSearchComplete() {
+  if (VS)
+    world().tweens().PunchScale(*VS.Get(), {{"x", 2},
+                                            {"easeType", "easeInOutExpo"},
+                                            {"loopType", "pingPong"},
+                                            {"delay", 0.1}});
+  if (SearchComplete) SearchComplete->SetActive(true);
+  Invoke("LoadNextScene", 2);
+}
+
+void SearchHandler::LoadNextScene() {
+  CancelInvoke();
+  world().LoadScene("Multiplayer");
+}
+
+void SearchHandler::Close() { CancelInvoke(); }

@@ -1,0 +1,193 @@
+// The headless runner's script: a table of good lines and one of bad lines.
+#include "app/script.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/handlers.h"
+#include "platform/scene.h"
+
+namespace {
+
+using K = app::ScriptCommand::Kind;
+
+// A behaviour whose handlers the script may call.
+class ScriptProbe : public pf::Component {
+  PF_COMPONENT(ScriptProbe)
+ public:
+  void Go() {}
+  void Hit(int, float) {}
+  void Name(std::string) {}
+  void Flag(bool) {}
+  static const pf::HandlerTable& Table() {
+    static const pf::HandlerTable t = [] {
+      pf::HandlerTable h;
+      h.Add("Go", &ScriptProbe::Go);
+      h.Add("Hit", &ScriptProbe::Hit);
+      h.Add("Name", &ScriptProbe::Name);
+      h.Add("Flag", &ScriptProbe::Flag);
+      return h;
+    }();
+    return t;
+  }
+  const pf::HandlerTable* Handlers() const override { return &Table(); }
+};
+
+struct Registered {
+  Registered() { pf::HandlerRegistry::Register(ScriptProbe::kTypeName, &ScriptProbe::Table()); }
+} registered;
+
+app::ScriptCommand ParseOne(const std::string& line) {
+  app::ParsedScript s = app::ParseScript(line);
+  EXPECT_TRUE(s.ok()) << line << " -> " << s.error;
+  EXPECT_EQ(s.commands.size(), 1u) << line;
+  return s.commands.empty() ? app::ScriptCommand{} : s.commands[0];
+}
+
+}  // namespace
+
+TEST(Script, GoodLines) {
+  struct Case {
+    const char* line;
+    double t;
+    K kind;
+    const char* target;
+    const char* handler;
+    size_t args;
+  };
+  const Case cases[] = {
+      {"0 call ScriptProbe.Go", 0, K::Call, "ScriptProbe", "Go", 0},
+      {"1.5 call ScriptProbe.Hit 3 2.5", 1.5, K::Call, "ScriptProbe", "Hit", 2},
+      {"1.5 call ScriptProbe.Hit -3 2", 1.5, K::Call, "ScriptProbe", "Hit", 2},
+      {"2 call ScriptProbe.Name \"a b \\\"c\\\" \\\\\"", 2, K::Call, "ScriptProbe", "Name", 1},
+      {"2 call ScriptProbe.Flag true", 2, K::Call, "ScriptProbe", "Flag", 1},
+      {"3 click Play", 3, K::Click, "Play", "", 0},
+      {"3 type NameField \"Zoë the 2nd\"", 3, K::Type, "NameField", "", 1},
+      {"4 key down Space", 4, K::KeyDown, "Space", "", 0},
+      {"4 key up a", 4, K::KeyUp, "a", "", 0},
+      {"5 store set GameCash int 100", 5, K::StoreSet, "GameCash", "int", 1},
+      {"5 store set GameCash int -2147483648", 5, K::StoreSet, "GameCash", "int", 1},
+      {"5 store set Volume float 0.5", 5, K::StoreSet, "Volume", "float", 1},
+      {"5 store set UserName string \"Two Words\"", 5, K::StoreSet, "UserName", "string", 1},
+      {"5 store set UserName string One", 5, K::StoreSet, "UserName", "string", 1},
+      {"6 ad rewarded complete", 6, K::Ad, "", "complete", 0},
+      {"6 ad rewarded skip", 6, K::Ad, "", "skip", 0},
+      {"6 ad rewarded none", 6, K::Ad, "", "none", 0},
+      {"7 net online", 7, K::Net, "", "", 1},
+      {"7 net offline", 7, K::Net, "", "", 1},
+      {"8 timescale 0", 8, K::TimeScale, "", "", 1},
+      {"8 timescale 1.5", 8, K::TimeScale, "", "", 1},
+      {"9 quit", 9, K::Quit, "", "", 0},
+      {"  10   click   X   # a comment", 10, K::Click, "X", "", 0},
+      {"\t11\tclick\tX\r", 11, K::Click, "X", "", 0},
+      {"1e1 click X", 10, K::Click, "X", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    app::ScriptCommand cmd = ParseOne(c.line);
+    EXPECT_DOUBLE_EQ(cmd.t, c.t);
+    EXPECT_EQ(cmd.kind, c.kind);
+    EXPECT_EQ(cmd.target, c.target);
+    EXPECT_EQ(cmd.handler, c.handler);
+    EXPECT_EQ(cmd.args.size(), c.args);
+    EXPECT_EQ(cmd.line, 1);
+  }
+}
+
+TEST(Script, ValuesOfGoodLines) {
+  app::ScriptCommand hit = ParseOne("1 call ScriptProbe.Hit 3 2.5");
+  ASSERT_EQ(hit.args.size(), 2u);
+  EXPECT_TRUE(hit.args[0].IsInt());
+  EXPECT_EQ(hit.args[0].AsInt(), 3);
+  EXPECT_TRUE(hit.args[1].IsFloat());
+  EXPECT_FLOAT_EQ(hit.args[1].AsFloat(), 2.5f);
+  app::ScriptCommand name = ParseOne("2 call ScriptProbe.Name \"a b \\\"c\\\" \\\\\"");
+  EXPECT_EQ(name.args[0].AsString(), "a b \"c\" \\");
+  app::ScriptCommand type = ParseOne("3 type NameField \"Zoë # not a comment\"");
+  EXPECT_EQ(type.args[0].AsString(), "Zoë # not a comment");
+  app::ScriptCommand text = ParseOne("5 store set UserName string \"\"");
+  EXPECT_EQ(text.args[0].AsString(), "");
+  app::ScriptCommand num = ParseOne("5 store set Cash int 42");
+  EXPECT_EQ(num.args[0].AsInt(), 42);
+  app::ScriptCommand f = ParseOne("5 store set Vol float 0.25");
+  EXPECT_FLOAT_EQ(f.args[0].AsFloat(), 0.25f);
+  EXPECT_TRUE(ParseOne("7 net online").args[0].AsBool());
+  EXPECT_FALSE(ParseOne("7 net offline").args[0].AsBool());
+  EXPECT_FLOAT_EQ(ParseOne("8 timescale 0.5").args[0].AsFloat(), 0.5f);
+  EXPECT_TRUE(ParseOne("2 call ScriptProbe.Flag false").args[0].IsBool());
+}
+
+TEST(Script, BlankLinesAndCommentsAreSkippedAndLinesNumbered) {
+  app::ParsedScript s = app::ParseScript("# a script\n\n   \n0 click A\r\n# more\n1 quit");
+  ASSERT_TRUE(s.ok()) << s.error;
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].line, 4);
+  EXPECT_EQ(s.commands[1].line, 6);
+  EXPECT_TRUE(app::ParseScript("").ok());
+  EXPECT_TRUE(app::ParseScript("\n\n").commands.empty());
+}
+
+TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"click X", "must start with a time"},
+      {"-1 click X", "must start with a time"},
+      {"abc click X", "must start with a time"},
+      {"nan click X", "must start with a time"},
+      {"inf click X", "must start with a time"},
+      {"\"1\" click X", "must start with a time"},
+      {"5", "a command must follow the time"},
+      {"5 dance", "unknown command \"dance\""},
+      {"5 call", "usage: T call TYPE.HANDLER"},
+      {"5 call NoDot", "TYPE.HANDLER"},
+      {"5 call .Go", "TYPE.HANDLER"},
+      {"5 call ScriptProbe.", "TYPE.HANDLER"},
+      {"5 call Nobody.Go", "no behaviour named Nobody"},
+      {"5 call ScriptProbe.Nope", "ScriptProbe has no handler Nope"},
+      {"5 call ScriptProbe.Go 1", "takes 0 argument"},
+      {"5 call ScriptProbe.Hit 1", "takes 2 argument"},
+      {"5 call ScriptProbe.Hit 1 x", "argument \"x\" is not"},
+      {"5 call ScriptProbe.Hit \"one\" 2", "argument 1"},
+      {"5 call ScriptProbe.Hit 1 true", "argument 2"},
+      {"5 call ScriptProbe.Name 5", "argument 1"},
+      {"5 call ScriptProbe.Flag 1", "argument 1"},
+      {"5 click", "usage: T click OBJECT"},
+      {"5 click A B", "usage: T click OBJECT"},
+      {"5 type X unquoted", "usage: T type OBJECT \"TEXT\""},
+      {"5 type X", "usage: T type OBJECT \"TEXT\""},
+      {"5 key sideways A", "key takes down or up"},
+      {"5 key down F13", "unknown key F13"},
+      {"5 key down", "usage: T key down|up KEY"},
+      {"5 store set K int 1.5", "is not a 32-bit int"},
+      {"5 store set K int 9999999999", "is not a 32-bit int"},
+      {"5 store set K int \"3\"", "is not a 32-bit int"},
+      {"5 store set K float abc", "is not a float"},
+      {"5 store set K bool 1", "store type must be int, float or string"},
+      {"5 store get K int 1", "usage: T store set KEY"},
+      {"5 store set K int", "usage: T store set KEY"},
+      {"5 ad rewarded maybe", "ad rewarded takes complete, skip or none"},
+      {"5 ad banner complete", "usage: T ad rewarded"},
+      {"5 net sometimes", "net takes online or offline"},
+      {"5 net", "usage: T net online|offline"},
+      {"5 timescale -1", "usage: T timescale X"},
+      {"5 timescale", "usage: T timescale X"},
+      {"5 timescale fast", "usage: T timescale X"},
+      {"5 quit now", "usage: T quit"},
+      {"5 type X \"unterminated", "a string has no closing quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string text = std::string("# header\n\n0 click A\n") + c.line + "\n9 quit\n";
+    app::ParsedScript s = app::ParseScript(text);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error.rfind("line 4: ", 0), 0u) << s.error;
+    EXPECT_NE(s.error.find(c.says), std::string::npos) << s.error;
+  }
+}
+
+TEST(Script, TheFirstBadLineIsTheOneReported) {
+  app::ParsedScript s = app::ParseScript("0 click A\n1 dance\n2 jump\n");
+  EXPECT_EQ(s.error.rfind("line 2: ", 0), 0u) << s.error;
+}

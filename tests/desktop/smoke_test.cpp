@@ -1,0 +1,116 @@
+// The real executable in a window with no display and no sound card: it opens,
+// plays some frames and draws a picture that is not blank.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace {
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  unsigned char* At(int x, int y) { return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3]; }
+};
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("dialbrawl_smoke_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Runs the game for `frames` frames and returns its exit status; the log lands in `output`.
+  int Play(const std::string& args, int frames, std::string& output, const std::string& audio = "dummy") {
+    std::string log = (dir / "log.txt").string();
+    // Mesa and SDL keep some allocations until exit: leak reports from the child say nothing about the game.
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio + " ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 '" +
+                      std::string(DIALBRAWL_EXE) + "' --frames " + std::to_string(frames) + " --screenshot '" +
+                      (dir / "shot.png").string() + "' " + args + " > '" + log + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(log);
+    output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return rc;
+  }
+  bool Load(Picture& p) {
+    int n = 0;
+    unsigned char* data = stbi_load((dir / "shot.png").string().c_str(), &p.w, &p.h, &n, 3);
+    if (!data) return false;
+    p.rgb.assign(data, data + static_cast<size_t>(p.w) * static_cast<size_t>(p.h) * 3);
+    stbi_image_free(data);
+    return true;
+  }
+  std::filesystem::path dir;
+};
+
+// Counts coarse colours: a drawn arena with a HUD has many, a blank or one-colour frame has one or two.
+size_t Colours(Picture& p, int x0, int x1) {
+  std::set<int> seen;
+  for (int y = 0; y < p.h; y += 3)
+    for (int x = x0; x < x1; x += 3) {
+      unsigned char* c = p.At(x, y);
+      seen.insert((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
+    }
+  return seen.size();
+}
+
+TEST_F(Window, PlaysFramesAndDrawsTheMainScene) {
+  std::string out;
+  int rc = Play("--profile :memory: --size 540x960", 30, out);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out.find("runs silent"), std::string::npos) << out;
+  Picture p;
+  ASSERT_TRUE(Load(p));
+  EXPECT_EQ(p.w, 540);
+  EXPECT_EQ(p.h, 960);
+  EXPECT_GT(Colours(p, 0, p.w), 40u);
+}
+
+TEST_F(Window, AWideWindowLetterboxesTheCanvas) {
+  std::string out;
+  ASSERT_EQ(Play("--profile :memory: --size 960x540", 10, out), 0) << out;
+  Picture p;
+  ASSERT_TRUE(Load(p));
+  // The bars beside the portrait canvas are one dark colour; the canvas between them is drawn.
+  int canvasW = 540 * 720 / 1280;
+  int bar = (960 - canvasW) / 2;
+  EXPECT_LE(Colours(p, 0, bar - 4), 2u);
+  EXPECT_LE(Colours(p, p.w - bar + 4, p.w), 2u);
+  EXPECT_GT(Colours(p, bar + 4, p.w - bar - 4), 20u);
+}
+
+TEST_F(Window, KeepsTheProfileAndWritesAnalyticsBesideIt) {
+  std::string out;
+  std::string profile = (dir / "profile.db").string(), script = (dir / "settings.txt").string();
+  std::ofstream(script) << "0.1 call UIManager.ShowSettings\n";
+  ASSERT_EQ(Play("--profile '" + profile + "' --script '" + script + "'", 12, out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(profile));
+  std::ifstream analytics(dir / "analytics.jsonl");
+  std::string text((std::istreambuf_iterator<char>(analytics)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\"name\":\"Settings pressed\""), std::string::npos) << text;
+}
+
+TEST_F(Window, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
+  std::string out;
+  ASSERT_EQ(Play("--profile :memory:", 20, out, "no-such-driver"), 0) << out;
+  size_t first = out.find("runs silent");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("runs silent", first + 1), std::string::npos) << out;
+}
+
+TEST_F(Window, RefusesABadSize) {
+  std::string out;
+  EXPECT_NE(Play("--profile :memory: --size huge", 1, out), 0);
+  EXPECT_NE(out.find("--size"), std::string::npos) << out;
+}
+
+}  // namespace

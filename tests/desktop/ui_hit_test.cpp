@@ -1,0 +1,131 @@
+// Taps reach the frontmost element under them; panels in front take the tap.
+#include "desktop/ui_hit.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/world.h"
+
+namespace {
+
+class UiHitTest : public testing::Test {
+ protected:
+  pf::Object& Element(const char* name, pf::Object* parent, pf::Vec2 offset, pf::Vec2 size) {
+    pf::Object& o = world.CreateObject(name, parent ? parent : canvas);
+    auto& r = o.AddComponent<pf::UIRect>();
+    r.offset = offset;
+    r.size = size;
+    return o;
+  }
+  pf::Button& ButtonAt(const char* name, pf::Vec2 offset, pf::Vec2 size, int& clicks, pf::Object* parent = nullptr) {
+    pf::Object& o = Element(name, parent, offset, size);
+    o.AddComponent<pf::Image>();
+    auto& b = o.AddComponent<pf::Button>();
+    b.AddListener([&clicks] { ++clicks; });
+    return b;
+  }
+  // Taps at canvas point (360 + dx, 640 + dy) and clicks what it reaches, as the window does.
+  desktop::UiHit Tap(float dx, float dy) {
+    desktop::UiHit hit = desktop::HitTest(desktop::CollectUi(world), 360 + dx, 640 + dy);
+    if (hit.button) hit.button->Click();
+    return hit;
+  }
+  void SetUp() override {
+    canvas = &world.CreateObject("Canvas");
+    canvas->AddComponent<pf::UIRect>().size = {pf::kCanvasWidth, pf::kCanvasHeight};
+  }
+  pf::World world;
+  pf::Object* canvas = nullptr;
+};
+
+TEST_F(UiHitTest, ATapOnAButtonClicksIt) {
+  int clicks = 0;
+  ButtonAt("Start", {0, 0}, {200, 80}, clicks);
+  Tap(90, 30);
+  EXPECT_EQ(clicks, 1);
+  Tap(110, 0);  // just outside
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiHitTest, APanelInFrontTakesTheTap) {
+  int clicks = 0;
+  ButtonAt("Start", {0, 0}, {200, 80}, clicks);
+  pf::Object& panel = Element("Settings", nullptr, {0, 0}, {600, 600});
+  panel.AddComponent<pf::Image>();
+  desktop::UiHit hit = Tap(0, 0);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(hit.target, &panel);
+  EXPECT_EQ(hit.button, nullptr);
+
+  panel.SetActive(false);  // hidden panels take nothing
+  Tap(0, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiHitTest, OnlyElementsThatTakeTapsBlockThem) {
+  int clicks = 0;
+  ButtonAt("Start", {0, 0}, {200, 80}, clicks);
+  Element("Label", nullptr, {0, 0}, {600, 600}).AddComponent<pf::Text>().InitText("TAP TO START");
+  Element("Decoration", nullptr, {0, 0}, {600, 600}).AddComponent<pf::Image>().raycastTarget = false;
+  Element("Empty", nullptr, {0, 0}, {600, 600});
+  Tap(0, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiHitTest, ATapOnAButtonsChildReachesTheButton) {
+  int clicks = 0;
+  pf::Button& b = ButtonAt("Buy", {0, 0}, {300, 120}, clicks);
+  Element("Icon", &b.object(), {-100, 0}, {80, 80}).AddComponent<pf::Image>();
+  Tap(-100, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiHitTest, LaterSiblingsAreInFront) {
+  int first = 0, second = 0;
+  ButtonAt("First", {0, 0}, {200, 200}, first);
+  ButtonAt("Second", {50, 0}, {200, 200}, second);
+  Tap(0, 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  Tap(-90, 0);  // only the first lies there
+  EXPECT_EQ(first, 1);
+}
+
+TEST_F(UiHitTest, ADisabledButtonInFrontStillTakesTheTap) {
+  int back = 0, front = 0;
+  ButtonAt("Back", {0, 0}, {200, 200}, back);
+  ButtonAt("Front", {0, 0}, {200, 200}, front).SetInteractable(false);
+  Tap(0, 0);
+  EXPECT_EQ(back, 0);
+  EXPECT_EQ(front, 0);
+}
+
+TEST_F(UiHitTest, RotationAndScaleOfParentsMoveWhereButtonsAre) {
+  int clicks = 0;
+  pf::Object& pivot = Element("Pivot", nullptr, {0, 0}, {10, 10});
+  ButtonAt("Arm", {0, 150}, {40, 100}, clicks, &pivot);  // straight up from the pivot
+  pivot.transform().SetLocalEulerAngles({0, 0, -90});     // turned to point right
+  Tap(0, 150);
+  EXPECT_EQ(clicks, 0);
+  Tap(150, 0);
+  EXPECT_EQ(clicks, 1);
+
+  pivot.transform().SetLocalEulerAngles({0, 0, 0});
+  pivot.transform().SetLocalScale({2, 2, 1});  // scaled about the pivot's centre: the arm sits twice as far
+  Tap(0, 150);
+  EXPECT_EQ(clicks, 1);
+  Tap(0, 300);
+  EXPECT_EQ(clicks, 2);
+  pivot.transform().SetLocalScale({0, 0, 1});  // shrunk to nothing: cannot be hit
+  Tap(0, 0);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(UiHitTest, AnInputFieldIsReportedForFocus) {
+  pf::Object& name = Element("InputF", nullptr, {0, 0}, {400, 80});
+  auto& field = name.AddComponent<pf::InputField>();
+  desktop::UiHit hit = Tap(0, 0);
+  EXPECT_EQ(hit.field, &field);
+  EXPECT_EQ(Tap(0, 100).field, nullptr);
+}
+
+}  // namespace

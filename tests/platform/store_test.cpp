@@ -1,0 +1,440 @@
+// The persistent store: defaults, types, exact round trips, the SQLite profile
+// file (reopen, lock, corrupt files) and durability under kill -9.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+#include "platform/sqlite_store.h"
+#include "platform/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder for one test, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "dialbrawl-store-XXXXXX").string();
+    char* made = ::mkdtemp(tmpl.data());
+    EXPECT_NE(made, nullptr);
+    path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// Texts that must come back byte for byte.
+std::vector<std::string> AwkwardTexts() {
+  std::vector<std::string> v = {
+      "",
+      "plain",
+      "it's a \"quoted\" 'string'",
+      "'); DROP TABLE kv; --",
+      std::string("nul\0inside\0", 11),
+      "emoji 👊🏽 and ünïcödé, 日本語",
+      "tabs\tand\nnew\r\nlines",
+      "\xff\xfe not valid UTF-8 \xc3",
+      "%s %d ?1 :name @x $y",
+      std::string(1 << 20, 'x') + "end",
+  };
+  return v;
+}
+
+// The profile through the game's Store over a given backend.
+struct StoreOver {
+  pf::Trace trace;
+  pf::Log log{trace};
+  pf::Store store{trace, log};
+  explicit StoreOver(std::unique_ptr<pf::StoreBackend> b) { store.SetBackend(std::move(b)); }
+};
+
+}  // namespace
+
+// --- the Store over memory ---
+
+TEST(Store, AbsentKeysReadTheGivenDefaults) {
+  pf::World w;
+  pf::Store& s = w.store();
+  EXPECT_EQ(s.GetInt("GameCash", 100), 100);
+  EXPECT_EQ(s.GetInt("GameLevel"), 0);
+  EXPECT_FLOAT_EQ(s.GetFloat("Volume", 0.5f), 0.5f);
+  EXPECT_EQ(s.GetString("UserName"), "");
+  EXPECT_EQ(s.GetString("UserName", "Player"), "Player");
+  EXPECT_FALSE(s.HasKey("GameCash"));
+}
+
+TEST(Store, AKeyHoldsOneTypeAndOtherTypesReadTheDefault) {
+  pf::World w;
+  pf::Store& s = w.store();
+  s.SetInt("Key", 5);
+  EXPECT_EQ(s.GetInt("Key", 1), 5);
+  EXPECT_FLOAT_EQ(s.GetFloat("Key", 2.5f), 2.5f);
+  EXPECT_EQ(s.GetString("Key", "d"), "d");
+  s.SetString("Key", "now text");
+  EXPECT_EQ(s.GetInt("Key", 1), 1);
+  EXPECT_EQ(s.GetString("Key"), "now text");
+  s.SetFloat("Key", 1.25f);
+  EXPECT_FLOAT_EQ(s.GetFloat("Key"), 1.25f);
+  EXPECT_EQ(s.GetString("Key", "d"), "d");
+  EXPECT_TRUE(s.HasKey("Key"));
+}
+
+TEST(Store, KeysAreCaseSensitiveAndExact) {
+  pf::World w;
+  pf::Store& s = w.store();
+  s.SetInt("GameCash", 1);
+  s.SetInt("gamecash", 2);
+  s.SetInt("GameCash ", 3);
+  EXPECT_EQ(s.GetInt("GameCash"), 1);
+  EXPECT_EQ(s.GetInt("gamecash"), 2);
+  EXPECT_EQ(s.GetInt("GameCash "), 3);
+}
+
+TEST(Store, WritesAreTraced) {
+  pf::World w;
+  pftest::TraceLog log(w);
+  w.store().SetInt("GameCash", 120);
+  w.store().SetFloat("Vol", 0.5f);
+  w.store().SetString("UserName", "Zoë");
+  auto ev = log.OfKind("store");
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[0]["op"], "set");
+  EXPECT_EQ(ev[0]["key"], "GameCash");
+  EXPECT_EQ(ev[0]["type"], "int");
+  EXPECT_EQ(ev[0]["value"], 120);
+  EXPECT_EQ(ev[1]["type"], "float");
+  EXPECT_EQ(ev[2]["type"], "string");
+  EXPECT_EQ(ev[2]["value"], "Zoë");
+}
+
+TEST(Store, MemoryBackendRoundTripsAnyText) {
+  pf::World w;
+  for (const std::string& t : AwkwardTexts()) {
+    w.store().SetString(t, t);
+    EXPECT_EQ(w.store().GetString(t), t);
+  }
+}
+
+// --- the SQLite profile ---
+
+TEST(SqliteStore, RoundTripOfEveryTypeSurvivesReopening) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  std::vector<std::string> texts = AwkwardTexts();
+  const int ints[] = {0, 1, -1, INT_MAX, INT_MIN, 100};
+  const float floats[] = {0.0f, -0.0f, 1.5f, -3.25e-7f, FLT_MAX, FLT_MIN, 0.1f, INFINITY, -INFINITY};
+  {
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_TRUE(r.movedAside.empty());
+    StoreOver s(std::move(r.store));
+    for (size_t i = 0; i < std::size(ints); ++i) s.store.SetInt("int" + std::to_string(i), ints[i]);
+    for (size_t i = 0; i < std::size(floats); ++i) s.store.SetFloat("float" + std::to_string(i), floats[i]);
+    s.store.SetFloat("nan", NAN);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      s.store.SetString("text" + std::to_string(i), texts[i]);
+      s.store.SetString(texts[i] + "#key", "key " + std::to_string(i));
+    }
+    s.store.SetInt("replaced", 1);
+    s.store.SetString("replaced", "second");
+    EXPECT_EQ(s.store.GetString("replaced"), "second");
+  }
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  StoreOver s(std::move(r.store));
+  for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(s.store.GetInt("int" + std::to_string(i), 7), ints[i]);
+  for (size_t i = 0; i < std::size(floats); ++i) {
+    float f = s.store.GetFloat("float" + std::to_string(i), 7);
+    EXPECT_EQ(std::memcmp(&f, &floats[i], sizeof f), 0) << i << ": " << f;
+  }
+  EXPECT_TRUE(std::isnan(s.store.GetFloat("nan", 7)));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(s.store.GetString("text" + std::to_string(i), "?"), texts[i]) << i;
+    EXPECT_EQ(s.store.GetString(texts[i] + "#key", "?"), "key " + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(s.store.GetString("replaced"), "second");
+  EXPECT_EQ(s.store.GetInt("replaced", -5), -5);
+  EXPECT_FALSE(s.store.HasKey("never written"));
+}
+
+TEST(SqliteStore, WriteIsOnDiskWhenItReturns) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  std::string error;
+  pf::StoreBackend::Entry e{pf::StoreBackend::Type::Int, 42, 0, {}};
+  ASSERT_TRUE(r.store->Write("GameCash", e, error)) << error;
+  // Another connection sees it at once, while the first is still open.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = CAST('GameCash' AS BLOB)", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 42);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST(SqliteStore, ASecondOpenIsRefusedWhileTheFirstIsOpen) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  auto first = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(first.store) << first.error;
+  auto second = pf::OpenSqliteStore(path);
+  EXPECT_FALSE(second.store);
+  EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
+  EXPECT_NE(second.error.find(path), std::string::npos) << second.error;
+  first.store.reset();
+  auto third = pf::OpenSqliteStore(path);
+  EXPECT_TRUE(third.store) << third.error;
+}
+
+TEST(SqliteStore, ASecondOpenFromAnotherProcessIsRefused) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  auto first = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(first.store) << first.error;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto second = pf::OpenSqliteStore(path);
+    ::_exit(!second.store && second.error.find("in use") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SqliteStore, CreatesTheFolderOfTheProfile) {
+  TempDir dir;
+  std::string path = dir.File("a/b/c/profile.db");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(SqliteStore, AFileThatIsNoDatabaseIsMovedAsideAndAFreshProfileStarts) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  const std::string junk = "this is not a database, just some bytes that someone left here\n";
+  WriteFile(path, junk);
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  ASSERT_FALSE(r.movedAside.empty());
+  EXPECT_NE(r.movedAside, path);
+  EXPECT_EQ(ReadFile(r.movedAside), junk) << "kept, never deleted";
+  EXPECT_FALSE(r.store->Read("anything"));
+  std::string error;
+  EXPECT_TRUE(r.store->Write("k", {pf::StoreBackend::Type::Int, 1, 0, {}}, error)) << error;
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+TEST(SqliteStore, ADamagedDatabaseIsMovedAsideUnderANewNameEachTime) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  for (int round = 0; round < 2; ++round) {
+    {
+      auto r = pf::OpenSqliteStore(path);
+      ASSERT_TRUE(r.store) << r.error;
+      StoreOver s(std::move(r.store));
+      for (int i = 0; i < 30; ++i) s.store.SetString("key" + std::to_string(i), std::string(2000, 'a' + i % 26));
+    }
+    // Scribble over the pages after the header.
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+    WriteFile(path, bytes);
+    ::unlink((path + "-wal").c_str());
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_FALSE(r.movedAside.empty());
+    EXPECT_FALSE(r.store->Read("key1"));
+  }
+  int aside = 0;
+  for (auto& entry : fs::directory_iterator(dir.path))
+    if (std::string name = entry.path().filename().string();
+        name.find(".unreadable-") != std::string::npos && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos)
+      ++aside;
+  EXPECT_GE(aside, 2) << "both damaged files are kept";
+}
+
+TEST(SqliteStore, ADatabaseOfAnotherProgramIsMovedAside) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  EXPECT_FALSE(r.movedAside.empty());
+}
+
+TEST(SqliteStore, AProfileTableOfAnotherShapeIsMovedAside) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv(name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  EXPECT_FALSE(r.movedAside.empty());
+}
+
+TEST(SqliteStore, AnEmptyFileIsAFreshProfile) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  WriteFile(path, "");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  EXPECT_TRUE(r.movedAside.empty());
+}
+
+TEST(SqliteStore, KilledWhileWritingLosesNoCompletedWrite) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  int next = 0;  // keys k0..k(next-1) were reported written
+  for (int round = 0; round < 3; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto r = pf::OpenSqliteStore(path);
+      if (!r.store) ::_exit(3);
+      std::string error;
+      for (int i = next;; ++i) {
+        // Long values make each write span several pages.
+        pf::StoreBackend::Entry e{pf::StoreBackend::Type::String, 0, 0, std::to_string(i) + std::string(3000, 'v')};
+        if (!r.store->Write("k" + std::to_string(i), e, error)) ::_exit(4);
+        pf::StoreBackend::Entry n{pf::StoreBackend::Type::Int, i, 0, {}};
+        if (!r.store->Write("n" + std::to_string(i % 7), n, error)) ::_exit(4);
+        if (::write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(5);
+      }
+    }
+    ::close(fds[1]);
+    // Let it write a varying number of times, then kill it mid-stride.
+    int reported = -1, v = 0;
+    const int before = 20 + round * 15;
+    for (int got = 0; got < before && ::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v); ++got)
+      reported = v;
+    ::usleep(static_cast<useconds_t>(700 * (round + 1)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with status " << WEXITSTATUS(status);
+    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) reported = v;
+    ::close(fds[0]);
+    ASSERT_GE(reported, next) << "round " << round;
+
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+    EXPECT_TRUE(r.movedAside.empty()) << "a killed writer never corrupts the profile";
+    for (int i = 0; i <= reported; ++i) {
+      auto e = r.store->Read("k" + std::to_string(i));
+      ASSERT_TRUE(e) << "k" << i << " was reported written (round " << round << ")";
+      EXPECT_EQ(e->s, std::to_string(i) + std::string(3000, 'v'));
+    }
+    for (int m = 0; m < 7; ++m) {
+      // The counters hold the last reported value of their residue, or a later one.
+      int last = -1;
+      for (int i = reported; i >= 0 && last < 0; --i)
+        if (i % 7 == m) last = i;
+      if (last < 0) continue;
+      auto e = r.store->Read("n" + std::to_string(m));
+      ASSERT_TRUE(e);
+      EXPECT_GE(e->i, last);
+    }
+    r.store.reset();
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    next = reported + 1;
+  }
+}
+
+TEST(SqliteStore, DefaultProfilePathFollowsTheXdgConvention) {
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const char* oldHome = std::getenv("HOME");
+  std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+  ::setenv("XDG_DATA_HOME", "/data/me", 1);
+  EXPECT_EQ(pf::DefaultProfilePath(), "/data/me/dialbrawl/profile.db");
+  ::setenv("HOME", "/home/me", 1);
+  ::setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the convention says
+  EXPECT_EQ(pf::DefaultProfilePath(), "/home/me/.local/share/dialbrawl/profile.db");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(pf::DefaultProfilePath(), "/home/me/.local/share/dialbrawl/profile.db");
+  if (oldXdg) ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+  else ::unsetenv("HOME");
+}
+
+namespace {
+// A backend that refuses every write, as a full disk would.
+class FullDisk : public pf::StoreBackend {
+ public:
+  std::optional<Entry> Read(std::string_view) override { return std::nullopt; }
+  bool Write(std::string_view, const Entry&, std::string& error) override {
+    error = "disk full";
+    return false;
+  }
+};
+}  // namespace
+
+TEST(Store, AFailedWriteIsReportedInTheLog) {
+  pf::World w;
+  pftest::TraceLog log(w);
+  w.store().SetBackend(std::make_unique<FullDisk>());
+  w.store().SetInt("GameCash", 5);
+  EXPECT_EQ(log.LogCount("disk full"), 1);
+  EXPECT_EQ(log.LogCount("GameCash"), 1);
+}
