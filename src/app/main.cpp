@@ -1,4 +1,6 @@
 // dialbrawl: the game's one executable. Without --headless it opens the window.
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +15,20 @@
 #ifdef DIALBRAWL_HAS_DESKTOP
 #include "desktop/desktop.h"
 #endif
+
+namespace {
+// A number check that says what it wants in words (the stock checks print the whole range of a double).
+CLI::Validator Seconds(bool zeroAllowed) {
+  return CLI::Validator(
+      [zeroAllowed](std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        bool ok = !text.empty() && end == text.c_str() + text.size() && std::isfinite(v) && (zeroAllowed ? v >= 0 : v > 0);
+        return ok ? std::string() : "\"" + text + "\" is not " + (zeroAllowed ? "a number of seconds, 0 or more" : "a number of seconds above 0");
+      },
+      zeroAllowed ? "SECONDS" : "SECONDS>0");
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
@@ -31,9 +47,9 @@ int main(int argc, char** argv) {
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
   // A negative seed would wrap around silently in the unsigned seed: refused instead.
   cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (default 1)")->check(CLI::NonNegativeNumber);
-  cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(CLI::PositiveNumber);
+  cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(Seconds(false));
   cli.add_option("--seconds", run.seconds, "Headless: seconds of the runner's clock to run (default 60)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(Seconds(true));
   cli.add_option("--profile", profile, "Profile file, or :memory: (headless default :memory:)");
   cli.add_option("--script", scriptPath, "Headless: script of timed commands")->check(CLI::ExistingFile);
   cli.add_option("--trace", tracePath, "Headless: write the trace as JSON lines to FILE, or - for stdout");

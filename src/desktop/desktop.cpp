@@ -34,7 +34,13 @@
 #include "desktop/script_player.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
+#ifdef __EMSCRIPTEN__
+// Browser build: the profile lives in IndexedDB, the services are the page's, the browser runs the frames.
+#include <emscripten.h>
+#include "web/web_platform.h"
+#else
 #include "platform/sqlite_store.h"
+#endif
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "scenes/scenes.h"
@@ -407,7 +413,16 @@ void App::Draw(pf::World& w) {
   std::vector<Label> labels;
   int vx = static_cast<int>(box.x + 0.5f), vw = static_cast<int>(box.w + 0.5f), vh = static_cast<int>(box.h + 0.5f);
   int vy = drawableH_ - static_cast<int>(box.y + 0.5f) - vh;
+  static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
+  auto t0 = std::chrono::steady_clock::now();
   renderer_.DrawScene(w, vx, vy, vw, vh, labels);
+  if (profile) {
+    glFinish();
+    static double total = 0;
+    static int n = 0;
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (++n % 100 == 0) std::cerr << "arena " << total / n * 1000 << " ms\n";
+  }
   ui_.Begin(drawableW_, drawableH_, box);
   ui_.DrawLabels(labels);
   std::vector<UiNode> nodes = CollectUi(w);
@@ -475,6 +490,10 @@ int App::Run(std::string& error) {
     }
   }
 
+#ifdef __EMSCRIPTEN__
+  if (!web::OpenProfile(world_, error)) return 1;
+  web::InstallServices(world_, overlays_, DIALBRAWL_STORE_URL);
+#else
   std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
   if (!app::OpenProfile(world_, profile, error)) return 1;
 
@@ -484,6 +503,7 @@ int App::Run(std::string& error) {
   s.rating = MakeDesktopRating(world_, overlays_, DIALBRAWL_STORE_URL);
   s.reachability = MakeInterfaceReachability(world_);
   s.web = MakeDesktopWeb(world_);
+#endif
 
   if (!options_.script.empty()) {
     if (!script_.Load(options_.script, error)) return 2;
@@ -491,6 +511,7 @@ int App::Run(std::string& error) {
   }
   world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
+  world_.render().posesDrawn = true;
   world_.LoadSceneNow(sceneIndex);
 
   const bool fixedStep = options_.frames > 0;
@@ -500,11 +521,13 @@ int App::Run(std::string& error) {
   double frameSeconds = 0;
   int frames = 0;
   bool quit = false;
-  while (!quit) {
+  int rc = 0;
+  // One frame; false once the game is to stop.
+  auto step = [&]() -> bool {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, quit);
-    if (quit) break;
+    if (quit) return false;
     auto now = Clock::now();
     double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
     last = now;
@@ -519,10 +542,24 @@ int App::Run(std::string& error) {
     ++frames;
     FeedAudio(static_cast<float>(dt));
     bool lastFrame = fixedStep && frames >= options_.frames;
-    if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) return 1;
+    if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
+      rc = 1;
+      return false;
+    }
     SDL_GL_SwapWindow(window_);
-    if (lastFrame) break;
+    return !lastFrame;
+  };
+#ifdef __EMSCRIPTEN__
+  // The browser calls each frame from its animation loop. This call never returns,
+  // so the window, the world and this frame's locals stay alive for the page's life.
+  static std::function<bool()> browserStep;
+  browserStep = step;
+  emscripten_set_main_loop([] { if (!browserStep()) emscripten_cancel_main_loop(); }, 0, 1);
+#else
+  while (step()) {
   }
+#endif
+  if (rc != 0) return rc;
   if (fixedStep)
     std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";
   return 0;

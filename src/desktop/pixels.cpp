@@ -120,7 +120,7 @@ std::vector<uint8_t> PatternPixels(const pf::Texture& tex, int size) {
             }
           float edge = second - best;
           t = Rand(bestId, 3, seed);
-          shade = (edge < 0.06f ? 0.35f : 0.85f + 0.15f * std::min(1.0f, edge * 3)) * (0.9f + 0.2f * grain);
+          shade = (edge < 0.05f ? 0.6f : 0.88f + 0.12f * std::min(1.0f, edge * 3)) * (0.92f + 0.16f * grain);
           break;
         }
         case pf::Texture::Pattern::Gradient:

@@ -5,7 +5,10 @@
 #include "desktop/renderer3d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "desktop/pixels.h"
 #include "platform/animation.h"
@@ -59,11 +62,11 @@ void main() {
   vec3 n = normalize(v_normal);
   vec4 base = u_color * v_color;
   if (u_hasTex == 1) {
-    vec3 bw = abs(n);
-    bw /= (bw.x + bw.y + bw.z);
+    // One planar projection, picked by the face's main axis: one texture fetch a pixel.
+    vec3 an = abs(n);
     highp vec3 p = v_world * u_texScale;
-    vec4 t = texture(u_tex, p.zy) * bw.x + texture(u_tex, p.xz) * bw.y + texture(u_tex, p.xy) * bw.z;
-    base *= t;
+    highp vec2 uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
+    base *= texture(u_tex, uv);
   }
   vec3 c;
   highp vec3 toEye = u_eye - v_world;
@@ -74,14 +77,17 @@ void main() {
     float ndl = dot(n, u_sunDir);
     float wrap = max((ndl + 0.3) / 1.3, 0.0);
     vec3 hemi = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5;
-    float rim = pow(1.0 - max(dot(n, V), 0.0), 3.0) * 0.4;
+    float facing = 1.0 - max(dot(n, V), 0.0);
+    float rim = facing * facing * facing * 0.4;
     vec3 H = normalize(u_sunDir + V);
-    float spec = pow(max(dot(n, H), 0.0), 24.0) * 0.22 * step(0.0, ndl);
+    float sp = max(dot(n, H), 0.0);
+    sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ~ the 16th power, without pow()
+    float spec = sp * 0.22 * step(0.0, ndl);
     c = base.rgb * (hemi + u_sunColor * wrap) + u_sunColor * spec + rim * u_skyTop * 0.8;
   }
   c += u_emission;
-  float f = 1.0 - exp(-length(toEye) * u_fogDensity);
-  c = mix(c, u_fog, clamp(f, 0.0, 0.85));
+  float f = length(toEye) * u_fogDensity;
+  c = mix(c, u_fog, clamp(f / (1.0 + f), 0.0, 0.85));
   o = vec4(c, base.a);
 })";
 
@@ -197,6 +203,24 @@ void SetVec3(GLuint prog, const char* name, pf::Color c) { glUniform3f(glGetUnif
 
 }  // namespace
 
+bool View::Sees(pf::Vec3 c, float r) const {
+  // The six planes of the clip volume, taken from the rows of the view-projection matrix.
+  const float* m = viewProj.m;
+  auto row = [m](int i) { return std::array<float, 4>{m[i], m[4 + i], m[8 + i], m[12 + i]}; };
+  auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  for (int k = 0; k < 6; ++k) {
+    std::array<float, 4> p;
+    for (int j = 0; j < 4; ++j) {
+      const auto& a = k < 2 ? r0 : k < 4 ? r1 : r2;
+      p[static_cast<size_t>(j)] = r3[static_cast<size_t>(j)] + ((k & 1) ? -a[static_cast<size_t>(j)] : a[static_cast<size_t>(j)]);
+    }
+    float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (len <= 0) continue;
+    if ((p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3]) / len < -r) return false;
+  }
+  return true;
+}
+
 Renderer3D::~Renderer3D() {
   for (auto& [k, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
@@ -258,6 +282,13 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
     for (uint32_t i = 0; i < verts.size(); ++i) indices.push_back(i);
   GpuMesh g;
   g.source = mesh;
+  pf::Vec3 lo = mesh->positions[0], hi = lo;
+  for (const pf::Vec3& p : mesh->positions) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  g.centre = (lo + hi) * 0.5f;
+  g.radius = pf::Length(hi - lo) * 0.5f;
   g.count = static_cast<GLsizei>(indices.size());
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
@@ -298,13 +329,26 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
   Mat4 model = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
   for (const auto& c : o.components()) {
     if (!c->enabled()) continue;
+    const std::shared_ptr<pf::Mesh>* meshRef = nullptr;
+    const pf::Material* material = nullptr;
     if (auto* mr = dynamic_cast<pf::MeshRenderer*>(c.get())) {
-      if (!mr->mesh || !mr->material) continue;
-      const GpuMesh* g = MeshFor(mr->mesh);
+      meshRef = &mr->mesh;
+      material = mr->material.get();
+    } else if (auto* sk = dynamic_cast<pf::SkinnedMeshRenderer*>(c.get())) {
+      // Drawn in its rest shape: blend shape weights are not applied on the desktop yet.
+      meshRef = &sk->sharedMesh;
+      material = sk->material.get();
+    }
+    if (meshRef) {
+      if (!*meshRef || !material) continue;
+      const GpuMesh* g = MeshFor(*meshRef);
       if (!g) continue;
-      pf::Vec3 centre = model.TransformPoint({0, 0, 0});
+      pf::Vec3 centre = model.TransformPoint(g->centre);
+      float scale = std::max({pf::Length(model.TransformDir({1, 0, 0})), pf::Length(model.TransformDir({0, 1, 0})),
+                              pf::Length(model.TransformDir({0, 0, 1}))});
+      if (!view.Sees(centre, g->radius * scale)) continue;
       float depth = pf::Length(centre - view.eye);
-      (mr->material->color.a < 0.999f ? blended : opaque).push_back({g, model, mr->material.get(), depth});
+      (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth});
     } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
       EmitParticles(*pe, model, view);
     } else if (auto* text = dynamic_cast<pf::Text*>(c.get())) {
@@ -350,12 +394,12 @@ void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky) {
   glUniform1f(glGetUniformLocation(skyProgram_, "u_stars"), lum < 0.15f ? 1.0f : 0.0f);
   glUniform1f(glGetUniformLocation(skyProgram_, "u_clouds"), lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
   glUniform1f(glGetUniformLocation(skyProgram_, "u_time"), static_cast<float>(clock_));
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
 }
 
 void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings,
@@ -387,7 +431,15 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
     glDepthMask(GL_FALSE);
   }
   const pf::Material* last = nullptr;
+  // DIALBRAWL_PROFILE_DRAW=1 reports what a frame asks of the rasteriser.
+  static const bool count = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
+  static long indices = 0, calls = 0, frames = 0;
+  if (count && !blended && ++frames % 100 == 0) {
+    std::fprintf(stderr, "draws %ld, indices %ld a frame\n", calls / 100, indices / 100);
+    indices = calls = 0;
+  }
   for (const Draw& d : draws) {
+    if (count) indices += d.mesh->count, ++calls;
     glUniformMatrix4fv(uModel, 1, GL_FALSE, d.model.m);
     float nm[9];
     d.model.NormalMatrix(nm);
@@ -567,7 +619,6 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
   glViewport(view.x, view.y, view.w, view.h);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  if (sky) DrawSky(view, settings.skybox.get());
   std::vector<Draw> opaque, blended;
   Mat4 parent;
   if (pf::Object* p = root.parent()) {
@@ -575,8 +626,9 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
     parent = Mat4::TRS(pos, p->transform().rotation(), pf::Vec3::One());
   }
   Collect(root, parent, view, opaque, blended, nullptr);
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.material < b.material; });
+  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
   DrawMeshes(opaque, view, settings, false);
+  if (sky) DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawMeshes(blended, view, settings, true);
@@ -624,12 +676,13 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   glViewport(x, y, w, h);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  DrawSky(view, settings.skybox.get());
   std::vector<Draw> opaque, blended;
   for (pf::Object* root : world.roots())
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.material < b.material; });
+  // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).
+  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
   DrawMeshes(opaque, view, settings, false);
+  DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawMeshes(blended, view, settings, true);

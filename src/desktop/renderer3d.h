@@ -34,6 +34,8 @@ struct Label {
 struct View {
   Mat4 view, proj, viewProj;
   pf::Vec3 eye;
+  // False when the bounding sphere lies wholly outside the view.
+  bool Sees(pf::Vec3 centre, float radius) const;
   int x = 0, y = 0, w = 1, h = 1;  // viewport, framebuffer pixels
 };
 
@@ -57,6 +59,8 @@ class Renderer3D {
     std::weak_ptr<pf::Mesh> source;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
+    pf::Vec3 centre;  // bounding sphere, for culling what the camera cannot see
+    float radius = 0;
   };
   struct GpuTexture {
     std::weak_ptr<pf::Texture> source;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "match/game_manager.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 #include "presentation/camera_controller.h"
@@ -45,6 +46,8 @@ void RagdollManager::SetRagdoll(pf::Transform& parent, pf::Vec3 hitDirection) {
     return;
   }
   pf::Transform& source = body->transform();
+  // The body's pose of this very moment, also when no one draws it.
+  if (auto* animator = parent.object().GetComponent<pf::Animator>()) animator->EvaluatePose();
   // The ragdoll waits at the top of the scene, not under the fighter: it has to stand
   // where the body stands now for the copied local pose to land in the same place.
   transform().SetPosition(source.position());

@@ -128,6 +128,7 @@ void Animator::OnCreate() {
 void Animator::SetAvatar(std::shared_ptr<Avatar> avatar) {
   avatar_ = std::move(avatar);
   bones_.clear();
+  bindings_.clear();
 }
 
 Animator::Param& Animator::At(int id, ParamType type) {
@@ -290,7 +291,7 @@ void Animator::Advance(float dt) {
       transform().SetPosition(transform().position() + delta);
     }
   }
-  ApplyPose();
+  if (world().render().posesDrawn) ApplyPose();
 }
 
 Object* Animator::Bone(const std::string& name) {
@@ -322,8 +323,19 @@ void Animator::ApplyPose() {
   if (!s.clip || s.clip->tracks.empty()) return;
   const AnimationClip* prev = nullptr;
   if (blend_ < 1 && prevState_ >= 0) prev = controller->states[static_cast<size_t>(prevState_)].clip.get();
-  for (const BoneTrack& track : s.clip->tracks) {
-    Object* bone = Bone(track.bone);
+  if (bindings_.size() != controller->states.size()) bindings_.assign(controller->states.size(), {});
+  std::vector<Binding>& bound = bindings_[static_cast<size_t>(state_)];
+  if (bound.size() != s.clip->tracks.size()) bound.assign(s.clip->tracks.size(), {});
+  for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+    const BoneTrack& track = s.clip->tracks[i];
+    Binding& b = bound[i];
+    Object* bone = b.bone.Get();
+    // Look again when the bone was never looked up, or its body was switched off.
+    if (!b.searched || (bone && !bone->activeInHierarchy())) {
+      bone = Bone(track.bone);
+      b.bone = Ref<Object>(bone);
+      b.searched = true;
+    }
     if (!bone) continue;
     Quat q = s.clip->SampleRotation(track, time_);
     Vec3 off = track.hasOffset ? s.clip->Sample(track, time_).offset : Vec3{};

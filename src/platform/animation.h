@@ -136,11 +136,18 @@ class Animator : public Component {
   float blend() const { return blend_; }
 
   void Play(std::string_view stateName);
+  // Writes the bones' pose of this moment (each frame does so only while poses are drawn).
+  void EvaluatePose() {
+    if (controller && state_ >= 0) ApplyPose();
+  }
   void Advance(float dt);
 
   void OnCreate() override;
   // A copy finds its own bones: the original's, cached, are not the copy's.
-  void OnCloned(const CloneMap&) override { bones_.clear(); }
+  void OnCloned(const CloneMap&) override {
+    bones_.clear();
+    bindings_.clear();
+  }
 
  protected:
   void OnAttached() override;
@@ -172,6 +179,12 @@ class Animator : public Component {
   float blend_ = 1;
   float blendDuration_ = 0;
   std::unordered_map<std::string, Ref<Object>> bones_;
+  // Per state, per track: the bone it drives, looked up once (also when there is none).
+  struct Binding {
+    Ref<Object> bone;
+    bool searched = false;
+  };
+  std::vector<std::vector<Binding>> bindings_;
 };
 
 // A simple clip player for props that only ever play one clip at a time.

@@ -64,6 +64,10 @@ struct Sprite {
 struct RenderSettings {
   std::shared_ptr<SkyMaterial> skybox;
   Color ambient{0.45f, 0.45f, 0.5f, 1};
+  // Animators write their bones' poses only when something draws them (a
+  // front-end sets this); headless, nothing looks at a pose unless it asks
+  // for one with Animator::EvaluatePose.
+  bool posesDrawn = false;
 };
 
 class MeshRenderer : public Component {

@@ -157,6 +157,12 @@ Object* Object::FindDescendant(std::string_view name) const {
 
 void Object::SetParent(Object* parent, bool worldPositionStays) {
   if (parent == parent_ || parent == this) return;
+  // Under one of its own descendants the object would hang from itself.
+  for (Object* p = parent; p; p = p->parent_)
+    if (p == this) {
+      world_->log().Warning("\"" + name_ + "\" cannot be put under its own descendant \"" + parent->name_ + "\"");
+      return;
+    }
   Vec3 pos = transform_.position();
   Quat rot = transform_.rotation();
   auto& siblings = parent_ ? parent_->children_ : world_->roots_;

@@ -264,6 +264,12 @@ void World::LoadScene(std::string_view name) {
 
 void World::LoadSceneNow(int buildIndex) {
   assert(buildIndex >= 0 && buildIndex < SceneCount());
+  // Inside a frame the hooks being run would be freed under the loop: load at its end instead.
+  assert(phase_ == 0 && "LoadSceneNow runs outside a frame; use LoadScene");
+  if (phase_ != 0) {
+    LoadScene(buildIndex);
+    return;
+  }
   UnloadScene();
   BuildScene(buildIndex);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "platform/world.h"
 #include "scenes/art_mesh.h"
@@ -122,10 +123,12 @@ std::vector<std::shared_ptr<pf::Texture>> ArenaTextures() {
 namespace {
 
 // Rows of small spectators on the far tiers, all in one mesh so a full house costs one draw.
-std::shared_ptr<pf::Mesh> FarCrowd() {
-  static auto mesh = [] {
+std::shared_ptr<pf::Mesh> FarCrowd(int sideIndex) {
+  static std::shared_ptr<pf::Mesh> meshes[4];
+  if (meshes[sideIndex]) return meshes[sideIndex];
+  meshes[sideIndex] = [sideIndex] {
     MeshBuilder m;
-    uint32_t seed = 7;
+    uint32_t seed = 7 + static_cast<uint32_t>(sideIndex) * 7919u;
     auto rnd = [&seed] {
       seed = seed * 1664525u + 1013904223u;
       return static_cast<float>(seed >> 8) / 16777216.0f;
@@ -133,10 +136,10 @@ std::shared_ptr<pf::Mesh> FarCrowd() {
     const pf::Color shirts[6] = {{0.8f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.8f, 1}, {0.9f, 0.8f, 0.2f, 1},
                                  {0.3f, 0.7f, 0.3f, 1}, {0.85f, 0.85f, 0.85f, 1}, {0.5f, 0.3f, 0.6f, 1}};
     const pf::Color skins[4] = {{0.95f, 0.75f, 0.6f, 1}, {0.75f, 0.55f, 0.4f, 1}, {0.5f, 0.35f, 0.25f, 1}, {0.35f, 0.6f, 0.3f, 1}};
-    for (int sideIndex = 0; sideIndex < 4; ++sideIndex) {
+    {
       for (int row = 0; row < 4; ++row) {
         float dist = 15.0f + static_cast<float>(row) * 1.6f;
-        float y = 1.2f + static_cast<float>(row) * 1.1f;
+        float y = 0.55f + static_cast<float>(row) * 1.1f;
         for (int i = 0; i < 22; ++i) {
           float along = -16 + static_cast<float>(i) * 1.5f + rnd() * 0.5f;
           pf::Vec3 p;
@@ -149,7 +152,7 @@ std::shared_ptr<pf::Mesh> FarCrowd() {
           pf::Color shirt = shirts[static_cast<int>(rnd() * 6) % 6], skin = skins[static_cast<int>(rnd() * 4) % 4];
           float h = 0.85f + rnd() * 0.3f;
           m.Box(p + pf::Vec3{0, 0.35f * h, 0}, {0.22f, 0.35f * h, 0.16f}, shirt);
-          m.Sphere(p + pf::Vec3{0, 0.85f * h, 0}, {0.15f, 0.17f, 0.15f}, skin, {}, 8, 5);
+          m.Sphere(p + pf::Vec3{0, 0.85f * h, 0}, {0.15f, 0.17f, 0.15f}, skin, {}, 6, 4);
           if (rnd() < 0.35f) {  // an arm in the air
             float s = rnd() < 0.5f ? -1.0f : 1.0f;
             m.Box(p + pf::Vec3{0.2f * s, 0.95f * h, 0}, {0.06f, 0.3f, 0.06f}, shirt, pf::Quat::Euler(0, 0, -15 * s));
@@ -157,9 +160,9 @@ std::shared_ptr<pf::Mesh> FarCrowd() {
         }
       }
     }
-    return m.Build("FarCrowd");
+    return m.Build("FarCrowd" + std::to_string(sideIndex));
   }();
-  return mesh;
+  return meshes[sideIndex];
 }
 
 pf::Object& Part(pf::World& w, pf::Object& parent, std::string name, std::shared_ptr<pf::Mesh> mesh,
@@ -242,7 +245,7 @@ void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material
       Part(world, hall, "Lamp", SphereMesh(), lamp, q * pf::Vec3{along + 4, 11.0f, 21.0f}, {0.7f, 0.7f, 0.7f});
     }
   }
-  Part(world, hall, "Spectators", FarCrowd(), crowd, {0, 0, 0}, {1, 1, 1});
+  for (int i = 0; i < 4; ++i) Part(world, hall, "Spectators", FarCrowd(i), crowd, {0, 0, 0}, {1, 1, 1});
   // A lighting rig above the ring.
   for (float x : {-4.0f, 4.0f})
     for (float z : {-4.0f, 4.0f}) Part(world, hall, "RigLight", SphereMesh(), lamp, {x, 12, z}, {0.6f, 0.4f, 0.6f});

@@ -75,8 +75,8 @@ void MeshBuilder::Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, 
     Triangle(base + j + 1, base + row + j, base + row + j + 1);
   }
   if (round) {
-    Sphere(a, {ra, ra, ra}, c, {}, slices, 6);
-    Sphere(b, {rb, rb, rb}, c, {}, slices, 6);
+    Sphere(a, {ra, ra, ra}, c, {}, slices, 4);
+    Sphere(b, {rb, rb, rb}, c, {}, slices, 4);
   }
 }
 

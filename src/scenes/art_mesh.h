@@ -12,10 +12,10 @@ class MeshBuilder {
  public:
   // Primitives are placed by a centre, a half size (radii) and a rotation.
   void Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot = {});
-  void Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot = {}, int slices = 12, int stacks = 8);
+  void Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot = {}, int slices = 10, int stacks = 6);
   // A tube from a to b; radius ra at a, rb at b; capped ends, rounded with `round`.
-  void Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices = 10, bool round = true);
-  void Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices = 10);
+  void Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices = 8, bool round = true);
+  void Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices = 8);
 
   bool empty() const { return mesh_.positions.empty(); }
   // Bounds of what was added.

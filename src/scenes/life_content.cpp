@@ -2,8 +2,9 @@
 // fighters' ragdolls, and the developer aids that only a developer flag places.
 #include "scenes/life_content.h"
 
-#include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devtools/developer_aids.h"
@@ -23,30 +24,49 @@ namespace {
 
 using Op = pf::Condition::Op;
 
+// The palest body stands in for the skeletons.
+constexpr int kSkeleton = 7;
+
 const char* const kReactions[5] = {"first", "second", "third", "fourth", "fifth"};
 // What each reaction looks like: arms up, a flinch, a sway, a stomp, a recoil.
 const art::ClipKind kReactionLooks[5] = {art::ClipKind::Victory, art::ClipKind::Hit, art::ClipKind::Intro,
                                          art::ClipKind::Walk, art::ClipKind::HitHeavy};
 
-std::shared_ptr<pf::AnimationClip> Clip(std::string name, float length, bool loop, art::ClipKind kind, int variant) {
+// The audience sits and waves: its clips drive the chest, the head and the arms
+// only. Every track costs a pose per figure per frame, and a headless frame has
+// to stay cheap.
+const char* const kAudienceBones[] = {"Chest", "Head", "UpperArm.L", "UpperArm.R"};
+
+// A clip for a figure of one character. The poses also key the body roots of every
+// other character; a figure has only its own, and a track with no bone to drive
+// would send the animator looking for it every frame.
+std::shared_ptr<pf::AnimationClip> Clip(std::string name, float length, bool loop, art::ClipKind kind, int variant,
+                                        int character) {
   auto clip = std::make_shared<pf::AnimationClip>();
   clip->name = std::move(name);
   clip->length = length;
   clip->loop = loop;
   art::Pose(*clip, kind, variant);
+  std::vector<pf::BoneTrack> kept;
+  for (pf::BoneTrack& t : clip->tracks) {
+    bool own = t.bone == art::kCharacterNames[character];
+    for (const char* b : kAudienceBones) own = own || t.bone == b;
+    if (own) kept.push_back(std::move(t));
+  }
+  clip->tracks = std::move(kept);
   return clip;
 }
 
 // Idle, one state per reaction trigger, and for the crowd a "Death" that stays down
 // until the next reaction picks the member up again.
-std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath) {
+std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath, int character) {
   auto c = std::make_shared<pf::AnimatorController>();
   c->name = withDeath ? "Crowd" : "Prisoner";
-  c->states.push_back({"Idle", Clip("AudienceIdle", 2.4f, true, art::ClipKind::Idle, 2), 1});
+  c->states.push_back({"Idle", Clip("AudienceIdle", 2.4f, true, art::ClipKind::Idle, 2, character), 1});
   c->defaultState = 0;
   for (int i = 0; i < 5; ++i) {
     c->parameters.emplace_back(kReactions[i], pf::ParamType::Trigger);
-    c->states.push_back({kReactions[i], Clip(std::string("Cheer_") + kReactions[i], 1.2f, false, kReactionLooks[i], i), 1});
+    c->states.push_back({kReactions[i], Clip(std::string("Cheer_") + kReactions[i], 1.2f, false, kReactionLooks[i], i, character), 1});
     int state = static_cast<int>(c->states.size()) - 1;
     pf::Transition in;
     in.to = state;
@@ -63,7 +83,7 @@ std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath) {
   }
   if (withDeath) {
     c->parameters.emplace_back("Death", pf::ParamType::Trigger);
-    c->states.push_back({"Death", Clip("CrowdDeath", 1.5f, false, art::ClipKind::Death, 0), 1});
+    c->states.push_back({"Death", Clip("CrowdDeath", 1.5f, false, art::ClipKind::Death, 0, character), 1});
     pf::Transition die;
     die.to = static_cast<int>(c->states.size()) - 1;
     die.conditions = {{pf::Animator::StringToHash("Death"), Op::If, 0}};
@@ -73,20 +93,20 @@ std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath) {
   return c;
 }
 
-std::shared_ptr<pf::AnimatorController> CrowdController() {
-  static const auto c = MakeAudienceController(true);
-  return c;
-}
-std::shared_ptr<pf::AnimatorController> PrisonerController() {
-  static const auto c = MakeAudienceController(false);
+// One controller per kind of figure and character, made once and shared.
+std::shared_ptr<pf::AnimatorController> AudienceController(bool withDeath, int character) {
+  static std::map<std::pair<bool, int>, std::shared_ptr<pf::AnimatorController>> made;
+  auto& c = made[{withDeath, character}];
+  if (!c) c = MakeAudienceController(withDeath, character);
   return c;
 }
 
-// A solid block of the stands: drawn, and something a thrown body lands on.
-pf::Object& Block(pf::World& w, pf::Object& parent, std::string name, pf::Vec3 centre, pf::Vec3 size, pf::Color color) {
+// A block of the stands: drawn, and when solid something a thrown body lands on.
+pf::Object& Block(pf::World& w, pf::Object& parent, std::string name, pf::Vec3 centre, pf::Vec3 size, pf::Color color,
+                  bool solid = true) {
   pf::Object& o = art::Prop(w, &parent, std::move(name), art::BoxMesh(), color, size);
   o.transform().SetLocalPosition(centre);
-  o.AddComponent<pf::BoxCollider>();
+  if (solid) o.AddComponent<pf::BoxCollider>();
   return o;
 }
 
@@ -102,8 +122,9 @@ pf::Object& Figure(pf::World& w, pf::Object& parent, std::string name, int chara
 }
 
 void AddCrowdMember(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  pf::Object& o = Figure(w, parent, "CrowdMember" + std::to_string(index), index, at, yaw, 0.8f);
-  o.AddComponent<pf::Animator>().controller = CrowdController();
+  int character = index % art::kCharacterCount;
+  pf::Object& o = Figure(w, parent, "CrowdMember" + std::to_string(index), character, at, yaw, 0.8f);
+  o.AddComponent<pf::Animator>().controller = AudienceController(true, character);
   o.AddComponent<Korvane::Crowd>();
   // The volume a flying body has to enter: the member's whole height and a little around it.
   auto& volume = o.AddComponent<pf::BoxCollider>();
@@ -123,17 +144,18 @@ void AddPrisoner(pf::World& w, pf::Object& parent, int index, pf::Vec3 at) {
         .SetLocalPosition({x, 1.3f, z});
   }
   art::Prop(w, &cage, "CageRoof", art::BoxMesh(), iron, {1.8f, 0.1f, 1.8f}).transform().SetLocalPosition({0, 2.6f, 0});
-  pf::Object& o = Figure(w, cage, "Prisoner" + std::to_string(index), 2 + index, {}, 0, 0.85f);
-  o.AddComponent<pf::Animator>().controller = PrisonerController();
+  int character = (2 + index) % art::kCharacterCount;
+  pf::Object& o = Figure(w, cage, "Prisoner" + std::to_string(index), character, {}, 0, 0.85f);
+  o.AddComponent<pf::Animator>().controller = AudienceController(false, character);
   o.AddComponent<Prisoners>();
 }
 
 void AddSpectator(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), 7, at, yaw, 0.75f);
+  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), kSkeleton, at, yaw, 0.75f);
   static const std::vector<std::shared_ptr<pf::AnimationClip>> clips = {
-      Clip("SkeletonIdle1", 2.0f, true, art::ClipKind::Idle, 0),
-      Clip("SkeletonIdle2", 2.6f, true, art::ClipKind::Idle, 3),
-      Clip("SkeletonSway", 3.2f, true, art::ClipKind::Walk, 1),
+      Clip("SkeletonIdle1", 2.0f, true, art::ClipKind::Idle, 0, kSkeleton),
+      Clip("SkeletonIdle2", 2.6f, true, art::ClipKind::Idle, 3, kSkeleton),
+      Clip("SkeletonSway", 3.2f, true, art::ClipKind::Walk, 1, kSkeleton),
   };
   auto& player = o.AddComponent<pf::ClipPlayer>();
   player.clips = clips;
@@ -177,7 +199,6 @@ pf::Object& Burst(pf::World& w, pf::Object& parent, std::string name, pf::Partic
 }  // namespace
 
 void BuildAudience(pf::World& w, pf::Object& arena) {
-  if (getenv("NOAUD")) return;
   pf::Object& audience = w.CreateObject("Audience", &arena);
   const pf::Color wood{0.45f, 0.32f, 0.2f, 1};
 
@@ -186,15 +207,15 @@ void BuildAudience(pf::World& w, pf::Object& arena) {
   floor.transform().SetLocalPosition({0, -0.5f, 0});
   floor.AddComponent<pf::BoxCollider>().size = {12, 1, 12};
 
-  // The stands: two tiers behind each end of the ring.
+  // The stands: two tiers behind each end of the ring. Only the far end, where the
+  // opponent's ragdoll is thrown, is solid; every solid block costs each physics step.
   Block(w, audience, "StandNorth1", {0, 0.5f, 9.5f}, {14, 1, 2}, wood);
   Block(w, audience, "StandNorth2", {0, 1.0f, 11.5f}, {14, 2, 2}, wood);
-  Block(w, audience, "StandSouth1", {0, 0.5f, -10.5f}, {14, 1, 2}, wood);
-  Block(w, audience, "StandSouth2", {0, 1.0f, -12.5f}, {14, 2, 2}, wood);
+  Block(w, audience, "StandSouth1", {0, 0.5f, -10.5f}, {14, 1, 2}, wood, false);
+  Block(w, audience, "StandSouth2", {0, 1.0f, -12.5f}, {14, 2, 2}, wood, false);
 
   int n = 0;
   for (float x : {-4.5f, -1.5f, 1.5f, 4.5f}) AddCrowdMember(w, audience, ++n, {x, 1, 9.5f}, 180);
-  for (float x : {-3.0f, 3.0f}) AddCrowdMember(w, audience, ++n, {x, 2, 11.5f}, 180);
   for (float x : {-3.0f, 3.0f}) AddCrowdMember(w, audience, ++n, {x, 1, -10.5f}, 0);
 
   AddPrisoner(w, audience, 1, {-8.5f, 0, 1.5f});

@@ -239,15 +239,16 @@ TEST(Runner, SameSeedAndScriptGiveTheSameTraceByteForByte) {
 TEST(Runner, ProfileFileKeepsTheWritesOfTheScript) {
   TempDir dir;
   std::string profile = dir.File("profile.db");
-  std::string script = dir.Write("s.txt", "0.1 store set GameCash int 77\n0.2 store set UserName string \"it's me\"\n");
+  // Keys of the test's own: the game writes its keys by itself as it starts.
+  std::string script = dir.Write("s.txt", "0.1 store set TestCash int 77\n0.2 store set TestName string \"it's me\"\n");
   Result r = RunGame({"--headless", "--seconds", "0.5", "--profile", profile, "--script", script});
   ASSERT_EQ(r.status, 0) << r.err;
   auto open = pf::OpenSqliteStore(profile);
   ASSERT_TRUE(open.store) << open.error;
-  auto cash = open.store->Read("GameCash");
+  auto cash = open.store->Read("TestCash");
   ASSERT_TRUE(cash);
   EXPECT_EQ(cash->i, 77);
-  auto name = open.store->Read("UserName");
+  auto name = open.store->Read("TestName");
   ASSERT_TRUE(name);
   EXPECT_EQ(name->s, "it's me");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Case {
@@ -10,6 +12,8 @@ struct Case {
   float winW, winH;
   float x, y, w, h, scale;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class LetterboxFit : public testing::TestWithParam<Case> {};
 

@@ -142,7 +142,15 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectAlongItsFacing) {
 }
 
 TEST_F(AnimatorTest, PoseDrivesTheNamedBone) {
+  w.render().posesDrawn = true;
   Step(w, 5);
+  EXPECT_LT(pf::AngleBetween(arm->transform().localRotation(), pf::Quat::Euler(0, 45, 0)), 0.1f);
+}
+
+TEST_F(AnimatorTest, PosesAreLeftAloneUntilDrawnOrAskedFor) {
+  Step(w, 5);
+  EXPECT_EQ(arm->transform().localRotation(), pf::Quat::Identity());
+  w.FindObjectOfType<pf::Animator>()->EvaluatePose();
   EXPECT_LT(pf::AngleBetween(arm->transform().localRotation(), pf::Quat::Euler(0, 45, 0)), 0.1f);
 }
 
@@ -183,6 +191,7 @@ TEST_F(AnimatorTest, ParameterChangesAreTraced) {
 }
 
 TEST_F(AnimatorTest, ACloneAnimatesItsOwnBonesNotTheOriginals) {
+  w.render().posesDrawn = true;
   Step(w, 3);  // the original has found its bones
   pf::Object& hero = *w.Find("Hero");
   pf::Object& copy = w.Clone(hero, {5, 0, 0}, pf::Quat::Identity());

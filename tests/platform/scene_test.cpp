@@ -606,3 +606,22 @@ TEST(SceneLoad, WorldTeardownRunsTheDestroyHooksOfKeptObjectsToo) {
   EXPECT_EQ(j.Count("Kept.destroy"), 1);
   EXPECT_EQ(j.Count("Plain.destroy"), 1);
 }
+
+TEST(SceneLoad, ClonesMadeWhileBuildingStartWithTheScene) {
+  Journal j;
+  pf::World w;
+  w.AddScene({"Main", [&](pf::World& world) {
+                pf::Object& t = world.CreateTemplate("Coin");
+                t.AddComponent<Probe>(&j);
+                AddProbe(world, j, "First");
+                world.Clone(t, {1, 0, 0}, pf::Quat::Identity());
+                world.Clone(t, {2, 0, 0}, pf::Quat::Identity());
+              }});
+  w.LoadSceneNow(0);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"First.create", "First.enable", "Coin.create", "Coin.enable",
+                                               "Coin.create", "Coin.enable"}));
+  j.Clear();
+  w.Frame(0.1);
+  EXPECT_EQ(j.Count("Coin.first"), 2);
+  EXPECT_EQ(w.FindObjectsOfType<Probe>().size(), 3u);
+}

@@ -344,7 +344,7 @@ TEST(SqliteStore, KilledWhileWritingLosesNoCompletedWrite) {
   TempDir dir;
   std::string path = dir.File("profile.db");
   int next = 0;  // keys k0..k(next-1) were reported written
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 4; ++round) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t pid = ::fork();
@@ -364,12 +364,11 @@ TEST(SqliteStore, KilledWhileWritingLosesNoCompletedWrite) {
       }
     }
     ::close(fds[1]);
-    // Let it write a varying number of times, then kill it mid-stride.
+    // Let it write a varying number of times, then kill it: by then it is inside its next writes.
     int reported = -1, v = 0;
     const int before = 20 + round * 15;
     for (int got = 0; got < before && ::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v); ++got)
       reported = v;
-    ::usleep(static_cast<useconds_t>(700 * (round + 1)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -134,3 +134,16 @@ TEST_F(TransformTest, TranslateAndRotate) {
   o.transform().Rotate({0, 45, 0});
   ExpectNear(o.transform().forward(), {1, 0, 0});
 }
+
+TEST_F(TransformTest, AnObjectCannotBePutUnderItsOwnDescendant) {
+  pftest::TraceLog log(w);
+  pf::Object& a = w.CreateObject("A");
+  pf::Object& b = w.CreateObject("B", &a);
+  pf::Object& c = w.CreateObject("C", &b);
+  a.SetParent(&c);
+  EXPECT_EQ(a.parent(), nullptr);
+  EXPECT_EQ(c.parent(), &b);
+  EXPECT_EQ(log.LogCount("own descendant"), 1);
+  a.SetParent(&a);
+  EXPECT_EQ(a.parent(), nullptr);
+}

@@ -1,0 +1,121 @@
+// The page's half of the browser build: the profile in IndexedDB, loaded before the game starts.
+//
+// The game reads its profile synchronously, so every record is read into memory
+// before main() runs; each write then goes to IndexedDB in its own transaction,
+// committed at once with strict durability. A write counts as kept once its
+// transaction completes; `pending` says how many have not yet.
+var DialBrawlProfile = {
+  dbName: 'dialbrawl',
+  storeName: 'profile',
+  db: null,
+  records: [],       // [{k, t, v}] as read at start; t is 'i', 'f' or 's'
+  movedAside: '',    // the database an unreadable profile was copied to
+  unavailable: '',   // why the browser keeps no profile, if it does not
+  pending: 0,
+  failures: [],      // write errors the game has not yet logged
+
+  validRecord: function (key, value) {
+    if (typeof key !== 'string' || !value || typeof value !== 'object') return false;
+    if (value.t === 'i') return Number.isInteger(value.v) && value.v >= -2147483648 && value.v <= 2147483647;
+    if (value.t === 'f') return typeof value.v === 'number';
+    if (value.t === 's') return typeof value.v === 'string';
+    return false;
+  },
+
+  request: function (req) {
+    return new Promise(function (resolve, reject) {
+      req.onsuccess = function () { resolve(req.result); };
+      req.onerror = function () { reject(req.error); };
+    });
+  },
+
+  done: function (tx) {
+    return new Promise(function (resolve, reject) {
+      tx.oncomplete = function () { resolve(); };
+      tx.onerror = function () { reject(tx.error); };
+      tx.onabort = function () { reject(tx.error || new Error('aborted')); };
+    });
+  },
+
+  openDatabase: function (name) {
+    var self = this;
+    return new Promise(function (resolve, reject) {
+      var req = indexedDB.open(name, 1);
+      req.onupgradeneeded = function () {
+        if (!req.result.objectStoreNames.contains(self.storeName)) req.result.createObjectStore(self.storeName);
+      };
+      req.onsuccess = function () { resolve(req.result); };
+      req.onerror = function () { reject(req.error); };
+      req.onblocked = function () { reject(new Error('the profile is held open by an older page')); };
+    });
+  },
+
+  // Copies every raw record to a database of its own, then empties the profile:
+  // nothing the player had is deleted, and the game starts fresh.
+  keepAside: function (db, keys, values) {
+    var self = this;
+    var name = self.dbName + '-unreadable-' + new Date().toISOString().replace(/[:.]/g, '-');
+    return self.openDatabase(name).then(function (aside) {
+      var tx = aside.transaction(self.storeName, 'readwrite', {durability: 'strict'});
+      var store = tx.objectStore(self.storeName);
+      for (var i = 0; i < keys.length; ++i) store.put(values[i], keys[i]);
+      return self.done(tx).then(function () {
+        aside.close();
+        var clear = db.transaction(self.storeName, 'readwrite', {durability: 'strict'});
+        clear.objectStore(self.storeName).clear();
+        return self.done(clear);
+      });
+    }).then(function () { self.movedAside = name; });
+  },
+
+  load: function () {
+    var self = this;
+    if (typeof indexedDB === 'undefined') {
+      self.unavailable = 'this browser has no IndexedDB';
+      return Promise.resolve();
+    }
+    return self.openDatabase(self.dbName).then(function (db) {
+      self.db = db;
+      var tx = db.transaction(self.storeName, 'readonly');
+      var store = tx.objectStore(self.storeName);
+      return Promise.all([self.request(store.getAllKeys()), self.request(store.getAll())]).then(function (kv) {
+        var keys = kv[0], values = kv[1];
+        var readable = keys.length === values.length;
+        for (var i = 0; readable && i < keys.length; ++i) readable = self.validRecord(keys[i], values[i]);
+        if (!readable) return self.keepAside(db, keys, values);
+        for (var j = 0; j < keys.length; ++j) self.records.push({k: keys[j], t: values[j].t, v: values[j].v});
+      });
+    }).catch(function (e) {
+      self.db = null;
+      self.records = [];
+      self.unavailable = String(e && e.message || e);
+    });
+  },
+
+  put: function (key, type, value) {
+    var self = this;
+    if (!self.db) return false;
+    var tx;
+    try {
+      tx = self.db.transaction(self.storeName, 'readwrite', {durability: 'strict'});
+      tx.objectStore(self.storeName).put({t: type, v: value}, key);
+    } catch (e) {
+      self.failures.push(key + ': ' + (e && e.message || e));
+      return false;
+    }
+    ++self.pending;
+    self.done(tx).then(function () { --self.pending; }, function (e) {
+      --self.pending;
+      self.failures.push(key + ': ' + (e && e.message || e));
+    });
+    if (tx.commit) tx.commit();
+    return true;
+  },
+};
+
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  addRunDependency('dialbrawl-profile');
+  DialBrawlProfile.load().then(function () { removeRunDependency('dialbrawl-profile'); });
+});
+Module['dialbrawlProfile'] = DialBrawlProfile;

@@ -1,0 +1,50 @@
+// The browser's entry: the desktop front-end, started with what the page's address asks for.
+//   ?seed=N   seed of the random source (default 1, as on the desktop)
+//   ?dev      place the developer aids on the fighters
+//   ?trace    write the trace to the console as JSON lines
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "desktop/desktop.h"
+
+// clang-format off
+EM_JS(char*, dialbrawl_query, (const char* name), {
+  var v = new URLSearchParams(location.search).get(UTF8ToString(name));
+  return v === null ? 0 : allocateUTF8(v);
+});
+// clang-format on
+
+namespace {
+
+bool Query(const char* name, std::string& value) {
+  char* v = dialbrawl_query(name);
+  if (!v) return false;
+  value = v;
+  std::free(v);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  desktop::Options options;
+  std::string value;
+  if (Query("seed", value)) {
+    char* end = nullptr;
+    unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || value[0] == '-') {
+      std::cerr << "dialbrawl: ?seed wants a whole number, 0 or more, not \"" << value << "\"\n";
+      return 2;
+    }
+    options.seed = seed;
+  }
+  options.dev = Query("dev", value);
+  std::string error;
+  // Returns only when the game could not start: the browser runs its frames from here on.
+  int rc = desktop::Run(options, error);
+  if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
+  return rc;
+}

@@ -1,0 +1,201 @@
+// The services as a web page offers them, the hidden tab's pause, and the
+// read-only hooks the page's tests use to find their way through the game.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <chrono>
+#include <map>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/desktop_services.h"
+#include "desktop/letterbox.h"
+#include "desktop/overlays.h"
+#include "desktop/ui_hit.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "web/web_platform.h"
+
+// clang-format off
+EM_JS(void, dialbrawl_console_log, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(int, dialbrawl_trace_wanted, (), { return new URLSearchParams(location.search).has('trace') ? 1 : 0; });
+EM_JS(void, dialbrawl_console_debug, (const char* line, int length), { console.debug(UTF8ToString(line, length)); });
+EM_JS(int, dialbrawl_online, (), { return navigator.onLine ? 1 : 0; });
+EM_JS(int, dialbrawl_open_tab, (const char* url), {
+  // noopener: the store page gets no handle on the game's tab.
+  var w = window.open(UTF8ToString(url), '_blank', 'noopener');
+  return w === null ? 0 : 1;
+});
+// clang-format on
+
+namespace web {
+
+namespace {
+
+pf::World* gWorld = nullptr;
+
+// Trace lines to the console, one message a line.
+class ConsoleLines : public std::streambuf {
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (c == '\n') {
+      dialbrawl_console_debug(line_.data(), static_cast<int>(line_.size()));
+      line_.clear();
+    } else {
+      line_.push_back(static_cast<char>(c));
+    }
+    return c;
+  }
+
+ private:
+  std::string line_;
+};
+desktop::Overlays* gOverlays = nullptr;
+
+class ConsoleAnalytics : public pf::Analytics {
+ public:
+  explicit ConsoleAnalytics(pf::World& w) : world_(w) {}
+  void Progression(int status, std::string_view name) override {
+    if (world_.trace().wanted())
+      world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
+    Print(status, "progression", name);
+  }
+  void Design(std::string_view name) override {
+    if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
+    Print(-1, "design", name);
+  }
+
+ private:
+  static void Print(int status, std::string_view event, std::string_view name) {
+    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string line = "analytics " + desktop::AnalyticsLine(now, status, event, name);
+    dialbrawl_console_log(line.c_str());
+  }
+  pf::World& world_;
+};
+
+// The browser's own idea of being online; it sends nothing to find out.
+class OnlineReachability : public pf::Reachability {
+ public:
+  explicit OnlineReachability(pf::World& w) : world_(w) {}
+  int AddListener(Listener l) override {
+    listeners_[next_] = std::move(l);
+    return next_++;
+  }
+  void RemoveListener(int id) override { listeners_.erase(id); }
+  void Check() override {
+    bool online = dialbrawl_online() != 0;
+    world_.Post([this, online] {
+      auto copy = listeners_;
+      for (auto& [id, l] : copy)
+        if (listeners_.count(id)) l(online);
+    });
+  }
+
+ private:
+  pf::World& world_;
+  std::map<int, Listener> listeners_;
+  int next_ = 1;
+};
+
+class TabOpener : public pf::WebOpener {
+ public:
+  explicit TabOpener(pf::World& w) : world_(w) {}
+  void Open(std::string_view url) override {
+    if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
+    std::string u(url);
+    // A blocked pop-up leaves the game as it was; the log says why nothing opened.
+    if (!dialbrawl_open_tab(u.c_str())) world_.log().Warning("the browser did not open a tab for " + u);
+  }
+
+ private:
+  pf::World& world_;
+};
+
+void ShowSettingsOnce(pf::World& world) {
+  // Only once: a second call would count a second "Settings pressed".
+  if (pf::Object* panel = world.FindByName("settings", true); panel && panel->activeInHierarchy()) return;
+  if (pf::Component* ui = world.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  // The page's events never arrive inside a frame, so the game pauses now and the
+  // first frame back already runs at a standstill.
+  if (e->hidden && gWorld) ShowSettingsOnce(*gWorld);
+  return EM_FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<pf::Analytics> MakeConsoleAnalytics(pf::World& world) {
+  return std::make_unique<ConsoleAnalytics>(world);
+}
+std::unique_ptr<pf::Reachability> MakeOnlineReachability(pf::World& world) {
+  return std::make_unique<OnlineReachability>(world);
+}
+std::unique_ptr<pf::WebOpener> MakeTabOpener(pf::World& world) { return std::make_unique<TabOpener>(world); }
+
+void InstallServices(pf::World& world, desktop::Overlays& overlays, std::string storeUrl) {
+  gWorld = &world;
+  gOverlays = &overlays;
+  pf::Services& s = world.services();
+  s.ads = desktop::MakeDesktopAds(world, overlays);
+  s.analytics = MakeConsoleAnalytics(world);
+  s.rating = desktop::MakeDesktopRating(world, overlays, std::move(storeUrl));
+  s.reachability = MakeOnlineReachability(world);
+  s.web = MakeTabOpener(world);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  if (dialbrawl_trace_wanted()) {
+    static ConsoleLines lines;
+    static std::ostream out(&lines);
+    world.trace().SetSink(&out);
+  }
+}
+
+}  // namespace web
+
+// Read-only questions from the page's tests, answered as JSON:
+//   "active" NAME  -> true when the named object is shown
+//   "text" NAME    -> the words of the named label, or null
+//   "center" NAME  -> [x, y] of the shown element on the 720 x 1280 canvas (origin bottom left), or null
+//   "store" KEY    -> {"type", "value"} of the profile key, or null
+//   "overlay"      -> the overlay shown: "none", "rewarded", "interstitial" or "rating"
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* what, const char* name) {
+  static std::string answer;
+  nlohmann::json result = nullptr;
+  const std::string q = what ? what : "", n = name ? name : "";
+  pf::World* w = web::gWorld;
+  if (w && q == "active") {
+    pf::Object* o = w->FindByName(n, true);
+    result = o && o->activeInHierarchy();
+  } else if (w && q == "text") {
+    if (pf::Object* o = w->FindByName(n, true))
+      if (auto* t = o->GetComponent<pf::Text>()) result = t->text();
+  } else if (w && q == "center") {
+    for (const desktop::UiNode& node : desktop::CollectUi(*w))
+      if (node.object && node.object->name() == n) {
+        float x = 0, y = 0;
+        node.m.Apply(node.r.x + node.r.w / 2, node.r.y + node.r.h / 2, x, y);
+        result = {x, y};
+      }
+  } else if (w && q == "store") {
+    pf::Store& store = w->store();
+    if (store.HasKey(n)) {
+      // The store answers by type; the key's own type is the one that reads back as stored.
+      std::string s = store.GetString(n, "\x01");
+      if (s != "\x01") result = {{"type", "string"}, {"value", s}};
+      else if (int i = store.GetInt(n, 1); i == store.GetInt(n, 2)) result = {{"type", "int"}, {"value", i}};
+      else result = {{"type", "float"}, {"value", store.GetFloat(n)}};
+    }
+  } else if (q == "overlay" && web::gOverlays) {
+    using K = desktop::Overlays::Kind;
+    K k = web::gOverlays->kind();
+    result = k == K::Rewarded ? "rewarded" : k == K::Interstitial ? "interstitial" : k == K::Rating ? "rating" : "none";
+  }
+  answer = result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return answer.c_str();
+}

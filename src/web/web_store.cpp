@@ -1,0 +1,114 @@
+// The profile in IndexedDB: read whole at start, each write sent at once.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/world.h"
+#include "web/web_platform.h"
+
+// clang-format off
+EM_JS(char*, dialbrawl_profile_state, (), {
+  var p = Module['dialbrawlProfile'];
+  return allocateUTF8(JSON.stringify({records: p.records, movedAside: p.movedAside, unavailable: p.unavailable}));
+});
+EM_JS(int, dialbrawl_profile_put, (const char* key, int type, int i, double f, const char* s), {
+  var t = type === 0 ? 'i' : type === 1 ? 'f' : 's';
+  var v = type === 0 ? i : type === 1 ? f : UTF8ToString(s);
+  return Module['dialbrawlProfile'].put(UTF8ToString(key), t, v) ? 1 : 0;
+});
+EM_JS(char*, dialbrawl_profile_failures, (), {
+  var p = Module['dialbrawlProfile'];
+  if (!p.failures.length) return 0;
+  var text = p.failures.join('\n');
+  p.failures = [];
+  return allocateUTF8(text);
+});
+// clang-format on
+
+namespace web {
+
+namespace {
+
+class IndexedDbStore : public pf::StoreBackend {
+ public:
+  IndexedDbStore(pf::World& world, const nlohmann::json& records, bool kept) : world_(world), kept_(kept) {
+    for (const auto& r : records) {
+      if (!r.is_object() || !r.contains("k") || !r["k"].is_string() || !r.contains("t") || !r.contains("v")) continue;
+      Entry e{Type::Int};
+      const std::string t = r["t"].is_string() ? r["t"].get<std::string>() : "";
+      const auto& v = r["v"];
+      if (t == "i" && v.is_number_integer()) e = {Type::Int, v.get<int>()};
+      else if (t == "f" && v.is_number()) e = {Type::Float, 0, static_cast<float>(v.get<double>())};
+      // JSON has no NaN or infinity: they arrive as null and read back as NaN.
+      else if (t == "f" && v.is_null()) e = {Type::Float, 0, std::nanf("")};
+      else if (t == "s" && v.is_string()) e = {Type::String, 0, 0, v.get<std::string>()};
+      else continue;
+      entries_[r["k"].get<std::string>()] = std::move(e);
+    }
+  }
+
+  std::optional<Entry> Read(std::string_view key) override {
+    ReportFailures();
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  bool Write(std::string_view key, const Entry& value, std::string& error) override {
+    ReportFailures();
+    entries_[std::string(key)] = value;
+    // Without IndexedDB the game still plays; opening the profile said it is not kept.
+    if (!kept_) return true;
+    std::string k(key);
+    if (dialbrawl_profile_put(k.c_str(), static_cast<int>(value.type), value.i, static_cast<double>(value.f),
+                              value.s.c_str()) == 0) {
+      error = "the browser refused the write";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Transactions end after the call that began them; their failures are told on the next use.
+  void ReportFailures() {
+    if (!kept_) return;
+    char* text = dialbrawl_profile_failures();
+    if (!text) return;
+    world_.log().Warning(std::string("the profile could not save ") + text);
+    std::free(text);
+  }
+
+  pf::World& world_;
+  bool kept_;
+  std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace
+
+bool OpenProfile(pf::World& world, std::string& error) {
+  char* text = dialbrawl_profile_state();
+  nlohmann::json state = nlohmann::json::parse(text ? text : "", nullptr, false);
+  std::free(text);
+  if (!state.is_object()) {
+    error = "the page did not read the profile";
+    return false;
+  }
+  const std::string unavailable = state.value("unavailable", "");
+  const std::string movedAside = state.value("movedAside", "");
+  if (!unavailable.empty())
+    world.log().Warning("the browser keeps no profile (" + unavailable + "); progress lasts until the page closes");
+  if (!movedAside.empty())
+    world.log().Warning("the profile could not be read; it was kept as the IndexedDB database " + movedAside +
+                        " and a fresh profile was started");
+  const nlohmann::json none = nlohmann::json::array();
+  const nlohmann::json& records = state.contains("records") && state["records"].is_array() ? state["records"] : none;
+  world.store().SetBackend(std::make_unique<IndexedDbStore>(world, records, unavailable.empty()));
+  return true;
+}
+
+}  // namespace web
