@@ -49,7 +49,8 @@ Hud BuildHud(pf::World& w, bool versus) {
 
   // Cash and the player level sit under the plates.
   pf::Object& strip = Panel(w, canvas, "InfoStrip", {{0.5f, 1}, {0, -250}, {720, 40}}, {0, 0, 0, 0.25f});
-  Panel(w, strip, "CashIcon", {{0, 0.5f}, {30, 0}, {30, 30}}, kGold);
+  Panel(w, strip, "CashIcon", {{0, 0.5f}, {30, 0}, {30, 30}}, pf::Color::White()).GetComponent<pf::Image>()->sprite =
+      art::UiIcon("Coin");
   ui.cash = &Label(w, strip, "cash", {{0, 0.5f}, {110, 0}, {120, 36}}, "", 28, kGold);
   ui.cash->align = pf::Text::Align::Left;
   pf::Object& exp = w.CreateObject("Experience", &strip);
@@ -63,14 +64,14 @@ Hud BuildHud(pf::World& w, bool versus) {
   pf::Object& meter = Panel(w, canvas, "PlayerMeter", {{0.5f, 0}, {0, 330}, {440, 230}}, {0, 0, 0, 0});
   auto& pm = meter.AddComponent<Korvane::PlayerMeter>();
   hud.meter = &pm;
-  Panel(w, meter, "Dial", {{0.5f, 0}, {0, 115}, {420, 210}}, {0.1f, 0.1f, 0.14f, 0.9f});
-  pf::Object& pivot = w.CreateObject("NeedlePivot", &meter);
-  auto& pivotRect = pivot.AddComponent<pf::UIRect>();
-  pivotRect.anchor = {0.5f, 0.05f};
-  pivotRect.size = {10, 10};
-  pm.rotate = &pivot;
-  Panel(w, pivot, "Needle", {{0.5f, 0.5f}, {0, 90}, {10, 180}}, {1, 0.25f, 0.2f, 1});
-  pm.damage = &Label(w, meter, "MeterDamage", {{0.5f, 0}, {0, -30}, {200, 70}}, "00", 64, pf::Color::White());
+  // The needle is a picture the size of the dial, sharing its centre, so turning
+  // the needle's own rectangle swings it about the dial's hub.
+  pf::Object& dial = Panel(w, meter, "Dial", {{0.5f, 0.5f}, {0, 40}, {400, 400}}, pf::Color::White());
+  dial.GetComponent<pf::Image>()->sprite = art::UiIcon("Dial");
+  pf::Object& needle = Panel(w, meter, "Needle", {{0.5f, 0.5f}, {0, 40}, {400, 400}}, pf::Color::White());
+  needle.GetComponent<pf::Image>()->sprite = art::UiIcon("Needle");
+  pm.rotate = &needle;
+  pm.damage = &Label(w, meter, "MeterDamage", {{0.5f, 0}, {0, -10}, {200, 70}}, "00", 64, pf::Color::White());
   pm.damage->bold = true;
 
   // The special attack and the shield: the meter shows one on the player's turn, the other outside it.
@@ -104,7 +105,8 @@ Hud BuildHud(pf::World& w, bool versus) {
   ui.eTitle = &Label(w, card, "eTitle", {{0.5f, 1}, {0, -80}, {520, 90}}, "", 64, kGold);
   ui.eTitle->bold = true;
   Label(w, card, "RewardCaption", {{0.5f, 0.5f}, {0, 60}, {520, 40}}, "REWARD", 30);
-  Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, kGold);
+  Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, pf::Color::White()).GetComponent<pf::Image>()->sprite =
+      art::UiIcon("Coin");
   ui.eReward = &Label(w, card, "eReward", {{0.5f, 0.5f}, {20, -10}, {200, 70}}, "", 60, kGold);
   ui.eButton = &MakeButton(w, card, "eButton", {{0.5f, 0}, {0, 90}, {300, 100}}, kGreen);
   ui.eType = &Label(w, ui.eButton->object(), "eType", {{0.5f, 0.5f}, {}, {300, 100}}, "", 44);

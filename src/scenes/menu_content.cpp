@@ -42,19 +42,28 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   tapText.bold = true;
   ui.main = &main;
 
-  ui.UserName = &Label(w, menu, "UserName", {{0.5f, 1}, {0, -300}, {500, 50}}, "", 34);
-  ui.OpponentName = &Label(w, menu, "OpponentName", {{0.5f, 1}, {0, -350}, {500, 40}}, "", 30, {1, 0.5f, 0.4f, 1});
+  // In the menu the name sits on the start panel and goes with it; in a versus
+  // match both names stand on the fighters' plates for the whole fight.
+  if (versus) {
+    ui.UserName = &Label(w, menu, "UserName", {{0, 1}, {255, -60}, {230, 40}}, "", 28);
+    ui.OpponentName = &Label(w, menu, "OpponentName", {{1, 1}, {-255, -60}, {230, 40}}, "", 28, {1, 0.6f, 0.5f, 1});
+  } else {
+    ui.UserName = &Label(w, main, "UserName", {{0.5f, 1}, {0, -300}, {500, 50}}, "", 34);
+    ui.OpponentName = &Label(w, menu, "OpponentName", {{0.5f, 1}, {0, -350}, {500, 40}}, "", 30, {1, 0.5f, 0.4f, 1});
+  }
 
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
-  MakeButton(w, menu, "CharactersButton", {{0, 1}, {60, -420}, {90, 90}}, kCard, "FIGHTERS", 16).Bind(target, "OnShowCharacters");
-  MakeButton(w, menu, "RateButton", {{0, 1}, {60, -520}, {90, 90}}, kCard, "RATE", 22).Bind(target, "rateUs");
-  pf::Button& versusButton = MakeButton(w, menu, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
+  MakeButton(w, main, "CharactersButton", {{0, 1}, {60, -420}, {90, 90}}, kCard, "FIGHTERS", 16).Bind(target, "OnShowCharacters");
+  MakeButton(w, main, "RateButton", {{0, 1}, {60, -520}, {90, 90}}, kCard, "RATE", 22).Bind(target, "rateUs");
+  pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
                                         {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
-  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0, 0, 0, 0.7f});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {}, {170, 100}}, "STAGE 4", 26, kGold);
+  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 0.96f});
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -14}, {170, 40}}, "FROM STAGE 4", 22, kGold);
+  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 22}, {34, 34}}, pf::Color::White())
+      .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
   // --- upgrades ---
   pf::Object& up = Panel(w, menu, "upgradePanel", {{0.5f, 0}, {0, 170}, {700, 230}}, kInk);
@@ -116,8 +125,7 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
     main.SetActive(false);
     up.SetActive(false);
     versusButton.object().SetActive(false);
-    for (const char* n : {"SettingsButton", "CharactersButton", "RateButton"})
-      if (pf::Object* o = menu.FindChild(n)) o->SetActive(n == std::string("SettingsButton"));
+    // The start panel and the menu buttons on it stay hidden: the match starts by itself.
   } else {
     ui.OpponentName->object().SetActive(false);
   }
