@@ -53,119 +53,113 @@ pf::AdService::RewardedDone Callback(UIManager* self, Fn fn) {
 }
 }  // namespace
 
-void UIManager::UpgradeHealth() {
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Health upgraded");
-  int h = gm.HealthLevel(FighterName());
-  int price = getPowerCash(h + 1);
-  if (gm.Cash() < price) {
-    world().services().ads->ShowRewarded(Callback(this, &UIManager::CompleteMethodHealth));
-    return;
-  }
-  gm.GA_DesignEvent("Health bought using gold");
-  gm.SetCash(gm.Cash() - price);
-  gm.HealthLevel(FighterName(), h + 1);
-  ShowUpgrade();
-  gm.player->StartHealthPower();
-}
-
-void UIManager::UpgradeSlapPower() {
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Power upgraded");
-  int p = gm.PowerLevel(FighterName());
-  int price = getPowerCash(p + 1);
-  if (gm.Cash() < price) {
-    world().services().ads->ShowRewarded(Callback(this, &UIManager::CompleteMethodPower));
-    return;
-  }
-  gm.GA_DesignEvent("Power bought using gold");
-  gm.SetCash(gm.Cash() - price);
-  gm.PowerLevel(FighterName(), p + 1);
-  ShowUpgrade();
-  gm.player->StartHealthPower();
-}
-
-void UIManager::BuySpecialAttack() {
-  GameManager& gm = *GameManager::Instance;
-  if (gm.Cash() < kConsumablePrice) {
-    world().services().ads->ShowRewarded(Callback(this, &UIManager::CompleteMethodSpecialAttack));
-    return;
-  }
-  gm.SetCash(gm.Cash() - kConsumablePrice);
-  gm.TotalAttacks(gm.TotalAttacks() + 1);
-  ShowUpgrade();
-  gm.GA_DesignEvent("Special Attack bought using gold");
-}
-
-void UIManager::BuyShield() {
-  GameManager& gm = *GameManager::Instance;
-  if (gm.Cash() < kConsumablePrice) {
-    world().services().ads->ShowRewarded(Callback(this, &UIManager::CompleteMethodShield));
-    return;
-  }
-  gm.SetCash(gm.Cash() - kConsumablePrice);
-  gm.TotalShields(gm.TotalShields() + 1);
-  ShowUpgrade();
-  gm.GA_DesignEvent("Shield bought using gold");
-}
-
 namespace {
+
+// The two level upgrades and the two consumables differ only in names and in
+// which profile value they raise; one path each keeps them from drifting apart.
+struct LevelItem {
+  const char* tapped;      // design event of every tap
+  const char* boughtGold;  // design event of a cash purchase
+  const char* boughtVideo; // design event of a video grant
+  int (GameManager::*get)(const std::string&) const;
+  void (GameManager::*set)(const std::string&, int);
+};
+const LevelItem kHealth{"Health upgraded", "Health bought using gold", "Health bought using video",
+                        &GameManager::HealthLevel, &GameManager::HealthLevel};
+const LevelItem kPower{"Power upgraded", "Power bought using gold", "Power bought using video",
+                       &GameManager::PowerLevel, &GameManager::PowerLevel};
+
+struct StockItem {
+  const char* boughtGold;
+  const char* boughtVideo;
+  int (GameManager::*get)() const;
+  void (GameManager::*set)(int);
+};
+const StockItem kSpecialAttack{"Special Attack bought using gold", "Special Attack bought using video",
+                               &GameManager::TotalAttacks, &GameManager::TotalAttacks};
+const StockItem kShield{"Shield bought using gold", "Shield bought using video", &GameManager::TotalShields,
+                        &GameManager::TotalShields};
+
 void LogClosed(pf::World& w, bool completed, const std::string& advertiser) {
   w.log().Info("Closed rewarded from: " + advertiser + " -> Completed " + (completed ? "True" : "False"));
 }
+
+// Taps that find too little cash ask for a video instead; the answer comes back here.
+bool ShowMissedVideo(UIManager& ui, bool completed) {
+  if (completed) return false;
+  ui.AdNotAvailable->SetActive(true);
+  ui.Invoke("HideMessage", 1.5f);
+  return true;
+}
+
+void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(bool, std::string)) {
+  GameManager& gm = *GameManager::Instance;
+  gm.GA_DesignEvent(item.tapped);
+  int level = (gm.*item.get)(FighterName());
+  int price = ui.getPowerCash(level + 1);
+  if (gm.Cash() < price) {
+    ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
+    return;
+  }
+  gm.GA_DesignEvent(item.boughtGold);
+  gm.SetCash(gm.Cash() - price);
+  (gm.*item.set)(FighterName(), level + 1);
+  ui.ShowUpgrade();
+  gm.player->StartHealthPower();
+}
+
+void GrantLevel(UIManager& ui, const LevelItem& item) {
+  GameManager& gm = *GameManager::Instance;
+  gm.GA_DesignEvent(item.boughtVideo);
+  (gm.*item.set)(FighterName(), (gm.*item.get)(FighterName()) + 1);
+  ui.ShowUpgrade();
+  gm.player->StartHealthPower();
+}
+
+void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
+  GameManager& gm = *GameManager::Instance;
+  if (gm.Cash() < kConsumablePrice) {
+    ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
+    return;
+  }
+  gm.SetCash(gm.Cash() - kConsumablePrice);
+  (gm.*item.set)((gm.*item.get)() + 1);
+  ui.ShowUpgrade();
+  gm.GA_DesignEvent(item.boughtGold);
+}
+
+void GrantStock(UIManager& ui, const StockItem& item) {
+  GameManager& gm = *GameManager::Instance;
+  gm.GA_DesignEvent(item.boughtVideo);
+  (gm.*item.set)((gm.*item.get)() + 1);
+  ui.ShowUpgrade();
+}
+
 }  // namespace
+
+void UIManager::UpgradeHealth() { BuyLevel(*this, kHealth, &UIManager::CompleteMethodHealth); }
+void UIManager::UpgradeSlapPower() { BuyLevel(*this, kPower, &UIManager::CompleteMethodPower); }
+void UIManager::BuySpecialAttack() { BuyStock(*this, kSpecialAttack, &UIManager::CompleteMethodSpecialAttack); }
+void UIManager::BuyShield() { BuyStock(*this, kShield, &UIManager::CompleteMethodShield); }
 
 void UIManager::CompleteMethodHealth(bool completed, std::string advertiser) {
   LogClosed(world(), completed, advertiser);
-  if (!completed) {
-    AdNotAvailable->SetActive(true);
-    Invoke("HideMessage", 1.5f);
-    return;
-  }
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Health bought using video");
-  gm.HealthLevel(FighterName(), gm.HealthLevel(FighterName()) + 1);
-  ShowUpgrade();
-  gm.player->StartHealthPower();
+  if (!ShowMissedVideo(*this, completed)) GrantLevel(*this, kHealth);
 }
 
 void UIManager::CompleteMethodPower(bool completed, std::string advertiser) {
   LogClosed(world(), completed, advertiser);
-  if (!completed) {
-    AdNotAvailable->SetActive(true);
-    Invoke("HideMessage", 1.5f);
-    return;
-  }
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Power bought using video");
-  gm.PowerLevel(FighterName(), gm.PowerLevel(FighterName()) + 1);
-  ShowUpgrade();
-  gm.player->StartHealthPower();
+  if (!ShowMissedVideo(*this, completed)) GrantLevel(*this, kPower);
 }
 
+// The special attack's callback writes no log line.
 void UIManager::CompleteMethodSpecialAttack(bool completed, std::string) {
-  if (!completed) {
-    AdNotAvailable->SetActive(true);
-    Invoke("HideMessage", 1.5f);
-    return;
-  }
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Special Attack bought using video");
-  gm.TotalAttacks(gm.TotalAttacks() + 1);
-  ShowUpgrade();
+  if (!ShowMissedVideo(*this, completed)) GrantStock(*this, kSpecialAttack);
 }
 
 void UIManager::CompleteMethodShield(bool completed, std::string advertiser) {
   LogClosed(world(), completed, advertiser);
-  if (!completed) {
-    AdNotAvailable->SetActive(true);
-    Invoke("HideMessage", 1.5f);
-    return;
-  }
-  GameManager& gm = *GameManager::Instance;
-  gm.GA_DesignEvent("Shield bought using video");
-  gm.TotalShields(gm.TotalShields() + 1);
-  ShowUpgrade();
+  if (!ShowMissedVideo(*this, completed)) GrantStock(*this, kShield);
 }
 
 }  // namespace Korvane
