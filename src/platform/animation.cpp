@@ -143,7 +143,7 @@ void Animator::TraceSet(int id, const char* type, const Value& v) {
   Trace& tr = world().trace();
   if (!tr.wanted()) return;
   Trace::Fields f = {{"object", object().name()}, {"param", NameOfHash(id)}, {"type", type}};
-  if (v.IsFloat()) f["value"] = v.AsFloat();
+  if (v.IsFloat()) f["value"] = Trace::Float(v.AsFloat());
   if (v.IsBool()) f["value"] = v.AsBool();
   if (v.IsInt()) f["value"] = v.AsInt();
   tr.Emit("anim", f);

@@ -57,7 +57,7 @@ void Store::SetInt(std::string_view key, int value) {
 
 void Store::SetFloat(std::string_view key, float value) {
   StoreBackend::Entry e{StoreBackend::Type::Float, 0, value, {}};
-  if (trace_.wanted()) trace_.Emit("store", {{"op", "set"}, {"key", key}, {"type", "float"}, {"value", value}});
+  if (trace_.wanted()) trace_.Emit("store", {{"op", "set"}, {"key", key}, {"type", "float"}, {"value", Trace::Float(value)}});
   Write(key, e);
 }
 

@@ -1,8 +1,20 @@
 #include "platform/trace.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pf {
+
+double Trace::Float(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char buf[32];
+  for (int precision = 1; precision <= 9; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(value));
+    if (std::strtof(buf, nullptr) == value) return std::strtod(buf, nullptr);
+  }
+  return static_cast<double>(value);
+}
 
 void Trace::Emit(std::string_view kind, const Fields& fields) {
   if (!wanted()) return;

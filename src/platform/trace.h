@@ -28,6 +28,10 @@ class Trace {
   void Mute() { ++muted_; }
   void Unmute() { --muted_; }
 
+  // A 32-bit float as the shortest decimal that reads back as the same float,
+  // so a fill of 8/9 reads 0.8888889 and not the double 0.8888888955116272.
+  static double Float(float value);
+
   // fields must be a JSON object; its members follow t, frame and kind in order.
   void Emit(std::string_view kind, const Fields& fields);
 

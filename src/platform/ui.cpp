@@ -29,7 +29,7 @@ void Image::SetFillAmount(float v) {
   if (v == fillAmount_) return;
   fillAmount_ = v;
   Trace& tr = world().trace();
-  if (tr.wanted()) tr.Emit("fill", {{"object", object().name()}, {"value", v}});
+  if (tr.wanted()) tr.Emit("fill", {{"object", object().name()}, {"value", Trace::Float(v)}});
 }
 
 void Button::Bind(Ref<Component> target, std::string handler) {
