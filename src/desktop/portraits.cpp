@@ -54,6 +54,9 @@ GLuint Portraits::Get(Renderer3D& renderer, std::string_view body) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // Left bound, the portrait would be drawn into while the shader's sampler still reads it
+  // (a feedback loop: undefined in GLES, and WebGL drops every such draw).
+  glBindTexture(GL_TEXTURE_2D, 0);
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
     glGenRenderbuffers(1, &depth_);

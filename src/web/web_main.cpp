@@ -15,6 +15,7 @@ EM_JS(char*, dialbrawl_query, (const char* name), {
   var v = new URLSearchParams(location.search).get(UTF8ToString(name));
   return v === null ? 0 : allocateUTF8(v);
 });
+EM_JS(void, dialbrawl_show_error, (const char* text), { Module['showError'](UTF8ToString(text)); });
 // clang-format on
 
 namespace {
@@ -36,7 +37,9 @@ int main() {
     char* end = nullptr;
     unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || value[0] == '-') {
-      std::cerr << "dialbrawl: ?seed wants a whole number, 0 or more, not \"" << value << "\"\n";
+      std::string error = "?seed wants a whole number, 0 or more, not \"" + value + "\"";
+      std::cerr << "dialbrawl: " << error << "\n";
+      dialbrawl_show_error(error.c_str());
       return 2;
     }
     options.seed = seed;
@@ -45,6 +48,9 @@ int main() {
   std::string error;
   // Returns only when the game could not start: the browser runs its frames from here on.
   int rc = desktop::Run(options, error);
-  if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
+  if (rc != 0) {
+    std::cerr << "dialbrawl: " << error << "\n";
+    dialbrawl_show_error(("Dial Brawl cannot start: " + error).c_str());
+  }
   return rc;
 }

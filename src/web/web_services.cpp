@@ -2,6 +2,7 @@
 // read-only hooks the page's tests use to find their way through the game.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <map>
@@ -122,6 +123,25 @@ void ShowSettingsOnce(pf::World& world) {
   if (pf::Component* ui = world.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
 }
 
+// The canvas fills the page; SDL sizes its drawing buffer to the page's points
+// times the device's pixel ratio, so the game stays sharp on dense screens.
+void FitWindowToPage() {
+  SDL_Window* window = SDL_GL_GetCurrentWindow();
+  if (!window) return;
+  int pageW = static_cast<int>(EM_ASM_DOUBLE({ return window.innerWidth; }));
+  int pageH = static_cast<int>(EM_ASM_DOUBLE({ return window.innerHeight; }));
+  int winW = 0, winH = 0, bufW = 0, bufH = 0;
+  SDL_GetWindowSize(window, &winW, &winH);
+  emscripten_get_canvas_element_size("#canvas", &bufW, &bufH);
+  int wantW = static_cast<int>(pageW * emscripten_get_device_pixel_ratio() + 0.5);
+  if (pageW > 0 && pageH > 0 && (winW != pageW || winH != pageH || bufW != wantW)) SDL_SetWindowSize(window, pageW, pageH);
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+  FitWindowToPage();
+  return EM_FALSE;
+}
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   // The page's events never arrive inside a frame, so the game pauses now and the
   // first frame back already runs at a standstill.
@@ -149,6 +169,8 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, std::string 
   s.reachability = MakeOnlineReachability(world);
   s.web = MakeTabOpener(world);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+  FitWindowToPage();
   if (dialbrawl_trace_wanted()) {
     static ConsoleLines lines;
     static std::ostream out(&lines);

@@ -39,13 +39,13 @@ class IndexedDbStore : public pf::StoreBackend {
   IndexedDbStore(pf::World& world, const nlohmann::json& records, bool kept) : world_(world), kept_(kept) {
     for (const auto& r : records) {
       if (!r.is_object() || !r.contains("k") || !r["k"].is_string() || !r.contains("t") || !r.contains("v")) continue;
-      Entry e{Type::Int};
+      Entry e{Type::Int, 0, 0, {}};
       const std::string t = r["t"].is_string() ? r["t"].get<std::string>() : "";
       const auto& v = r["v"];
-      if (t == "i" && v.is_number_integer()) e = {Type::Int, v.get<int>()};
-      else if (t == "f" && v.is_number()) e = {Type::Float, 0, static_cast<float>(v.get<double>())};
+      if (t == "i" && v.is_number_integer()) e = {Type::Int, v.get<int>(), 0, {}};
+      else if (t == "f" && v.is_number()) e = {Type::Float, 0, static_cast<float>(v.get<double>()), {}};
       // JSON has no NaN or infinity: they arrive as null and read back as NaN.
-      else if (t == "f" && v.is_null()) e = {Type::Float, 0, std::nanf("")};
+      else if (t == "f" && v.is_null()) e = {Type::Float, 0, std::nanf(""), {}};
       else if (t == "s" && v.is_string()) e = {Type::String, 0, 0, v.get<std::string>()};
       else continue;
       entries_[r["k"].get<std::string>()] = std::move(e);

@@ -1,0 +1,95 @@
+// Whole-page timings of the browser build in headless Chromium (software WebGL):
+// bytes on the wire (gzip, as a host would send them), the first frame after the
+// page load, and frame times during a match, at 540 x 960.
+// Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG]
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {existsSync} from 'node:fs';
+import {Serve, Launch, NewProfileDir, Query, WaitFor, TapElement} from '../tests/web/harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const secondsAt = args.indexOf('--seconds');
+const seconds = secondsAt >= 0 ? Number(args.splice(secondsAt, 2)[1]) : 10;
+const shotAt = args.indexOf('--screenshot');
+const screenshot = shotAt >= 0 ? path.resolve(args.splice(shotAt, 2)[1]) : '';
+const root = path.resolve(args[0] || path.join(here, '../build/web'));
+if (!existsSync(path.join(root, 'index.html'))) {
+  console.error(`no page at ${root}: run scripts/build-web first`);
+  process.exit(2);
+}
+
+const server = await Serve(root);
+const [benchW, benchH] = (process.env.DIALBRAWL_BENCH_SIZE || '540x960').split('x').map(Number);
+const ctx = await Launch(NewProfileDir(), {width: benchW, height: benchH});
+const page = ctx.pages()[0] || (await ctx.newPage());
+
+// Every animation frame the game asks for, timed where it runs: its start, and
+// how long the game's own work in it took.
+await page.addInitScript(() => {
+  const ask = window.requestAnimationFrame.bind(window);
+  window.__frames = [];
+  window.requestAnimationFrame = (cb) => ask((t) => {
+    const start = performance.now();
+    cb(t);
+    window.__frames.push([start, performance.now() - start]);
+  });
+});
+
+const cdp = await ctx.newCDPSession(page);
+await cdp.send('Network.enable');
+await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+const wire = new Map();
+cdp.on('Network.responseReceived', (e) => wire.set(e.requestId, {url: e.response.url, bytes: 0}));
+cdp.on('Network.loadingFinished', (e) => { if (wire.has(e.requestId)) wire.get(e.requestId).bytes = e.encodedDataLength; });
+
+await page.goto(server.url);
+await page.waitForFunction(() => window.Module && Module.calledRun && window.__frames.length > 0, null, {timeout: 30000});
+const firstFrame = await page.evaluate(() => {
+  const [start, work] = window.__frames[0];
+  return start + work;
+});
+await page.waitForLoadState('networkidle');
+const transfer = [...wire.values()];
+const totalBytes = transfer.reduce((n, r) => n + r.bytes, 0);
+
+// Into a match: the first-run panels, then tap to start; punch whenever it is our turn.
+await WaitFor(page, 'active', 'NamePanel', true);
+await TapElement(page, 'NameConfirm');
+await WaitFor(page, 'active', 'CharacterSelectionPanel', true);
+await TapElement(page, 'Character0');
+await WaitFor(page, 'active', 'main', true);
+await TapElement(page, 'main');
+await WaitFor(page, 'active', 'TapArea', true);
+const from = await page.evaluate(() => window.__frames.length);
+const until = Date.now() + seconds * 1000;
+while (Date.now() < until) {
+  if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
+  await page.waitForTimeout(300);
+}
+const frames = await page.evaluate((n) => window.__frames.slice(n), from);
+if (screenshot) await page.screenshot({path: screenshot});
+await ctx.close();
+await server.close();
+
+const intervals = frames.slice(1).map((f, i) => f[0] - frames[i][0]).sort((a, b) => a - b);
+const work = frames.map((f) => f[1]).sort((a, b) => a - b);
+const pct = (list, p) => list[Math.min(list.length - 1, Math.floor(list.length * p))];
+const span = (frames[frames.length - 1][0] - frames[0][0]) / 1000;
+const result = {
+  transferBytes: totalBytes,
+  transfer: Object.fromEntries(transfer.map((r) => [path.basename(new URL(r.url).pathname) || 'index.html', r.bytes])),
+  firstFrameMs: Math.round(firstFrame),
+  matchSeconds: Number(span.toFixed(1)),
+  framesPerSecond: Number(((frames.length - 1) / span).toFixed(1)),
+  frameP50Ms: Number(pct(intervals, 0.5).toFixed(1)),
+  frameP95Ms: Number(pct(intervals, 0.95).toFixed(1)),
+  frameMaxMs: Number(intervals[intervals.length - 1].toFixed(1)),
+  workP95Ms: Number(pct(work, 0.95).toFixed(1)),
+};
+console.log(JSON.stringify(result));
+const ok = totalBytes < 2 * 1024 * 1024 && firstFrame < 1500 && result.frameP95Ms < 20;
+console.log(`transfer ${(totalBytes / 1024).toFixed(0)} KB (target < 2048 KB), first frame ${result.firstFrameMs} ms ` +
+  `(target < 1500), match ${result.framesPerSecond} fps, frame P95 ${result.frameP95Ms} ms (target < 20), ` +
+  `game work P95 ${result.workP95Ms} ms: ${ok ? 'within targets' : 'OUTSIDE TARGETS'}`);
+process.exit(ok ? 0 : 1);

@@ -1,0 +1,96 @@
+// Shared by the browser tests and the browser benchmark: a loopback server for
+// the built page, Debian's headless Chromium through playwright-core, and the
+// game's read-only query hook with the canvas-to-page mapping of taps.
+import {createServer} from 'node:http';
+import {readFile, stat} from 'node:fs/promises';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import {chromium} from 'playwright-core';
+
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+};
+
+// Serves `root` on 127.0.0.1 at a free port, gzip-compressed as a real host would.
+export async function Serve(root) {
+  const cache = new Map();
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
+    const file = path.join(root, path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
+    try {
+      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
+      if (!cache.has(file)) cache.set(file, zlib.gzipSync(await readFile(file), {level: 9}));
+      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Content-Encoding': 'gzip', 'Cache-Control': 'no-store'});
+      res.end(cache.get(file));
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r))};
+}
+
+export function ChromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], {encoding: 'utf8'}).trim();
+}
+
+// A persistent profile folder, so a relaunched browser finds the page's IndexedDB again.
+export function NewProfileDir() { return mkdtempSync(path.join(tmpdir(), 'dialbrawl-chromium-')); }
+
+export async function Launch(userDataDir, {width = 540, height = 960, touch = true, scale = 1} = {}) {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: ChromiumPath(),
+    headless: true,
+    viewport: {width, height},
+    deviceScaleFactor: scale,
+    hasTouch: touch,
+    isMobile: false,
+    args: ['--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=user-gesture-required', ...(process.env.DIALBRAWL_CHROMIUM_FLAGS || '').split(' ').filter(Boolean)],
+  });
+}
+
+// Asks the running game; null until the game has started.
+export async function Query(page, what, name = '') {
+  return page.evaluate(([w, n]) => {
+    if (!window.Module || !Module.calledRun || !Module.ccall) return null;
+    return JSON.parse(Module.ccall('dialbrawl_test_query', 'string', ['string', 'string'], [w, n]));
+  }, [what, name]);
+}
+
+export async function WaitFor(page, what, name, want, seconds = 30) {
+  const end = Date.now() + seconds * 1000;
+  let got;
+  while (Date.now() < end) {
+    got = await Query(page, what, name);
+    if (JSON.stringify(got) === JSON.stringify(want)) return got;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`${what} ${name}: still ${JSON.stringify(got)} after ${seconds} s, wanted ${JSON.stringify(want)}`);
+}
+
+// The 720 x 1280 canvas (origin bottom left) letterboxed into the page's canvas element.
+export async function CanvasToPage(page, cx, cy) {
+  const box = await page.locator('#canvas').boundingBox();
+  const scale = Math.min(box.width / 720, box.height / 1280);
+  const left = box.x + (box.width - 720 * scale) / 2, top = box.y + (box.height - 1280 * scale) / 2;
+  return {x: left + cx * scale, y: top + (1280 - cy) * scale};
+}
+
+// Taps the centre of a shown element by touch (or by mouse), as a player would.
+export async function TapElement(page, name, {mouse = false} = {}) {
+  const c = await Query(page, 'center', name);
+  if (!c) throw new Error(`${name} is not shown`);
+  const p = await CanvasToPage(page, c[0], c[1]);
+  if (mouse) await page.mouse.click(p.x, p.y);
+  else await page.touchscreen.tap(p.x, p.y);
+  return p;
+}
