@@ -48,18 +48,18 @@ int main(int argc, char** argv) {
   // A negative seed would wrap around silently in the unsigned seed: refused instead.
   cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (default 1)")->check(CLI::NonNegativeNumber);
   cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(Seconds(false));
-  cli.add_option("--seconds", run.seconds, "Headless: seconds of the runner's clock to run (default 60)")
+  cli.add_option("--seconds", run.seconds, "Seconds of the fixed-step clock to run (headless default 60; window: then quit)")
       ->check(Seconds(true));
   cli.add_option("--profile", profile, "Profile file, or :memory: (headless default :memory:)");
-  cli.add_option("--script", scriptPath, "Headless: script of timed commands")->check(CLI::ExistingFile);
-  cli.add_option("--trace", tracePath, "Headless: write the trace as JSON lines to FILE, or - for stdout");
+  cli.add_option("--script", scriptPath, "Script of timed commands (also in the window)")->check(CLI::ExistingFile);
+  cli.add_option("--trace", tracePath, "Write the trace as JSON lines to FILE, or - for stdout");
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960");
   cli.add_option("--frames", frames, "Window: run this many frames at a fixed 1/60 s step, then quit")
       ->check(CLI::NonNegativeNumber);
-  cli.add_option("--screenshot", screenshot, "Window: write a PNG of the last frame to FILE (with --frames)");
+  cli.add_option("--screenshot", screenshot, "Window: write a PNG of the last frame to FILE (with --frames or --seconds)");
 
   try {
     cli.parse(argc, argv);
@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
     d.seed = run.seed;
     d.dev = run.dev;
     d.frames = frames;
+    // The headless default of 60 s does not apply: a window without --seconds plays until closed.
+    if (cli.count("--seconds") > 0) d.seconds = run.seconds;
     d.screenshot = screenshot;
+    d.trace = tracePath;
     d.script = scriptPath;
     std::string error;
     int rc = desktop::Run(d, error);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -99,7 +101,10 @@ void RemoveLastCharacter(std::string& s) {
 // Everything the window holds; one per run.
 class App {
  public:
-  explicit App(const Options& o) : options_(o), world_(o.seed) {}
+  explicit App(const Options& o) : options_(o), world_(o.seed) {
+    // --seconds counts frames of the same fixed 1/60 s step.
+    if (o.seconds > 0) options_.frames = std::max(options_.frames, static_cast<int>(std::lround(o.seconds * 60)));
+  }
   ~App();
   int Run(std::string& error);
 
@@ -145,6 +150,7 @@ class App {
   pf::Ref<pf::InputField> focused_;
   bool rumble_ = false;
   double clock_ = 0;
+  std::ofstream traceFile_;
 };
 
 App::~App() {
@@ -469,6 +475,16 @@ int App::Run(std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
 
+  if (options_.trace == "-") {
+    world_.trace().SetSink(&std::cout);
+  } else if (!options_.trace.empty()) {
+    traceFile_.open(options_.trace, std::ios::binary | std::ios::trunc);
+    if (!traceFile_) {
+      error = "cannot write the trace to " + options_.trace;
+      return 2;
+    }
+    world_.trace().SetSink(&traceFile_);
+  }
   world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
@@ -522,6 +538,9 @@ int App::Run(std::string& error) {
   int frames = 0;
   bool quit = false;
   int rc = 0;
+  // DIALBRAWL_FRAME_LOG=FILE writes each frame's simulate-and-draw milliseconds, one a line, for the benchmark.
+  std::FILE* frameLog = nullptr;
+  if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) frameLog = std::fopen(path, "w");
   // One frame; false once the game is to stop.
   auto step = [&]() -> bool {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
@@ -537,7 +556,9 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     world_.Frame(dt);
     if (offscreen) glFinish();  // the offscreen driver never waits, and would queue frames without end
-    frameSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+    double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    frameSeconds += spent;
+    if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);
     clock_ += dt;
     ++frames;
     FeedAudio(static_cast<float>(dt));
@@ -559,6 +580,7 @@ int App::Run(std::string& error) {
   while (step()) {
   }
 #endif
+  if (frameLog) std::fclose(frameLog);
   if (rc != 0) return rc;
   if (fixedStep)
     std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";

@@ -16,7 +16,10 @@ struct Options {
   bool dev = false;
   // For tests and screenshots: run this many frames at a fixed 1/60 s step, then quit (0: run until closed).
   int frames = 0;
+  // Like `frames`, in seconds of the fixed-step clock (60 frames a second); the larger of the two counts.
+  double seconds = 0;
   std::string screenshot;  // PNG of the last frame, written on quitting
+  std::string trace;       // the trace as JSON lines to this file, or "-" for stdout; empty: none
   std::string script;      // timed commands in the headless runner's format
 };
 

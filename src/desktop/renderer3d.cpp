@@ -27,78 +27,6 @@ layout(location = 2) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat4 u_viewProj;
 uniform mat3 u_normalMat;
-out vec3 v_world;
-out vec3 v_normal;
-out vec4 v_color;
-void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  v_normal = u_normalMat * a_normal;
-  v_color = a_color;
-  gl_Position = u_viewProj * w;
-})";
-
-const char* kLitFs = R"(#version 300 es
-precision mediump float;
-in highp vec3 v_world;
-in vec3 v_normal;
-in vec4 v_color;
-uniform vec4 u_color;
-uniform vec3 u_emission;
-uniform int u_unlit;
-uniform int u_hasTex;
-uniform sampler2D u_tex;
-uniform highp float u_texScale;
-uniform vec3 u_sunDir;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambient;
-uniform vec3 u_skyTop;
-uniform vec3 u_ground;
-uniform highp vec3 u_eye;
-uniform vec3 u_fog;
-uniform float u_fogDensity;
-out vec4 o;
-void main() {
-  vec3 n = normalize(v_normal);
-  vec4 base = u_color * v_color;
-  if (u_hasTex == 1) {
-    // One planar projection, picked by the face's main axis: one texture fetch a pixel.
-    vec3 an = abs(n);
-    highp vec3 p = v_world * u_texScale;
-    highp vec2 uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
-    base *= texture(u_tex, uv);
-  }
-  vec3 c;
-  highp vec3 toEye = u_eye - v_world;
-  if (u_unlit == 1) {
-    c = base.rgb;
-  } else {
-    vec3 V = normalize(toEye);
-    float ndl = dot(n, u_sunDir);
-    float wrap = max((ndl + 0.3) / 1.3, 0.0);
-    vec3 hemi = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5;
-    float facing = 1.0 - max(dot(n, V), 0.0);
-    float rim = facing * facing * facing * 0.4;
-    vec3 H = normalize(u_sunDir + V);
-    float sp = max(dot(n, H), 0.0);
-    sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ~ the 16th power, without pow()
-    float spec = sp * 0.22 * step(0.0, ndl);
-    c = base.rgb * (hemi + u_sunColor * wrap) + u_sunColor * spec + rim * u_skyTop * 0.8;
-  }
-  c += u_emission;
-  float f = length(toEye) * u_fogDensity;
-  c = mix(c, u_fog, clamp(f / (1.0 + f), 0.0, 0.85));
-  o = vec4(c, base.a);
-})";
-
-const char* kLitVs2 = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_model;
-uniform mat4 u_viewProj;
-uniform mat3 u_normalMat;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform vec3 u_ambient;
@@ -114,12 +42,14 @@ void main() {
   vec3 n = normalize(u_normalMat * a_normal);
   v_normal = n;
   v_color = a_color;
+  // The sun and the sky-and-ground ambient depend on the normal alone: lit per vertex,
+  // which is exact on the flat floor and walls and smooth enough on the rounded bodies.
   float wrap = max((dot(n, u_sunDir) + 0.3) / 1.3, 0.0);
   v_diffuse = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5 + u_sunColor * wrap;
   gl_Position = u_viewProj * w;
 })";
 
-const char* kLitFs2 = R"(#version 300 es
+const char* kLitFs = R"(#version 300 es
 precision mediump float;
 in highp vec3 v_world;
 in vec3 v_normal;
@@ -142,6 +72,7 @@ void main() {
   vec3 n = normalize(v_normal);
   vec4 base = u_color * v_color;
   if (u_hasTex == 1) {
+    // One planar projection, picked by the face's main axis: one texture fetch a pixel.
     vec3 an = abs(n);
     highp vec3 p = v_world * u_texScale;
     highp vec2 uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
@@ -159,7 +90,7 @@ void main() {
     float rim = facing * facing * facing * 0.4;
     vec3 H = normalize(u_sunDir + V);
     float sp = max(dot(n, H), 0.0);
-    sp *= sp; sp *= sp; sp *= sp; sp *= sp;
+    sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ~ the 16th power, without pow()
     float spec = sp * 0.22 * step(0.0, ndl);
     c = base.rgb * v_diffuse + u_sunColor * spec + rim * u_skyTop * 0.8;
   }
@@ -309,8 +240,7 @@ Renderer3D::~Renderer3D() {
 }
 
 bool Renderer3D::Init(std::string& error) {
-  bool v2 = std::getenv("DB_V2");
-  litProgram_ = v2 ? CompileProgram(kLitVs2, kLitFs2, error) : CompileProgram(kLitVs, kLitFs, error);
+  litProgram_ = CompileProgram(kLitVs, kLitFs, error);
   skyProgram_ = litProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
   particleProgram_ = skyProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
   if (!particleProgram_) return false;
@@ -396,7 +326,8 @@ GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {
   }
   constexpr int kSize = 256;
   GLuint id = MakeTexture(kSize, kSize, PatternPixels(*texture, kSize), true, true);
-  if (std::getenv("DB_MIPN")) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  // One mip level a pixel, not a blend of two: half the texture work, and the patterns are soft enough not to show the step.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   textures_[texture.get()] = {texture, id};
   return id;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/world.h"
 
@@ -160,8 +159,7 @@ void UiRenderer::Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::
   Use(white_);
   float soft = 1 / unitPx;
   // Large opaque panels and buttons cast a soft shadow, which separates them from the arena.
-  static const bool noSh = std::getenv("DB_NOSH");
-  if (!noSh && shade && c.a > 0.9f && r.w * r.h > 3000 && r.w < pf::kCanvasWidth * 0.98f) {
+  if (shade && c.a > 0.9f && r.w * r.h > 3000 && r.w < pf::kCanvasWidth * 0.98f) {
     float blur = 10;
     Quad(xf, r.x - blur, r.y - blur - 6, r.x + r.w + blur, r.y + r.h + blur - 6, 0, 0, 1, 1, {0, 0, 0, 0.35f}, radius + blur,
          0, 1, blur * 2);
@@ -232,7 +230,7 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   Use(font_->texture());
   const float ow = std::max(1.0f, static_cast<float>(px) * 0.07f) / unitPx;
   const pf::Color shadow{0.02f, 0.02f, 0.05f, 0.85f * color.a};
-  static const bool noOut = std::getenv("DB_NOOUT"); for (int pass = outline && !noOut ? 0 : 1; pass < 2; ++pass) {
+  for (int pass = outline ? 0 : 1; pass < 2; ++pass) {
     float lineTop = top;
     for (const Line& l : lines) {
       float x = align == pf::Text::Align::Left    ? r.x + pad

@@ -96,16 +96,18 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
     if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
     await page.waitForTimeout(250);
   }
-  const won = (await Query(page, 'text', 'eTitle')) !== null;
-  const level = await Query(page, 'store', 'GameLevel');
-  const stage = level ? level.value : 1;
+  const title = await Query(page, 'text', 'eTitle');
+  assert.ok(['YOU WIN !', 'YOU LOSE !'].includes(title), `the end panel says ${title}`);
+  const cashBefore = await Query(page, 'store', 'GameCash');
   await WaitFor(page, 'active', 'eButton', true);
   await TapElement(page, 'eButton');
   await WaitFor(page, 'active', 'gameEnd', false);
   await WaitFor(page, 'active', 'main', true);
+  // A claimed win raises the stage; either way the reward is paid.
   const after = await Query(page, 'store', 'GameLevel');
-  const cash = await Query(page, 'store', 'Cash');
-  assert.ok(won !== undefined);
+  assert.deepEqual(after, title === 'YOU WIN !' ? {type: 'int', value: 2} : null);
+  const cash = await Query(page, 'store', 'GameCash');
+  assert.ok(cash && cash.value > (cashBefore ? cashBefore.value : 0), `cash ${JSON.stringify(cash)}`);
   await WritesDone(page);
 
   // Close the whole browser right after the writes completed, then start a new one.
@@ -116,9 +118,9 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
     await WaitFor(page, 'active', 'main', true);
     assert.deepEqual(await Query(page, 'store', 'UserName'), {type: 'string', value: 'Tester'});
     assert.deepEqual(await Query(page, 'store', 'GameLevel'), after);
-    assert.deepEqual(await Query(page, 'store', 'Cash'), cash);
+    assert.deepEqual(await Query(page, 'store', 'GameCash'), cash);
     assert.equal(await Query(page, 'active', 'NamePanel'), false, 'the name was asked for again');
-    assert.equal(await Query(page, 'text', 'StageNumber'), `Stage ${after ? after.value : stage}`);
+    assert.equal(await Query(page, 'text', 'StageNumber'), `Stage ${after ? after.value : 1}`);
   } finally {
     await again.close();
   }

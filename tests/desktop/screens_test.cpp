@@ -1,0 +1,181 @@
+// The window's own tools and its screens: --seconds, --trace and --seed as in
+// headless mode; the menu, a match and the end panel drawn and told apart; real
+// clicks under a virtual X server reach the frontmost button and no other.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// The loader's code is compiled into smoke_test.cpp of this same executable.
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool OnPath(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+};
+
+class Screens : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("dialbrawl_screens_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path Script(const std::string& name, const std::string& text) {
+    fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p;
+  }
+  // Runs the window on the offscreen driver; returns the exit status.
+  int Run(const std::string& args) {
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + std::string(DIALBRAWL_EXE) +
+                      "' --profile :memory: --size 270x480 " + args + " > '" + (dir / "log.txt").string() + "' 2>&1";
+    return std::system(cmd.c_str());
+  }
+  Image Load(const fs::path& p) {
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(p.string().c_str(), &img.w, &img.h, &n, 3);
+    if (data) img.rgb.assign(data, data + static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 3);
+    stbi_image_free(data);
+    return img;
+  }
+  fs::path dir;
+};
+
+const char* kNamed =
+    "0 store set IsNameEntered int 99\n0 store set IsFirstCharacterSelected int 99\n0 store set UserName string \"Mira\"\n";
+
+// Share of pixels whose colour differs clearly between two pictures of one size.
+double Differing(const Image& a, const Image& b) {
+  size_t n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+    int d = std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) + std::abs(a.rgb[i + 2] - b.rgb[i + 2]);
+    n += d > 48;
+  }
+  return static_cast<double>(n) / static_cast<double>(a.rgb.size() / 3);
+}
+
+// Share of pixels far from the picture's first pixel: near 0 for a blank frame.
+double Busy(const Image& a) {
+  size_t n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+    n += std::abs(a.rgb[i] - a.rgb[0]) + std::abs(a.rgb[i + 1] - a.rgb[1]) + std::abs(a.rgb[i + 2] - a.rgb[2]) > 48;
+  return static_cast<double>(n) / static_cast<double>(a.rgb.size() / 3);
+}
+
+TEST_F(Screens, MenuMatchAndEndPanelAreDrawnAndDifferWhereTheScreensDiffer) {
+  struct Shot {
+    const char* name;
+    std::string script;
+    double seconds;
+  };
+  const Shot shots[] = {
+      {"menu", kNamed, 1.0},
+      {"match", std::string(kNamed) + "0.3 click main\n1.5 click TapArea\n", 2.2},
+      {"end", std::string(kNamed) + "0.3 click main\n0.8 call GameManager.OnGameEnd true\n", 6.0},
+  };
+  std::vector<Image> images;
+  for (const Shot& s : shots) {
+    fs::path png = dir / (std::string(s.name) + ".png");
+    ASSERT_EQ(Run("--seconds " + std::to_string(s.seconds) + " --script '" + Script(std::string(s.name) + ".txt", s.script).string() +
+                  "' --screenshot '" + png.string() + "'"),
+              0)
+        << Slurp(dir / "log.txt");
+    images.push_back(Load(png));
+    ASSERT_EQ(images.back().w, 270) << s.name;
+    EXPECT_GT(Busy(images.back()), 0.2) << s.name << " looks blank";
+  }
+  // The menu's panels leave for the meter; the end panel covers the middle of the match.
+  EXPECT_GT(Differing(images[0], images[1]), 0.05);
+  EXPECT_GT(Differing(images[1], images[2]), 0.05);
+  EXPECT_GT(Differing(images[0], images[2]), 0.05);
+}
+
+TEST_F(Screens, SecondsTraceAndSeedWorkAsHeadless) {
+  fs::path script = Script("start.txt", std::string(kNamed) + "0.5 click main\n");
+  const std::pair<int, const char*> runs[] = {{3, "a.jsonl"}, {3, "b.jsonl"}, {4, "c.jsonl"}};
+  for (auto [seed, file] : runs)
+    ASSERT_EQ(Run("--seconds 1 --seed " + std::to_string(seed) + " --script '" + script.string() + "' --trace '" + (dir / file).string() + "'"), 0)
+        << Slurp(dir / "log.txt");
+  std::string a = Slurp(dir / "a.jsonl"), b = Slurp(dir / "b.jsonl"), c = Slurp(dir / "c.jsonl");
+  EXPECT_NE(a.find("\"name\":\"Start Pressed\""), std::string::npos) << a;
+  // One second of the fixed-step clock: the last traced frame is frame 60 at the latest.
+  EXPECT_EQ(a.find("\"frame\":61,"), std::string::npos);
+  EXPECT_EQ(a, b) << "one seed, one trace";
+  EXPECT_NE(a, c) << "another seed draws another opponent's dial speed";
+}
+
+TEST_F(Screens, StartsWithNoAudioDeviceAndNoGamepad) {
+  // No joystick devices at all, and an audio driver that does not exist.
+  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=none-here SDL_JOYSTICK_DISABLE=1 SDL_GAMECONTROLLERCONFIG= "
+                    "ASAN_OPTIONS=detect_leaks=0 '" + std::string(DIALBRAWL_EXE) +
+                    "' --profile :memory: --size 270x480 --seconds 0.5 > '" + (dir / "log.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "log.txt");
+  EXPECT_NE(Slurp(dir / "log.txt").find("runs silent"), std::string::npos);
+}
+
+// Real clicks through a virtual X server: the window at 360 x 640 shows the
+// 720 x 1280 canvas at half scale, so canvas (360, 600), on the start button,
+// is window (180, 300), and the name panel's OK button at canvas (360, 680) is (180, 340).
+class RealClicks : public Screens {
+ protected:
+  // Plays with the clicks given as "X Y" window points, sent once the window shows; then asks the
+  // game to quit (SDL turns SIGTERM into a quit event) and returns the trace.
+  std::string Play(const std::string& setup, const std::vector<std::pair<int, int>>& clicks) {
+    fs::path script = Script("setup.txt", setup.empty() ? "# none\n" : setup), trace = dir / "trace.jsonl";
+    fs::path driver = dir / "drive.sh";
+    std::ofstream sh(driver);
+    sh << "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" << DIALBRAWL_EXE << "' --profile :memory: --size 360x640 --seconds 120"
+       << " --script '" << script.string() << "' --trace '" << trace.string() << "' &\npid=$!\nw=\n"
+       << "for i in $(seq 400); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
+       << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 0.5\n";
+    for (auto [x, y] : clicks) sh << "xdotool mousemove --window $w " << x << " " << y << " click 1\nsleep 0.3\n";
+    sh << "sleep 1\nkill -TERM $pid\nwait $pid\n";
+    sh.close();
+    std::string cmd = "xvfb-run -a -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(rc, 0) << Slurp(dir / "log.txt");
+    return Slurp(trace);
+  }
+  void SetUp() override {
+    Screens::SetUp();
+    if (!OnPath("Xvfb") || !OnPath("xvfb-run")) GTEST_SKIP() << "no Xvfb on this machine (scripts/setup installs it)";
+    ASSERT_TRUE(OnPath("xdotool")) << "xdotool is missing: run DIALBRAWL_SETUP_WINDOW_TESTS=1 scripts/setup";
+  }
+};
+
+TEST_F(RealClicks, AClickOnAButtonReachesItsHandler) {
+  std::string trace = Play(kNamed, {{180, 300}});
+  EXPECT_NE(trace.find("\"name\":\"Start Pressed\""), std::string::npos) << trace;
+}
+
+TEST_F(RealClicks, AClickOnACoveringPanelStopsThere) {
+  // A new player's name panel lies over the start button: the first click lands on the
+  // panel and starts nothing; the second, on its OK button, closes it.
+  std::string trace = Play("", {{180, 300}, {180, 340}});
+  EXPECT_EQ(trace.find("\"name\":\"Start Pressed\""), std::string::npos) << trace;
+  EXPECT_NE(trace.find("\"name\":\"Name change panel closed\""), std::string::npos) << trace;
+}
+
+}  // namespace
