@@ -1,7 +1,9 @@
 // dialbrawl: the game's one executable. Without --headless it opens the window.
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <random>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
   // A negative seed would wrap around silently in the unsigned seed: refused instead.
-  cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (default 1)")->check(CLI::NonNegativeNumber);
+  [[maybe_unused]] CLI::Option* seedOption =
+      cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (headless default 1; the window draws one)")
+          ->check(CLI::NonNegativeNumber);
   cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(Seconds(false));
   cli.add_option("--seconds", run.seconds, "Seconds of the fixed-step clock to run (headless default 60; window: then quit)")
       ->check(Seconds(true));
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
     d.size = size;
     d.profile = profile;
     d.scene = run.scene;
-    d.seed = run.seed;
+    // A person's every launch gets its own sky, arena and opponents; tests pass --seed.
+    d.seed = seedOption->count() > 0 ? run.seed : static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(std::time(nullptr));
     d.dev = run.dev;
     d.frames = frames;
     // The headless default of 60 s does not apply: a window without --seconds plays until closed.

@@ -208,6 +208,31 @@ pf::Color LerpColor(pf::Color a, pf::Color b, float t) {
 
 float Luma(pf::Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
+// The sign of the model matrix's 3x3 part: negative when a scale mirrors the mesh, which flips its winding.
+float Determinant3(const Mat4& t) {
+  const float* m = t.m;
+  return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) + m[8] * (m[1] * m[6] - m[2] * m[5]);
+}
+
+// Which way a mesh's triangles turn around their own normals (see GpuMesh::winding).
+int Winding(const pf::Mesh& mesh, const std::vector<uint32_t>& indices) {
+  if (mesh.normals.size() != mesh.positions.size()) return 0;
+  size_t agree = 0, disagree = 0;
+  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+    uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    if (a >= mesh.positions.size() || b >= mesh.positions.size() || c >= mesh.positions.size()) return 0;
+    pf::Vec3 face = pf::Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+    float d = pf::Dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]);
+    if (d > 0) ++agree;
+    else if (d < 0) ++disagree;
+  }
+  // Degenerate triangles at the poles count for neither side; a handful of odd ones still rule it out.
+  if (std::getenv("EXP_W")) std::fprintf(stderr, "agree %zu disagree %zu\n", agree, disagree);
+  if (agree > 0 && disagree * 200 < agree) return 1;
+  if (disagree > 0 && agree * 200 < disagree) return -1;
+  return 0;
+}
+
 void SetVec3(GLuint prog, const char* name, pf::Color c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
 
 }  // namespace
@@ -299,6 +324,8 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
   g.centre = (lo + hi) * 0.5f;
   g.radius = pf::Length(hi - lo) * 0.5f;
   g.count = static_cast<GLsizei>(indices.size());
+  g.winding = Winding(*mesh, indices);
+  if (std::getenv("EXP_W")) std::fprintf(stderr, "mesh %s %d %zu\n", mesh->name.c_str(), g.winding, indices.size());
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -441,6 +468,8 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
   }
+  // Faces turned away are dropped before the rasteriser sees them: they are about half of every closed mesh.
+  bool culling = false;
   const pf::Material* last = nullptr;
   // DIALBRAWL_PROFILE_DRAW=1 reports what a frame asks of the rasteriser.
   static const bool count = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
@@ -471,10 +500,17 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
       }
       last = d.material;
     }
+    bool cull = !blended && d.mesh->winding != 0;
+    if (cull != culling) {
+      (cull ? glEnable : glDisable)(GL_CULL_FACE);
+      culling = cull;
+    }
+    if (cull) glFrontFace(d.mesh->winding * Determinant3(d.model) > 0 ? GL_CW : GL_CCW);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
   }
   glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
   if (blended) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -61,6 +61,9 @@ class Renderer3D {
     GLsizei count = 0;
     pf::Vec3 centre;  // bounding sphere, for culling what the camera cannot see
     float radius = 0;
+    // +1 when the triangles turn clockwise seen from the side their normals face, -1 the other
+    // way, 0 when they disagree (such a mesh is drawn two-sided).
+    int winding = 0;
   };
   struct GpuTexture {
     std::weak_ptr<pf::Texture> source;

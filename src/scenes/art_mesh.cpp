@@ -46,8 +46,8 @@ void MeshBuilder::Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat 
   for (uint32_t i = 0; i < static_cast<uint32_t>(stacks); ++i)
     for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) {
       uint32_t a = base + i * row + j, b = a + row;
-      Triangle(a, b, a + 1);
-      Triangle(a + 1, b, b + 1);
+      Triangle(a, a + 1, b);
+      Triangle(a + 1, b + 1, b);
     }
 }
 
@@ -71,8 +71,8 @@ void MeshBuilder::Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, 
   }
   const auto row = static_cast<uint32_t>(slices + 1);
   for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) {
-    Triangle(base + j, base + row + j, base + j + 1);
-    Triangle(base + j + 1, base + row + j, base + row + j + 1);
+    Triangle(base + j, base + j + 1, base + row + j);
+    Triangle(base + j + 1, base + row + j + 1, base + row + j);
   }
   if (round) {
     Sphere(a, {ra, ra, ra}, c, {}, slices, 4);

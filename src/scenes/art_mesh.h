@@ -25,6 +25,8 @@ class MeshBuilder {
   std::shared_ptr<pf::Mesh> Build(std::string name) const;
 
  private:
+  // Every primitive turns its triangles the same way around their outward normals, so the
+  // renderer can skip the faces turned away from the camera.
   void Triangle(uint32_t a, uint32_t b, uint32_t c) { mesh_.indices.insert(mesh_.indices.end(), {a, b, c}); }
   uint32_t Vertex(pf::Vec3 p, pf::Vec3 n, pf::Color c);
   pf::Mesh mesh_;

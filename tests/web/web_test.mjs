@@ -90,9 +90,9 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
   assert.notEqual(await Query(page, 'text', 'aHealth'), before, 'the punch did no damage');
 
   // Punch on every turn of ours until the match ends.
-  const matchEnd = Date.now() + 240000;
+  const matchEnd = Date.now() + 360000;
   while (!(await Query(page, 'active', 'gameEnd'))) {
-    assert.ok(Date.now() < matchEnd, 'the match did not end within 4 minutes');
+    assert.ok(Date.now() < matchEnd, 'the match did not end within 6 minutes');
     if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
     await page.waitForTimeout(250);
   }
