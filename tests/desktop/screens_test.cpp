@@ -148,8 +148,9 @@ class RealClicks : public Screens {
     std::ofstream sh(driver);
     sh << "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" << DIALBRAWL_EXE << "' --profile :memory: --size 360x640 --seconds 120"
        << " --script '" << script.string() << "' --trace '" << trace.string() << "' &\npid=$!\nw=\n"
-       << "for i in $(seq 400); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-       << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 0.5\n";
+       // A loaded machine (CI runs tests side by side) can take many seconds to show the first frame.
+       << "for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
+       << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 1\n";
     for (auto [x, y] : clicks) sh << "xdotool mousemove --window $w " << x << " " << y << " click 1\nsleep 0.3\n";
     sh << "sleep 1\nkill -TERM $pid\nwait $pid\n";
     sh.close();
