@@ -429,6 +429,7 @@ void App::Draw(pf::World& w) {
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (++n % 100 == 0) std::cerr << "arena " << total / n * 1000 << " ms\n";
   }
+  if (std::getenv("EXP_NOUI")) return;
   ui_.Begin(drawableW_, drawableH_, box);
   ui_.DrawLabels(labels);
   std::vector<UiNode> nodes = CollectUi(w);

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -86,46 +87,100 @@ void Font::Reset() {
   ++generation_;
 }
 
+bool Font::Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage) {
+  FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bm = slot->bitmap;
+  g.width = static_cast<int>(bm.width);
+  g.height = static_cast<int>(bm.rows);
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+  coverage.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.height), 0);
+  for (int y = 0; y < g.height; ++y)
+    std::copy_n(bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, g.width, coverage.begin() + static_cast<ptrdiff_t>(y) * g.width);
+  return true;
+}
+
+void Font::Place(Glyph& g, const std::vector<uint8_t>& coverage) {
+  if (g.width <= 0 || g.height <= 0 || g.width >= kAtlas - 2 || g.height >= kAtlas - 2) return;
+  if (penX_ + g.width + 1 > kAtlas) {
+    penX_ = 1;
+    penY_ += rowHeight_ + 1;
+    rowHeight_ = 0;
+  }
+  if (penY_ + g.height + 1 > kAtlas) {
+    // Full: start over; texts ask again for what they need.
+    Reset();
+  }
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+  g.u0 = static_cast<float>(penX_) / kAtlas;
+  g.v0 = static_cast<float>(penY_) / kAtlas;
+  g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
+  g.v1 = static_cast<float>(penY_ + g.height) / kAtlas;
+  penX_ += g.width + 1;
+  rowHeight_ = std::max(rowHeight_, g.height);
+}
+
 const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
   pixelSize = std::clamp(pixelSize, 4, 400);
-  FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
   uint64_t key = (static_cast<uint64_t>(codepoint) << 20) | (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
   Glyph g;
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
-  if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER) == 0) {
-    FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    g.width = static_cast<int>(bm.width);
-    g.height = static_cast<int>(bm.rows);
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
-    g.advance = static_cast<float>(slot->advance.x) / 64.0f;
-    if (g.width > 0 && g.height > 0 && g.width < kAtlas - 2 && g.height < kAtlas - 2) {
-      if (penX_ + g.width + 1 > kAtlas) {
-        penX_ = 1;
-        penY_ += rowHeight_ + 1;
-        rowHeight_ = 0;
-      }
-      if (penY_ + g.height + 1 > kAtlas) {
-        // Full: start over; texts ask again for what they need.
-        Reset();
-      }
-      std::vector<uint8_t> rows(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
-      for (int y = 0; y < g.height; ++y)
-        std::copy_n(bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, g.width, rows.begin() + static_cast<ptrdiff_t>(y) * g.width);
-      glBindTexture(GL_TEXTURE_2D, texture_);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE, rows.data());
-      g.u0 = static_cast<float>(penX_) / kAtlas;
-      g.v0 = static_cast<float>(penY_) / kAtlas;
-      g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
-      g.v1 = static_cast<float>(penY_ + g.height) / kAtlas;
-      penX_ += g.width + 1;
-      rowHeight_ = std::max(rowHeight_, g.height);
+  std::vector<uint8_t> coverage;
+  if (Render(bold, pixelSize, codepoint, g, coverage)) Place(g, coverage);
+  return glyphs_.emplace(key, g).first->second;
+}
+
+float Font::Spread(int pixelSize) { return std::max(1.0f, static_cast<float>(std::clamp(pixelSize, 4, 400)) * 0.07f); }
+
+const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  uint64_t key =
+      (static_cast<uint64_t>(codepoint) << 20) | (1u << 10) | (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return it->second;
+  Glyph src;
+  std::vector<uint8_t> coverage;
+  if (!Render(bold, pixelSize, codepoint, src, coverage) || src.width <= 0 || src.height <= 0)
+    return glyphs_.emplace(key, src).first->second;
+  // Eight copies of the letter pushed out in eight directions and laid over each other at 85%,
+  // as the rim used to be drawn, worked out here once.
+  const float ow = Spread(pixelSize);
+  const int margin = static_cast<int>(std::ceil(ow)) + 1;
+  Glyph g = src;
+  g.width = src.width + 2 * margin;
+  g.height = src.height + 2 * margin;
+  g.left = src.left - margin;
+  g.top = src.top + margin;
+  auto at = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= src.width || y >= src.height) return 0;
+    return coverage[static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(x)] / 255.0f;
+  };
+  auto sample = [&](float x, float y) {
+    float fx = std::floor(x), fy = std::floor(y);
+    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    float tx = x - fx, ty = y - fy;
+    float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
+    float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
+    return top + (bottom - top) * ty;
+  };
+  const float dx[8] = {1, -1, 0, 0, 0.7f, -0.7f, 0.7f, -0.7f}, dy[8] = {0, 0, 1, -1, 0.7f, 0.7f, -0.7f, -0.7f};
+  std::vector<uint8_t> rim(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      float clear = 1;
+      for (int k = 0; k < 8; ++k)
+        clear *= 1 - 0.85f * sample(static_cast<float>(x - margin) - dx[k] * ow, static_cast<float>(y - margin) - dy[k] * ow);
+      rim[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(std::lround((1 - clear) * 255));
     }
-  }
+  Place(g, rim);
   return glyphs_.emplace(key, g).first->second;
 }
 

@@ -33,6 +33,10 @@ class Font {
   static void DefaultPaths(std::string& regular, std::string& bold);
 
   const Glyph& Get(bool bold, int pixelSize, uint32_t codepoint);
+  // The dark rim drawn behind outlined text: the glyph spread by Spread(pixelSize) pixels all
+  // round, baked once so a rimmed letter costs two quads rather than nine.
+  const Glyph& GetOutline(bool bold, int pixelSize, uint32_t codepoint);
+  static float Spread(int pixelSize);
   float Ascender(bool bold, int pixelSize);
   float LineHeight(bool bold, int pixelSize);
   float Measure(std::string_view utf8, bool bold, int pixelSize);
@@ -42,6 +46,10 @@ class Font {
 
  private:
   void Reset();
+  // Renders a glyph's coverage (width x height, row 0 at the top) and its metrics.
+  bool Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage);
+  // Places a bitmap in the atlas and sets the glyph's texture coordinates.
+  void Place(Glyph& g, const std::vector<uint8_t>& coverage);
   void* library_ = nullptr;
   void* faces_[2] = {nullptr, nullptr};
   GLuint texture_ = 0;

@@ -217,19 +217,17 @@ float Determinant3(const Mat4& t) {
 // Which way a mesh's triangles turn around their own normals (see GpuMesh::winding).
 int Winding(const pf::Mesh& mesh, const std::vector<uint32_t>& indices) {
   if (mesh.normals.size() != mesh.positions.size()) return 0;
-  size_t agree = 0, disagree = 0;
+  // Weighted by area: the slivers at a sphere's poles may point either way and never show.
+  double agree = 0, disagree = 0;
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
     uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
     if (a >= mesh.positions.size() || b >= mesh.positions.size() || c >= mesh.positions.size()) return 0;
     pf::Vec3 face = pf::Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
-    float d = pf::Dot(face, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]);
-    if (d > 0) ++agree;
-    else if (d < 0) ++disagree;
+    float d = pf::Dot(face, pf::Normalize(mesh.normals[a] + mesh.normals[b] + mesh.normals[c]));
+    (d > 0 ? agree : disagree) += std::fabs(d);
   }
-  // Degenerate triangles at the poles count for neither side; a handful of odd ones still rule it out.
-  if (std::getenv("EXP_W")) std::fprintf(stderr, "agree %zu disagree %zu\n", agree, disagree);
-  if (agree > 0 && disagree * 200 < agree) return 1;
-  if (disagree > 0 && agree * 200 < disagree) return -1;
+  if (agree > 0 && disagree < agree * 0.002) return 1;
+  if (disagree > 0 && agree < disagree * 0.002) return -1;
   return 0;
 }
 
@@ -265,7 +263,22 @@ Renderer3D::~Renderer3D() {
 }
 
 bool Renderer3D::Init(std::string& error) {
-  litProgram_ = CompileProgram(kLitVs, kLitFs, error);
+  const char* simple = R"(#version 300 es
+precision mediump float;
+in vec4 v_color;
+in vec3 v_diffuse;
+uniform vec4 u_color;
+out vec4 o;
+void main() { o = vec4(u_color.rgb * v_color.rgb * v_diffuse, 1.0); })";
+  std::string fs = kLitFs;
+  auto rep = [&fs](const char* a, const char* b) { auto at = fs.find(a); if (at != std::string::npos) fs.replace(at, std::string(a).size(), b); };
+  const char* e = std::getenv("EXP_DROP");
+  std::string drop = e ? e : "";
+  if (drop.find('t') != std::string::npos) rep("base *= texture(u_tex, uv);", "base *= vec4(uv.x, uv.y, 0.5, 1.0);");
+  if (drop.find('s') != std::string::npos) rep("c = base.rgb * v_diffuse + u_sunColor * spec + rim * u_skyTop * 0.8;", "c = base.rgb * v_diffuse;");
+  if (drop.find('f') != std::string::npos) rep("c = mix(c, u_fog, clamp(f / (1.0 + f), 0.0, 0.85));", "");
+  if (drop.find('b') != std::string::npos) rep("if (u_hasTex == 1) {", "{");
+  litProgram_ = CompileProgram(kLitVs, std::getenv("EXP_SIMPLEFS") ? simple : fs.c_str(), error);
   skyProgram_ = litProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
   particleProgram_ = skyProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
   if (!particleProgram_) return false;
@@ -325,7 +338,6 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
   g.radius = pf::Length(hi - lo) * 0.5f;
   g.count = static_cast<GLsizei>(indices.size());
   g.winding = Winding(*mesh, indices);
-  if (std::getenv("EXP_W")) std::fprintf(stderr, "mesh %s %d %zu\n", mesh->name.c_str(), g.winding, indices.size());
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -385,7 +397,7 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
       float scale = std::max({pf::Length(model.TransformDir({1, 0, 0})), pf::Length(model.TransformDir({0, 1, 0})),
                               pf::Length(model.TransformDir({0, 0, 1}))});
       if (!view.Sees(centre, g->radius * scale)) continue;
-      float depth = pf::Length(centre - view.eye);
+      float depth = pf::Length(centre - view.eye) + (std::getenv("EXP_FAR") ? g->radius * scale : 0.0f);
       (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth});
     } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
       EmitParticles(*pe, model, view);
@@ -470,6 +482,8 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
   }
   // Faces turned away are dropped before the rasteriser sees them: they are about half of every closed mesh.
   bool culling = false;
+  // A view drawn upside down (the portraits) or mirrored turns every triangle the other way round.
+  const float viewSign = Determinant3(view.view) * view.proj.m[0] * view.proj.m[5];
   const pf::Material* last = nullptr;
   // DIALBRAWL_PROFILE_DRAW=1 reports what a frame asks of the rasteriser.
   static const bool count = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
@@ -505,7 +519,7 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
       (cull ? glEnable : glDisable)(GL_CULL_FACE);
       culling = cull;
     }
-    if (cull) glFrontFace(d.mesh->winding * Determinant3(d.model) > 0 ? GL_CW : GL_CCW);
+    if (cull) glFrontFace(d.mesh->winding * Determinant3(d.model) * viewSign > 0 ? GL_CW : GL_CCW);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
   }
@@ -728,8 +742,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
-  DrawMeshes(opaque, view, settings, false);
-  DrawSky(view, settings.skybox.get());
+  if (!std::getenv("EXP_NOMESH")) DrawMeshes(opaque, view, settings, false);
+  if (!std::getenv("EXP_NOSKY")) DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawMeshes(blended, view, settings, true);

@@ -155,14 +155,46 @@ void UiRenderer::Quad(const Affine2& xf, float x0, float y0, float x1, float y1,
   }
 }
 
+void UiRenderer::QuadPart(const Affine2& xf, float x0, float y0, float x1, float y1, float px0, float py0, float px1,
+                          float py1, pf::Color c, float radius, float soft) {
+  const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hw = (x1 - x0) / 2, hh = (y1 - y0) / 2;
+  const float px[4] = {px0, px1, px1, px0}, py[4] = {py0, py0, py1, py1};
+  for (int k : {0, 1, 2, 0, 2, 3}) {
+    Vertex v{};
+    xf.Apply(px[k], py[k], v.x, v.y);
+    v.u = v.v = 0.5f;
+    v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
+    v.lx = px[k] - cx, v.ly = py[k] - cy, v.hw = hw, v.hh = hh;
+    v.radius = radius, v.mode = 0, v.fill = 1, v.soft = soft;
+    verts_.push_back(v);
+  }
+}
+
 void UiRenderer::Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade) {
   Use(white_);
   float soft = 1 / unitPx;
   // Large opaque panels and buttons cast a soft shadow, which separates them from the arena.
   if (shade && c.a > 0.9f && r.w * r.h > 3000 && r.w < pf::kCanvasWidth * 0.98f) {
     float blur = 10;
-    Quad(xf, r.x - blur, r.y - blur - 6, r.x + r.w + blur, r.y + r.h + blur - 6, 0, 0, 1, 1, {0, 0, 0, 0.35f}, radius + blur,
-         0, 1, blur * 2);
+    float x0 = r.x - blur, y0 = r.y - blur - 6, x1 = r.x + r.w + blur, y1 = r.y + r.h + blur - 6;
+    const pf::Color shadow{0, 0, 0, 0.35f};
+    if (c.a < 0.999f) {
+      Quad(xf, x0, y0, x1, y1, 0, 0, 1, 1, shadow, radius + blur, 0, 1, blur * 2);
+    } else {
+      // An opaque panel hides the shadow under it: only the frame around it is drawn, which
+      // spares the rasteriser a second full-size blended quad. The hole stays inside the
+      // rounded corners and their soft edge.
+      float inset = std::min(radius, std::min(r.w, r.h) / 2) * 0.3f + 2 * soft;
+      float hx0 = r.x + inset, hy0 = r.y + inset, hx1 = r.x + r.w - inset, hy1 = r.y + r.h - inset;
+      if (hx1 <= hx0 || hy1 <= hy0) {
+        Quad(xf, x0, y0, x1, y1, 0, 0, 1, 1, shadow, radius + blur, 0, 1, blur * 2);
+      } else {
+        QuadPart(xf, x0, y0, x1, y1, x0, y0, x1, hy0, shadow, radius + blur, blur * 2);
+        QuadPart(xf, x0, y0, x1, y1, x0, hy1, x1, y1, shadow, radius + blur, blur * 2);
+        QuadPart(xf, x0, y0, x1, y1, x0, hy0, hx0, hy1, shadow, radius + blur, blur * 2);
+        QuadPart(xf, x0, y0, x1, y1, hx1, hy0, x1, hy1, shadow, radius + blur, blur * 2);
+      }
+    }
   }
   Quad(xf, r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c, radius, shade ? 3.0f : 0.0f, 1, soft);
 }
@@ -228,8 +260,9 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   const float blockH = static_cast<float>(lines.size()) * lineH;
   float top = r.y + r.h / 2 + blockH / 2;
   Use(font_->texture());
-  const float ow = std::max(1.0f, static_cast<float>(px) * 0.07f) / unitPx;
-  const pf::Color shadow{0.02f, 0.02f, 0.05f, 0.85f * color.a};
+  // The rim sits a little below the letters, like a drop shadow.
+  const float drop = Font::Spread(px) * 0.6f / unitPx;
+  const pf::Color shadow{0.02f, 0.02f, 0.05f, color.a};
   for (int pass = outline ? 0 : 1; pass < 2; ++pass) {
     float lineTop = top;
     for (const Line& l : lines) {
@@ -238,20 +271,16 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
                                                   : r.x + (r.w - l.width) / 2;
       float baseline = lineTop - ascender + (lineH - ascender) * 0.15f;
       for (uint32_t cp : l.cps) {
-        const Glyph& g = font_->Get(bold, px, cp);
+        // Copies: asking the font for another glyph may grow its table.
+        const Glyph g = pass == 0 ? font_->GetOutline(bold, px, cp) : font_->Get(bold, px, cp);
+        const float advance = pass == 0 ? font_->Get(bold, px, cp).advance : g.advance;
         if (g.width > 0) {
           float gx0 = x + static_cast<float>(g.left) / unitPx, gy1 = baseline + static_cast<float>(g.top) / unitPx;
           float gx1 = gx0 + static_cast<float>(g.width) / unitPx, gy0 = gy1 - static_cast<float>(g.height) / unitPx;
-          if (pass == 0) {
-            const float dx[8] = {1, -1, 0, 0, 0.7f, -0.7f, 0.7f, -0.7f}, dy[8] = {0, 0, 1, -1, 0.7f, 0.7f, -0.7f, -0.7f};
-            for (int k = 0; k < 8; ++k)
-              Quad(xf, gx0 + dx[k] * ow, gy0 + dy[k] * ow - ow * 0.6f, gx1 + dx[k] * ow, gy1 + dy[k] * ow - ow * 0.6f, g.u0, g.v1,
-                   g.u1, g.v0, shadow, 0, 1, 1, 1);
-          } else {
-            Quad(xf, gx0, gy0, gx1, gy1, g.u0, g.v1, g.u1, g.v0, color, 0, 1, 1, 1);
-          }
+          if (pass == 0) Quad(xf, gx0, gy0 - drop, gx1, gy1 - drop, g.u0, g.v1, g.u1, g.v0, shadow, 0, 1, 1, 1);
+          else Quad(xf, gx0, gy0, gx1, gy1, g.u0, g.v1, g.u1, g.v0, color, 0, 1, 1, 1);
         }
-        x += g.advance / unitPx;
+        x += advance / unitPx;
       }
       lineTop -= lineH;
     }

@@ -49,6 +49,9 @@ class UiRenderer {
   // A quad over local rectangle (x0,y0)-(x1,y1), mapped by xf to framebuffer pixels.
   void Quad(const Affine2& xf, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
             pf::Color c, float radius, float mode, float fill, float soft);
+  // Part (px0..px1, py0..py1) of the rounded rectangle x0..x1, y0..y1, shaded as the whole one would be.
+  void QuadPart(const Affine2& xf, float x0, float y0, float x1, float y1, float px0, float py0, float px1, float py1,
+                pf::Color c, float radius, float soft);
   void TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize, bool bold,
                  pf::Color color, pf::Text::Align align, bool outline);
   void Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade);

@@ -9,14 +9,11 @@
 #include "presentation/ambience.h"
 
 const pf::HandlerTable* RagdollThrow::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<RagdollThrow>([] {
     pf::HandlerTable t;
     t.Add("Throw", &RagdollThrow::Throw);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(RagdollThrow);
 

@@ -9,15 +9,7 @@
 
 namespace Korvane {
 
-const pf::HandlerTable* AI::Handlers() const {
-  static const pf::HandlerTable table = [] {
-    pf::HandlerTable t = MakeHandlers();
-    return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
-}
+const pf::HandlerTable* AI::Handlers() const { return pf::RegisteredTable<AI>(MakeHandlers); }
 PF_REGISTER_BEHAVIOUR(AI);
 
 namespace {

@@ -10,15 +10,7 @@
 
 namespace Korvane {
 
-const pf::HandlerTable* Player::Handlers() const {
-  static const pf::HandlerTable table = [] {
-    pf::HandlerTable t = MakeHandlers();
-    return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
-}
+const pf::HandlerTable* Player::Handlers() const { return pf::RegisteredTable<Player>(MakeHandlers); }
 PF_REGISTER_BEHAVIOUR(Player);
 
 namespace {

@@ -21,7 +21,7 @@ const char* const kVersusScene = "Multiplayer";
 }
 
 const pf::HandlerTable* GameManager::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<GameManager>([] {
     pf::HandlerTable t;
     t.Add("TapToStart", &GameManager::TapToStart)
         .Add("SwitchRound", &GameManager::SwitchRound)
@@ -34,10 +34,7 @@ const pf::HandlerTable* GameManager::Handlers() const {
         .Add("SetLevelNo", &GameManager::SetLevelNo)
         .Add("SetCash", &GameManager::SetCash);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(GameManager);
 

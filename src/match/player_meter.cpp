@@ -9,17 +9,14 @@
 namespace Korvane {
 
 const pf::HandlerTable* PlayerMeter::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<PlayerMeter>([] {
     pf::HandlerTable t;
     t.Add("StartMeter", &PlayerMeter::StartMeter)
         .Add("HideMeter", &PlayerMeter::HideMeter)
         .Add("OnClicked", &PlayerMeter::OnClicked)
         .Add("SetValue", &PlayerMeter::SetValue);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(PlayerMeter);
 

@@ -97,12 +97,25 @@ class HandlerTable {
   std::map<std::string, Handler, std::less<>> entries_;
 };
 
+// The handler table of behaviour T: made once by `make`, and registered under
+// T's name so scripts can be checked against it.
+template <class T, class Make>
+const HandlerTable* RegisteredTable(Make make);
+
 // Type name to handler table, so a script can be checked before it runs.
 class HandlerRegistry {
  public:
   static void Register(std::string_view type, const HandlerTable* table);
   static const HandlerTable* Find(std::string_view type);
 };
+
+template <class T, class Make>
+const HandlerTable* RegisteredTable(Make make) {
+  static const HandlerTable table = make();
+  static const bool registered = (HandlerRegistry::Register(T::kTypeName, &table), true);
+  (void)registered;
+  return &table;
+}
 
 }  // namespace pf
 

@@ -31,14 +31,11 @@ void ScheduleActing(pf::Component& c) {
 namespace Korvane {
 
 const pf::HandlerTable* Crowd::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<Crowd>([] {
     pf::HandlerTable t;
     t.Add("Act", &Crowd::Act).Add("OnGroundSound", &Crowd::OnGroundSound);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(Crowd);
 
@@ -64,14 +61,11 @@ void Crowd::OnTriggerEnter(pf::Collider& other) {
 }  // namespace Korvane
 
 const pf::HandlerTable* Prisoners::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<Prisoners>([] {
     pf::HandlerTable t;
     t.Add("Act", &Prisoners::Act).Add("OffMusic", &Prisoners::OffMusic);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(Prisoners);
 
@@ -93,14 +87,11 @@ void Prisoners::OffMusic(bool status) {
 }
 
 const pf::HandlerTable* Spectators::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<Spectators>([] {
     pf::HandlerTable t;
     t.Add("ChangeAnimation", &Spectators::ChangeAnimation);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(Spectators);
 

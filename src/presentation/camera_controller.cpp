@@ -3,17 +3,14 @@
 #include "platform/world.h"
 
 const pf::HandlerTable* CameraController::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<CameraController>([] {
     pf::HandlerTable t;
     t.Add("SetTarget", &CameraController::SetTarget)
         .Add("SetHitFOV", &CameraController::SetHitFOV)
         .Add("SetNoramlFOV", &CameraController::SetNoramlFOV)
         .Add("SetCameraFOV", &CameraController::SetCameraFOV);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(CameraController);
 
@@ -47,14 +44,11 @@ void CameraController::OnAfterFrame() {
 }
 
 const pf::HandlerTable* CutSceneCamera::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<CutSceneCamera>([] {
     pf::HandlerTable t;
     t.Add("ActivateEffect", &CutSceneCamera::ActivateEffect);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(CutSceneCamera);
 

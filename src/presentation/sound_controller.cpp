@@ -5,7 +5,7 @@
 pf::Ref<SoundController> SoundController::Instance;
 
 const pf::HandlerTable* SoundController::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<SoundController>([] {
     pf::HandlerTable t;
     t.Add("PlayMatchStart", &SoundController::PlayMatchStart)
         .Add("AmbianceSound", &SoundController::AmbianceSound)
@@ -13,10 +13,7 @@ const pf::HandlerTable* SoundController::Handlers() const {
         .Add("OnGameOver", &SoundController::OnGameOver)
         .Add("OnGroudHitSound", &SoundController::OnGroudHitSound);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(SoundController);
 

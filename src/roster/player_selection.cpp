@@ -26,17 +26,14 @@ bool PlayerSelection::Skin::IsPurchased(pf::Store& store) const {
 void PlayerSelection::Skin::IsPurchased(pf::Store& store, bool value) { store.SetInt(Name + "Player", value ? 1 : 0); }
 
 const pf::HandlerTable* PlayerSelection::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<PlayerSelection>([] {
     pf::HandlerTable t;
     t.Add("SetItems", &PlayerSelection::SetItems)
         .Add("OnSkinClick", &PlayerSelection::OnSkinClick)
         .Add("OnBuyButtonClick", &PlayerSelection::OnBuyButtonClick)
         .Add("OnCloseCharacter", &PlayerSelection::OnCloseCharacter);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(PlayerSelection);
 

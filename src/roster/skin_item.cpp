@@ -7,16 +7,13 @@
 namespace Korvane {
 
 const pf::HandlerTable* SkinItem::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<SkinItem>([] {
     pf::HandlerTable t;
     t.Add("OnButtonClick", &SkinItem::OnButtonClick)
         .Add("OnSelect", &SkinItem::OnSelect)
         .Add("OnDeSelect", &SkinItem::OnDeSelect);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(SkinItem);
 

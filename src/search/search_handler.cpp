@@ -7,17 +7,14 @@
 #include "platform/world.h"
 
 const pf::HandlerTable* SearchHandler::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<SearchHandler>([] {
     pf::HandlerTable t;
     t.Add("TypeInvoker", &SearchHandler::TypeInvoker)
         .Add("ShowSearchComplete", &SearchHandler::ShowSearchComplete)
         .Add("LoadNextScene", &SearchHandler::LoadNextScene)
         .Add("Close", &SearchHandler::Close);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(SearchHandler);
 

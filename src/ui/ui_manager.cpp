@@ -9,7 +9,7 @@
 namespace Korvane {
 
 const pf::HandlerTable* UIManager::Handlers() const {
-  static const pf::HandlerTable table = [] {
+  return pf::RegisteredTable<UIManager>([] {
     pf::HandlerTable t;
     t.Add("OnAttack", &UIManager::OnAttack)
         .Add("OnPowerAttack", &UIManager::OnPowerAttack)
@@ -38,10 +38,7 @@ const pf::HandlerTable* UIManager::Handlers() const {
         .Add("OnGamaEndClaim", &UIManager::OnGamaEndClaim)
         .Add("OnGameEndRestart", &UIManager::OnGameEndRestart);
     return t;
-  }();
-  static const bool registered = (pf::HandlerRegistry::Register(kTypeName, &table), true);
-  (void)registered;
-  return &table;
+  });
 }
 PF_REGISTER_BEHAVIOUR(UIManager);
 
