@@ -271,7 +271,12 @@ GLuint App::IconFor(std::string_view name) {
   GLuint id = 0;
   int size = key.find("Dial") != std::string::npos || key.find("Needle") != std::string::npos ? 512 : 192;
   std::vector<uint8_t> px = IconPixels(key, size);
-  if (!px.empty()) id = MakeTexture(size, size, px, false, true);
+  if (!px.empty()) {
+    id = MakeTexture(size, size, px, false, true);
+    // Icons are shown at about the size they are drawn: the nearest mip level is sharp
+    // enough, and blending two levels would double the texture work of every icon pixel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  }
   return icons_[key] = id;
 }
 
@@ -429,7 +434,6 @@ void App::Draw(pf::World& w) {
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (++n % 100 == 0) std::cerr << "arena " << total / n * 1000 << " ms\n";
   }
-  if (std::getenv("EXP_NOUI")) return;
   ui_.Begin(drawableW_, drawableH_, box);
   ui_.DrawLabels(labels);
   std::vector<UiNode> nodes = CollectUi(w);

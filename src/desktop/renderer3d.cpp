@@ -49,7 +49,7 @@ void main() {
   gl_Position = u_viewProj * w;
 })";
 
-const char* kLitFs = R"(#version 300 es
+const char* kLitFs = R"(
 precision mediump float;
 in highp vec3 v_world;
 in vec3 v_normal;
@@ -58,7 +58,6 @@ in vec3 v_diffuse;
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform int u_unlit;
-uniform int u_hasTex;
 uniform sampler2D u_tex;
 uniform highp float u_texScale;
 uniform highp vec3 u_sunDir;
@@ -71,13 +70,15 @@ out vec4 o;
 void main() {
   vec3 n = normalize(v_normal);
   vec4 base = u_color * v_color;
-  if (u_hasTex == 1) {
+#ifdef TEXTURED
+  {
     // One planar projection, picked by the face's main axis: one texture fetch a pixel.
     vec3 an = abs(n);
     highp vec3 p = v_world * u_texScale;
     highp vec2 uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
     base *= texture(u_tex, uv);
   }
+#endif
   vec3 c;
   highp vec3 toEye = u_eye - v_world;
   highp float dist = length(toEye);
@@ -263,23 +264,11 @@ Renderer3D::~Renderer3D() {
 }
 
 bool Renderer3D::Init(std::string& error) {
-  const char* simple = R"(#version 300 es
-precision mediump float;
-in vec4 v_color;
-in vec3 v_diffuse;
-uniform vec4 u_color;
-out vec4 o;
-void main() { o = vec4(u_color.rgb * v_color.rgb * v_diffuse, 1.0); })";
-  std::string fs = kLitFs;
-  auto rep = [&fs](const char* a, const char* b) { auto at = fs.find(a); if (at != std::string::npos) fs.replace(at, std::string(a).size(), b); };
-  const char* e = std::getenv("EXP_DROP");
-  std::string drop = e ? e : "";
-  if (drop.find('t') != std::string::npos) rep("base *= texture(u_tex, uv);", "base *= vec4(uv.x, uv.y, 0.5, 1.0);");
-  if (drop.find('s') != std::string::npos) rep("c = base.rgb * v_diffuse + u_sunColor * spec + rim * u_skyTop * 0.8;", "c = base.rgb * v_diffuse;");
-  if (drop.find('f') != std::string::npos) rep("c = mix(c, u_fog, clamp(f / (1.0 + f), 0.0, 0.85));", "");
-  if (drop.find('b') != std::string::npos) rep("if (u_hasTex == 1) {", "{");
-  litProgram_ = CompileProgram(kLitVs, std::getenv("EXP_SIMPLEFS") ? simple : fs.c_str(), error);
-  skyProgram_ = litProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
+  const std::string plain = std::string("#version 300 es\n") + kLitFs;
+  const std::string textured = std::string("#version 300 es\n#define TEXTURED\n") + kLitFs;
+  litProgram_ = CompileProgram(kLitVs, plain.c_str(), error);
+  litTexturedProgram_ = litProgram_ ? CompileProgram(kLitVs, textured.c_str(), error) : 0;
+  skyProgram_ = litTexturedProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
   particleProgram_ = skyProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
   if (!particleProgram_) return false;
   glGenVertexArrays(1, &skyVao_);
@@ -397,7 +386,7 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
       float scale = std::max({pf::Length(model.TransformDir({1, 0, 0})), pf::Length(model.TransformDir({0, 1, 0})),
                               pf::Length(model.TransformDir({0, 0, 1}))});
       if (!view.Sees(centre, g->radius * scale)) continue;
-      float depth = pf::Length(centre - view.eye) + (std::getenv("EXP_FAR") ? g->radius * scale : 0.0f);
+      float depth = pf::Length(centre - view.eye);
       (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth});
     } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
       EmitParticles(*pe, model, view);
@@ -454,27 +443,38 @@ void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky) {
 
 void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings,
                             bool blended) {
-  glUseProgram(litProgram_);
-  GLuint p = litProgram_;
-  glUniformMatrix4fv(glGetUniformLocation(p, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
-  glUniform3f(glGetUniformLocation(p, "u_sunDir"), lightDir_.x, lightDir_.y, lightDir_.z);
-  SetVec3(p, "u_sunColor", sunColor_);
-  SetVec3(p, "u_ambient", settings.ambient);
   pf::Color top = settings.skybox ? settings.skybox->top : pf::Color{0.5f, 0.55f, 0.7f, 1};
   pf::Color ground = settings.skybox ? settings.skybox->bottom : pf::Color{0.2f, 0.18f, 0.16f, 1};
   // The sky's own top can be nearly black at night: keep some fill light so the fighters read.
   top = LerpColor(top, {0.6f, 0.65f, 0.8f, 1}, 0.45f);
   ground = LerpColor(ground, {0.35f, 0.3f, 0.28f, 1}, 0.5f);
-  SetVec3(p, "u_skyTop", top);
-  SetVec3(p, "u_ground", ground);
-  glUniform3f(glGetUniformLocation(p, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
-  SetVec3(p, "u_fog", fogColor_);
-  glUniform1f(glGetUniformLocation(p, "u_fogDensity"), 0.012f);
-  glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
-  GLint uModel = glGetUniformLocation(p, "u_model"), uNormal = glGetUniformLocation(p, "u_normalMat");
-  GLint uColor = glGetUniformLocation(p, "u_color"), uEmission = glGetUniformLocation(p, "u_emission");
-  GLint uUnlit = glGetUniformLocation(p, "u_unlit"), uHasTex = glGetUniformLocation(p, "u_hasTex");
-  GLint uTexScale = glGetUniformLocation(p, "u_texScale");
+  struct Locations {
+    GLuint program;
+    GLint model, normal, color, emission, unlit;
+  } programs[2];
+  for (int k = 0; k < 2; ++k) {
+    GLuint p = k == 0 ? litProgram_ : litTexturedProgram_;
+    glUseProgram(p);
+    glUniformMatrix4fv(glGetUniformLocation(p, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(glGetUniformLocation(p, "u_sunDir"), lightDir_.x, lightDir_.y, lightDir_.z);
+    SetVec3(p, "u_sunColor", sunColor_);
+    SetVec3(p, "u_ambient", settings.ambient);
+    SetVec3(p, "u_skyTop", top);
+    SetVec3(p, "u_ground", ground);
+    glUniform3f(glGetUniformLocation(p, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
+    SetVec3(p, "u_fog", fogColor_);
+    glUniform1f(glGetUniformLocation(p, "u_fogDensity"), 0.012f);
+    glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
+    // One texture repeat every four units of the arena.
+    glUniform1f(glGetUniformLocation(p, "u_texScale"), 0.25f);
+    programs[k] = {p,
+                   glGetUniformLocation(p, "u_model"),
+                   glGetUniformLocation(p, "u_normalMat"),
+                   glGetUniformLocation(p, "u_color"),
+                   glGetUniformLocation(p, "u_emission"),
+                   glGetUniformLocation(p, "u_unlit")};
+  }
+  const Locations* current = nullptr;
   if (blended) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -494,23 +494,24 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
   }
   for (const Draw& d : draws) {
     if (count) indices += d.mesh->count, ++calls;
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, d.model.m);
+    const Locations* want = &programs[d.material->mainTexture ? 1 : 0];
+    if (want != current) {
+      glUseProgram(want->program);
+      current = want;
+      last = nullptr;
+    }
+    glUniformMatrix4fv(current->model, 1, GL_FALSE, d.model.m);
     float nm[9];
     d.model.NormalMatrix(nm);
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, nm);
+    glUniformMatrix3fv(current->normal, 1, GL_FALSE, nm);
     if (d.material != last) {
       const pf::Material& m = *d.material;
-      glUniform4f(uColor, m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform3f(uEmission, m.emission.r * m.emission.a, m.emission.g * m.emission.a, m.emission.b * m.emission.a);
-      glUniform1i(uUnlit, m.unlit ? 1 : 0);
+      glUniform4f(current->color, m.color.r, m.color.g, m.color.b, m.color.a);
+      glUniform3f(current->emission, m.emission.r * m.emission.a, m.emission.g * m.emission.a, m.emission.b * m.emission.a);
+      glUniform1i(current->unlit, m.unlit ? 1 : 0);
       if (m.mainTexture) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
-        glUniform1i(uHasTex, 1);
-        // One texture repeat every four units of the arena.
-        glUniform1f(uTexScale, 0.25f);
-      } else {
-        glUniform1i(uHasTex, 0);
       }
       last = d.material;
     }
@@ -742,8 +743,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
-  if (!std::getenv("EXP_NOMESH")) DrawMeshes(opaque, view, settings, false);
-  if (!std::getenv("EXP_NOSKY")) DrawSky(view, settings.skybox.get());
+  DrawMeshes(opaque, view, settings, false);
+  DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawMeshes(blended, view, settings, true);

@@ -94,6 +94,9 @@ class Renderer3D {
   void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);
 
   GLuint litProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  // The lit shader again, with the texture: the rasteriser runs both sides of a branch, so
+  // plain meshes get a program that never samples.
+  GLuint litTexturedProgram_ = 0;
   GLuint skyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const pf::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const pf::Texture*, GpuTexture> textures_;

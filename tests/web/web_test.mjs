@@ -82,11 +82,14 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
   await TapElement(page, 'main');
   await WaitFor(page, 'active', 'TapArea', true, 30);
   const before = await Query(page, 'text', 'aHealth');
-  await TapElement(page, 'TapArea');
-  await page.waitForFunction(() => true);
-  // The punch lands a second or so later and the opponent's health drops.
-  const end = Date.now() + 15000;
-  while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < end) await page.waitForTimeout(100);
+  // As a player does: tap until a punch lands. A tap in the first half second of
+  // the match is lost by design, and a tap with the needle at an end deals 0.
+  const end = Date.now() + 30000;
+  while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < end) {
+    await TapElement(page, 'TapArea');
+    const landed = Date.now() + 1500;
+    while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < landed) await page.waitForTimeout(100);
+  }
   assert.notEqual(await Query(page, 'text', 'aHealth'), before, 'the punch did no damage');
 
   // Punch on every turn of ours until the match ends.
