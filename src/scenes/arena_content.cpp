@@ -9,6 +9,7 @@
 #include "presentation/camera_controller.h"
 #include "presentation/sound_controller.h"
 #include "scenes/art.h"
+#include "scenes/effects.h"
 #include "scenes/fighter_content.h"
 #include "scenes/hud_content.h"
 #include "scenes/life_content.h"
@@ -25,20 +26,6 @@ pf::Object& Station(pf::World& w, pf::Object& parent, const char* name, pf::Vec3
   return s;
 }
 
-pf::Object& Effect(pf::World& w, pf::Object* parent, std::string name, pf::ParticleEffect::Kind kind, pf::Color a,
-                   pf::Color b, int count, float radius, bool loop) {
-  pf::Object& o = w.CreateObject(std::move(name), parent);
-  auto& p = o.AddComponent<pf::ParticleEffect>();
-  p.kind = kind;
-  p.color = a;
-  p.color2 = b;
-  p.count = count;
-  p.radius = radius;
-  p.loop = loop;
-  p.lifetime = 2.5f;
-  o.SetActive(false);
-  return o;
-}
 
 void BuildSoundController(pf::World& w) {
   // A second controller from a later load stays idle; its sources are never played.
@@ -112,15 +99,20 @@ void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
   gm.skyBoxMaterials = art::Skies();
   gm.EnvironmentTextures = art::ArenaTextures();
   gm.EnvironmentMat = floor;
-  gm.WinParticle = &Effect(w, nullptr, "WinParticle", pf::ParticleEffect::Kind::Confetti, {1, 0.85f, 0.2f, 1},
-                           {0.3f, 0.7f, 1, 1}, 160, 4, true);
+  gm.WinParticle = &InactiveEffect(w, nullptr, "WinParticle",
+                                   {.kind = pf::ParticleEffect::Kind::Confetti, .color = {1, 0.85f, 0.2f, 1},
+                                    .color2 = {0.3f, 0.7f, 1, 1}, .count = 160, .lifetime = 2.5f, .radius = 4, .loop = true});
   gm.WinParticle->transform().SetPosition({0, 6, 0});
   gm.IntroParticles = {
-      &Effect(w, nullptr, "IntroSmoke", pf::ParticleEffect::Kind::Smoke, {0.8f, 0.8f, 0.85f, 1}, {0.5f, 0.5f, 0.55f, 1}, 60, 5, false),
-      &Effect(w, nullptr, "IntroFireworks", pf::ParticleEffect::Kind::Sparks, {1, 0.4f, 0.2f, 1}, {1, 0.9f, 0.3f, 1}, 120, 6, false),
-      &Effect(w, nullptr, "IntroSpotlights", pf::ParticleEffect::Kind::Glow, {1, 1, 0.8f, 1}, {0.6f, 0.8f, 1, 1}, 8, 6, false),
+      &InactiveEffect(w, nullptr, "IntroSmoke",
+                  {.kind = pf::ParticleEffect::Kind::Smoke, .color = {0.8f, 0.8f, 0.85f, 1}, .color2 = {0.5f, 0.5f, 0.55f, 1}, .count = 60, .lifetime = 2.5f, .radius = 5, .loop = false}),
+      &InactiveEffect(w, nullptr, "IntroFireworks",
+                  {.kind = pf::ParticleEffect::Kind::Sparks, .color = {1, 0.4f, 0.2f, 1}, .color2 = {1, 0.9f, 0.3f, 1}, .count = 120, .lifetime = 2.5f, .radius = 6, .loop = false}),
+      &InactiveEffect(w, nullptr, "IntroSpotlights",
+                  {.kind = pf::ParticleEffect::Kind::Glow, .color = {1, 1, 0.8f, 1}, .color2 = {0.6f, 0.8f, 1, 1}, .count = 8, .lifetime = 2.5f, .radius = 6, .loop = false}),
   };
-  cut.effect = &Effect(w, &intro, "IntroFlash", pf::ParticleEffect::Kind::Glow, {1, 0.95f, 0.8f, 1}, {1, 0.7f, 0.3f, 1}, 12, 2, false);
+  cut.effect = &InactiveEffect(w, &intro, "IntroFlash",
+                  {.kind = pf::ParticleEffect::Kind::Glow, .color = {1, 0.95f, 0.8f, 1}, .color2 = {1, 0.7f, 0.3f, 1}, .count = 12, .lifetime = 2.5f, .radius = 2, .loop = false});
 
   pf::Object& damage = w.CreateObject("DamageText");
   damage.transform().SetPosition({0, 4.2f, 0});

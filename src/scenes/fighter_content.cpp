@@ -6,6 +6,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "scenes/art.h"
+#include "scenes/effects.h"
 
 namespace scenes {
 
@@ -128,18 +129,6 @@ std::shared_ptr<pf::AnimatorController> MakeController() {
   return std::make_shared<pf::AnimatorController>(std::move(b.c));
 }
 
-pf::Object& Effect(pf::World& w, pf::Object* parent, std::string name, pf::ParticleEffect::Kind kind, pf::Color c,
-                   int count, float size, float lifetime) {
-  pf::Object& o = w.CreateObject(std::move(name), parent);
-  auto& p = o.AddComponent<pf::ParticleEffect>();
-  p.kind = kind;
-  p.color = c;
-  p.count = count;
-  p.size = size;
-  p.lifetime = lifetime;
-  o.SetActive(false);
-  return o;
-}
 
 const pf::Color kProjectileColors[art::kCharacterCount] = {
     {1, 0.6f, 0.1f, 1}, {0.6f, 0.6f, 0.7f, 1}, {0.3f, 1, 0.3f, 1},  {1, 0.3f, 0.1f, 1},
@@ -184,12 +173,14 @@ Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position,
 
   std::string side = isPlayer ? "Player" : "AI";
   for (int i = 0; i < 3; ++i)
-    c->hitEffects.push_back(pf::Ref<pf::Object>(Effect(w, nullptr, side + "HitSpark" + std::to_string(i + 1),
-                                                       pf::ParticleEffect::Kind::Sparks,
-                                                       i == 1 ? pf::Color{1, 0.9f, 0.3f, 1} : pf::Color{1, 0.5f, 0.2f, 1},
-                                                       24, 0.12f, 0.5f)));
-  c->groundHitParticle = &Effect(w, &o, side + "GroundImpact", pf::ParticleEffect::Kind::Dust, {0.75f, 0.7f, 0.6f, 1}, 40,
-                                 0.35f, 1.2f);
+    c->hitEffects.push_back(pf::Ref<pf::Object>(InactiveEffect(
+        w, nullptr, side + "HitSpark" + std::to_string(i + 1),
+        {.kind = pf::ParticleEffect::Kind::Sparks,
+         .color = i == 1 ? pf::Color{1, 0.9f, 0.3f, 1} : pf::Color{1, 0.5f, 0.2f, 1},
+         .count = 24, .size = 0.12f, .lifetime = 0.5f})));
+  c->groundHitParticle = &InactiveEffect(w, &o, side + "GroundImpact",
+                                         {.kind = pf::ParticleEffect::Kind::Dust, .color = {0.75f, 0.7f, 0.6f, 1},
+                                          .count = 40, .size = 0.35f, .lifetime = 1.2f});
   pf::Object& spawn = w.CreateObject(side + "PowerSpawn", &o);
   spawn.transform().SetLocalPosition({0.3f, 1.5f, 0.9f});
   c->PowerParticlePosition = &spawn;

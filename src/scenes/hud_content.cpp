@@ -11,11 +11,8 @@ namespace scenes {
 
 namespace {
 const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.82f};
-const pf::Color kGold{1, 0.8f, 0.2f, 1};
 const pf::Color kRed{0.85f, 0.2f, 0.2f, 1};
 const pf::Color kBlue{0.2f, 0.5f, 0.95f, 1};
-const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
-const pf::Color kClear{0, 0, 0, 0};
 }  // namespace
 
 Hud BuildHud(pf::World& w, bool versus) {

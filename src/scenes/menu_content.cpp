@@ -9,11 +9,8 @@ namespace scenes {
 
 namespace {
 const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.88f};
-const pf::Color kGold{1, 0.8f, 0.2f, 1};
 const pf::Color kCard{0.15f, 0.17f, 0.25f, 0.95f};
 const pf::Color kBadge{0.9f, 0.25f, 0.3f, 1};
-const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
-const pf::Color kClear{0, 0, 0, 0};
 
 // One item of the upgrade panel: a button card with title, price and video badge. The
 // title and price labels are named after their fields: `item` + "Title", `item` + "Price".

@@ -13,8 +13,6 @@ namespace scenes {
 namespace {
 
 const pf::Color kCard{0.15f, 0.17f, 0.25f, 0.95f};
-const pf::Color kGold{1, 0.8f, 0.2f, 1};
-const pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
 
 // Free first, then dearer along the roster: each new character costs several matches' rewards.
 constexpr int kPrices[art::kCharacterCount] = {0, 500, 800, 1200, 1600, 2000, 2500, 3000};

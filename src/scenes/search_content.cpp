@@ -9,7 +9,6 @@
 namespace scenes {
 
 namespace {
-const pf::Color kGold{1, 0.8f, 0.2f, 1};
 const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.9f};
 }  // namespace
 

@@ -8,6 +8,11 @@
 
 namespace scenes {
 
+// The canvas's shared colours.
+inline constexpr pf::Color kGold{1, 0.8f, 0.2f, 1};
+inline constexpr pf::Color kGreen{0.25f, 0.8f, 0.35f, 1};
+inline constexpr pf::Color kClear{0, 0, 0, 0};
+
 struct Box {
   pf::Vec2 anchor{0.5f, 0.5f};  // where the centre sits in the parent, 0..1
   pf::Vec2 offset{};            // canvas pixels from there
