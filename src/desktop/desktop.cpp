@@ -127,6 +127,7 @@ class App {
   pf::World world_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
+  GLsync frameDone_ = nullptr;  // the last frame sent, until the rasteriser has drawn it
   SDL_AudioDeviceID audio_ = 0;
   SDL_GameController* pad_ = nullptr;
   int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
@@ -156,6 +157,7 @@ class App {
 App::~App() {
   if (pad_) SDL_GameControllerClose(pad_);
   if (audio_) SDL_CloseAudioDevice(audio_);
+  if (frameDone_) glDeleteSync(frameDone_);
   for (auto& [n, t] : icons_) glDeleteTextures(1, &t);
   if (gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
@@ -427,6 +429,8 @@ void App::Draw(pf::World& w) {
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   auto t0 = std::chrono::steady_clock::now();
   renderer_.DrawScene(w, vx, vy, vw, vh, labels);
+  // Sent on its way now: the arena is drawn while the canvas is being laid out.
+  glFlush();
   if (profile) {
     glFinish();
     static double total = 0;
@@ -536,7 +540,6 @@ int App::Run(std::string& error) {
   world_.LoadSceneNow(sceneIndex);
 
   const bool fixedStep = options_.frames > 0;
-  const bool offscreen = SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   double frameSeconds = 0;
@@ -560,10 +563,6 @@ int App::Run(std::string& error) {
     overlays_.Advance(static_cast<float>(dt));
     auto start = Clock::now();
     world_.Frame(dt);
-    if (offscreen) glFinish();  // the offscreen driver never waits, and would queue frames without end
-    double spent = std::chrono::duration<double>(Clock::now() - start).count();
-    frameSeconds += spent;
-    if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);
     clock_ += dt;
     ++frames;
     FeedAudio(static_cast<float>(dt));
@@ -573,6 +572,22 @@ int App::Run(std::string& error) {
       return false;
     }
     SDL_GL_SwapWindow(window_);
+    // The rasteriser draws this frame while the next one is simulated and sent; the frame
+    // before must be done by now. One frame in flight at most: the offscreen driver's swaps
+    // never wait, so without this bound it would queue frames without end.
+    // (The browser paces its frames itself, and may not be waited on.)
+#ifndef __EMSCRIPTEN__
+    GLsync sent = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (frameDone_) {
+      glClientWaitSync(frameDone_, 0, 1'000'000'000);
+      glDeleteSync(frameDone_);
+    }
+    frameDone_ = sent;
+#endif
+    double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    frameSeconds += spent;
+    if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);
     return !lastFrame;
   };
 #ifdef __EMSCRIPTEN__

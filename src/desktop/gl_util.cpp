@@ -112,6 +112,10 @@ void Mat4::NormalMatrix(float out[9]) const {
   float co[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g, -(b * i - c * h), a * i - c * g,
                  -(a * h - b * g), b * f - c * e, -(a * f - c * d), a * e - b * d};
   // co is row-major cofactor matrix C; the inverse transpose is C / det; store column-major.
+  // Only det's sign matters: a mirroring scale must not turn the normals inside out.
+  const float det = a * co[0] + b * co[1] + c * co[2];
+  if (det < 0)
+    for (float& x : co) x = -x;
   out[0] = co[0], out[1] = co[3], out[2] = co[6];
   out[3] = co[1], out[4] = co[4], out[5] = co[7];
   out[6] = co[2], out[7] = co[5], out[8] = co[8];

@@ -24,97 +24,90 @@ precision highp float;
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_emission;  // glow, and a = 1 for a surface that ignores the light
 uniform mat4 u_model;
 uniform mat4 u_viewProj;
 uniform mat3 u_normalMat;
+uniform vec4 u_color;
+uniform float u_texScale;
 uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform vec3 u_ambient;
 uniform vec3 u_skyTop;
 uniform vec3 u_ground;
-out vec3 v_world;
-out vec3 v_normal;
-out vec4 v_color;
-out vec3 v_diffuse;
-void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  vec3 n = normalize(u_normalMat * a_normal);
-  v_normal = n;
-  v_color = a_color;
-  // The sun and the sky-and-ground ambient depend on the normal alone: lit per vertex,
-  // which is exact on the flat floor and walls and smooth enough on the rounded bodies.
-  float wrap = max((dot(n, u_sunDir) + 0.3) / 1.3, 0.0);
-  v_diffuse = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5 + u_sunColor * wrap;
-  gl_Position = u_viewProj * w;
-})";
-
-const char* kLitFs = R"(
-precision mediump float;
-in highp vec3 v_world;
-in vec3 v_normal;
-in vec4 v_color;
-in vec3 v_diffuse;
-uniform vec4 u_color;
-uniform vec3 u_emission;
-uniform int u_unlit;
-uniform sampler2D u_tex;
-uniform highp float u_texScale;
-uniform highp vec3 u_sunDir;
-uniform highp vec3 u_sunColor;
-uniform highp vec3 u_skyTop;
-uniform highp vec3 u_eye;
+uniform vec3 u_eye;
 uniform vec3 u_fog;
 uniform float u_fogDensity;
-out vec4 o;
+out vec4 v_color;   // the surface's colour before its texture
+out vec3 v_light;   // what multiplies the surface: sun, sky and ground
+out vec3 v_add;     // what adds to it: highlight, rim and glow, already fogged
+out vec2 v_uv;
 void main() {
-  vec3 n = normalize(v_normal);
-  vec4 base = u_color * v_color;
-#ifdef TEXTURED
-  {
-    // One planar projection, picked by the face's main axis: one texture fetch a pixel.
-    vec3 an = abs(n);
-    highp vec3 p = v_world * u_texScale;
-    highp vec2 uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
-    base *= texture(u_tex, uv);
-  }
-#endif
-  vec3 c;
-  highp vec3 toEye = u_eye - v_world;
-  highp float dist = length(toEye);
-  if (u_unlit == 1) {
-    c = base.rgb;
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  vec3 n = normalize(u_normalMat * a_normal);
+  // Every light term is taken per vertex: most of the arena is small triangles, where a
+  // pixel's share of the work is what the software rasteriser pays for most.
+  vec3 toEye = u_eye - w.xyz;
+  float dist = length(toEye);
+  float f = dist * u_fogDensity;
+  float fog = clamp(f / (1.0 + f), 0.0, 0.85);
+  v_color = u_color * a_color;
+  if (a_emission.a > 0.5) {
+    v_light = vec3(1.0 - fog);
+    v_add = a_emission.rgb * (1.0 - fog) + u_fog * fog;
   } else {
     vec3 V = toEye / dist;
     float ndl = dot(n, u_sunDir);
+    float wrap = max((ndl + 0.3) / 1.3, 0.0);
+    vec3 diffuse = mix(u_ground, u_skyTop, n.y * 0.5 + 0.5) * u_ambient * 1.5 + u_sunColor * wrap;
     float facing = 1.0 - max(dot(n, V), 0.0);
     float rim = facing * facing * facing * 0.4;
     vec3 H = normalize(u_sunDir + V);
     float sp = max(dot(n, H), 0.0);
     sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ~ the 16th power, without pow()
     float spec = sp * 0.22 * step(0.0, ndl);
-    c = base.rgb * v_diffuse + u_sunColor * spec + rim * u_skyTop * 0.8;
+    v_light = diffuse * (1.0 - fog);
+    v_add = (u_sunColor * spec + rim * u_skyTop * 0.8 + a_emission.rgb) * (1.0 - fog) + u_fog * fog;
   }
-  c += u_emission;
-  float f = dist * u_fogDensity;
-  c = mix(c, u_fog, clamp(f / (1.0 + f), 0.0, 0.85));
-  o = vec4(c, base.a);
+  // One planar projection for the texture, picked by the face's main axis (textured
+  // surfaces are flat-faced, so each face keeps one projection).
+  vec3 an = abs(n);
+  vec3 p = w.xyz * u_texScale;
+  v_uv = an.y > 0.57 ? p.xz : (an.x > an.z ? p.zy : p.xy);
+  gl_Position = u_viewProj * w;
 })";
 
-const char* kSkyVs = R"(#version 300 es
+const char* kLitFs = R"(
+precision mediump float;
+in vec4 v_color;
+in vec3 v_light;
+in vec3 v_add;
+in highp vec2 v_uv;
+uniform sampler2D u_tex;
+out vec4 o;
+void main() {
+  vec4 base = v_color;
+#ifdef TEXTURED
+  base *= texture(u_tex, v_uv);
+#endif
+  o = vec4(base.rgb * v_light + v_add, base.a);
+})";
+
+// The sky is painted once into a map of every direction (longitude across, latitude up),
+// whenever it changes; each frame a dome around the eye shows that map, one texture read a
+// pixel. Painted per pixel every frame, it cost more than the whole arena.
+const char* kSkyBakeVs = R"(#version 300 es
 precision highp float;
 out vec2 v_ndc;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   v_ndc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
 })";
 
-const char* kSkyFs = R"(#version 300 es
+const char* kSkyBakeFs = R"(#version 300 es
 precision highp float;
 in vec2 v_ndc;
-uniform mat4 u_invViewProj;
-uniform vec3 u_eye;
 uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_bottom;
@@ -122,7 +115,6 @@ uniform vec3 u_sunDir;
 uniform vec3 u_sunColor;
 uniform float u_stars;
 uniform float u_clouds;
-uniform float u_time;
 out vec4 o;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 float vnoise(vec2 p) {
@@ -131,8 +123,8 @@ float vnoise(vec2 p) {
   return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
 }
 void main() {
-  vec4 w = u_invViewProj * vec4(v_ndc, 1.0, 1.0);
-  vec3 d = normalize(w.xyz / w.w - u_eye);
+  float lon = v_ndc.x * 3.14159265, lat = v_ndc.y * 1.57079633;
+  vec3 d = vec3(cos(lat) * cos(lon), sin(lat), cos(lat) * sin(lon));
   float h = d.y;
   vec3 c = h > 0.0 ? mix(u_horizon, u_top, pow(clamp(h, 0.0, 1.0), 0.55)) : mix(u_horizon, u_bottom, pow(clamp(-h, 0.0, 1.0), 0.4));
   float s = max(dot(d, u_sunDir), 0.0);
@@ -143,13 +135,34 @@ void main() {
     c += vec3(smoothstep(0.992, 1.0, r)) * u_stars * smoothstep(0.03, 0.3, h);
   }
   if (u_clouds > 0.0 && h > 0.0) {
-    vec2 uv = d.xz / (h + 0.12) * 1.3 + vec2(u_time * 0.02, 0.0);
+    vec2 uv = d.xz / (h + 0.12) * 1.3;
     float n = vnoise(uv) * 0.65 + vnoise(uv * 2.3) * 0.35;
     float k = smoothstep(0.55, 0.85, n) * smoothstep(0.0, 0.25, h) * u_clouds;
     c = mix(c, mix(u_horizon, vec3(1.0), 0.75), k);
   }
   o = vec4(c, 1.0);
 })";
+
+const char* kSkyVs = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 a_dir;
+layout(location = 1) in vec2 a_uv;
+uniform mat4 u_viewProj;
+uniform vec3 u_eye;
+out vec2 v_uv;
+void main() {
+  v_uv = a_uv;
+  gl_Position = u_viewProj * vec4(u_eye + a_dir, 1.0);
+  gl_Position.z = gl_Position.w * 0.99999;  // on the far plane, behind everything
+})";
+
+const char* kSkyFs = R"(#version 300 es
+precision mediump float;
+in highp vec2 v_uv;
+uniform sampler2D u_sky;
+out vec4 o;
+void main() { o = texture(u_sky, v_uv); }
+)";
 
 const char* kParticleVs = R"(#version 300 es
 precision highp float;
@@ -261,6 +274,15 @@ Renderer3D::~Renderer3D() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+  glDeleteTextures(1, &skyTexture_);
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteBuffers(1, &skyVbo_);
+  glDeleteBuffers(1, &skyIbo_);
+  for (Batch& b : batches_) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+  }
 }
 
 bool Renderer3D::Init(std::string& error) {
@@ -269,9 +291,10 @@ bool Renderer3D::Init(std::string& error) {
   litProgram_ = CompileProgram(kLitVs, plain.c_str(), error);
   litTexturedProgram_ = litProgram_ ? CompileProgram(kLitVs, textured.c_str(), error) : 0;
   skyProgram_ = litTexturedProgram_ ? CompileProgram(kSkyVs, kSkyFs, error) : 0;
-  particleProgram_ = skyProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
+  skyBakeProgram_ = skyProgram_ ? CompileProgram(kSkyBakeVs, kSkyBakeFs, error) : 0;
+  particleProgram_ = skyBakeProgram_ ? CompileProgram(kParticleVs, kParticleFs, error) : 0;
   if (!particleProgram_) return false;
-  glGenVertexArrays(1, &skyVao_);
+  BuildSkyDome();
   glGenVertexArrays(1, &particleVao_);
   glGenBuffers(1, &particleVbo_);
   glBindVertexArray(particleVao_);
@@ -289,7 +312,7 @@ bool Renderer3D::Init(std::string& error) {
   return true;
 }
 
-const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) {
+Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) {
   auto it = meshes_.find(mesh.get());
   if (it != meshes_.end()) {
     if (!it->second.source.expired()) return &it->second;
@@ -300,10 +323,7 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
     meshes_.erase(it);
   }
   if (mesh->positions.empty()) return nullptr;
-  struct V {
-    float p[3], n[3];
-    uint8_t c[4];
-  };
+  using V = MeshVertex;
   std::vector<V> verts(mesh->positions.size());
   for (size_t i = 0; i < verts.size(); ++i) {
     pf::Vec3 p = mesh->positions[i];
@@ -313,11 +333,19 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
                 {static_cast<uint8_t>(pf::Clamp01(c.r) * 255), static_cast<uint8_t>(pf::Clamp01(c.g) * 255),
                  static_cast<uint8_t>(pf::Clamp01(c.b) * 255), static_cast<uint8_t>(pf::Clamp01(c.a) * 255)}};
   }
-  std::vector<uint32_t> indices = mesh->indices;
-  if (indices.empty())
+  std::vector<uint32_t> indices;
+  if (mesh->indices.empty())
     for (uint32_t i = 0; i < verts.size(); ++i) indices.push_back(i);
+  // A triangle naming a vertex the mesh does not have would read past the batch: it is dropped.
+  const std::vector<uint32_t>& source = mesh->indices.empty() ? indices : mesh->indices;
+  std::vector<uint32_t> kept;
+  for (size_t i = 0; i + 2 < source.size(); i += 3)
+    if (source[i] < verts.size() && source[i + 1] < verts.size() && source[i + 2] < verts.size())
+      kept.insert(kept.end(), {source[i], source[i + 1], source[i + 2]});
+  indices = std::move(kept);
   GpuMesh g;
   g.source = mesh;
+  g.serial = nextSerial_++;
   pf::Vec3 lo = mesh->positions[0], hi = lo;
   for (const pf::Vec3& p : mesh->positions) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -327,22 +355,29 @@ const Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& 
   g.radius = pf::Length(hi - lo) * 0.5f;
   g.count = static_cast<GLsizei>(indices.size());
   g.winding = Winding(*mesh, indices);
+  g.vertices = std::move(verts);
+  g.indices = std::move(indices);
+  return &(meshes_[mesh.get()] = std::move(g));
+}
+
+void Renderer3D::Upload(GpuMesh& g) {
+  // Only see-through meshes are drawn from their own buffers; opaque ones go into the batches.
+  using V = MeshVertex;
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(V)), g.vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(0));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(12));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, n)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(24));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
   glBindVertexArray(0);
-  return &(meshes_[mesh.get()] = g);
 }
 
 GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {
@@ -380,14 +415,14 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
     }
     if (meshRef) {
       if (!*meshRef || !material) continue;
-      const GpuMesh* g = MeshFor(*meshRef);
+      GpuMesh* g = MeshFor(*meshRef);
       if (!g) continue;
       pf::Vec3 centre = model.TransformPoint(g->centre);
       float scale = std::max({pf::Length(model.TransformDir({1, 0, 0})), pf::Length(model.TransformDir({0, 1, 0})),
                               pf::Length(model.TransformDir({0, 0, 1}))});
       if (!view.Sees(centre, g->radius * scale)) continue;
       float depth = pf::Length(centre - view.eye);
-      (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth});
+      (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth, c.get()});
     } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
       EmitParticles(*pe, model, view);
     } else if (auto* text = dynamic_cast<pf::Text*>(c.get())) {
@@ -415,43 +450,103 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
   for (pf::Object* child : o.children()) Collect(*child, model, view, opaque, blended, labels);
 }
 
+void Renderer3D::BuildSkyDome() {
+  // A unit sphere around the eye, its seam column doubled so the map's longitude runs 0 to 1.
+  constexpr int kSlices = 48, kStacks = 24;
+  struct V {
+    float d[3], uv[2];
+  };
+  std::vector<V> verts;
+  for (int i = 0; i <= kStacks; ++i) {
+    float v = static_cast<float>(i) / kStacks, lat = (v - 0.5f) * pf::kPi;
+    for (int j = 0; j <= kSlices; ++j) {
+      float u = static_cast<float>(j) / kSlices, lon = (u - 0.5f) * 2 * pf::kPi;
+      verts.push_back({{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)}, {u, v}});
+    }
+  }
+  std::vector<uint16_t> indices;
+  for (int i = 0; i < kStacks; ++i)
+    for (int j = 0; j < kSlices; ++j) {
+      auto a = static_cast<uint16_t>(i * (kSlices + 1) + j), b = static_cast<uint16_t>(a + kSlices + 1);
+      indices.insert(indices.end(), {a, b, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 1), b, static_cast<uint16_t>(b + 1)});
+    }
+  skyDomeCount_ = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &skyVao_);
+  glBindVertexArray(skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(V)), verts.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &skyIbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, d)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
+  glBindVertexArray(0);
+}
+
+void Renderer3D::BakeSky(const SkyLook& look) {
+  constexpr int kWidth = 1024, kHeight = 512;
+  if (!skyTexture_) skyTexture_ = MakeTexture(kWidth, kHeight, {}, false, false);
+  GLint previous = 0, viewport[4];
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyTexture_, 0);
+  glViewport(0, 0, kWidth, kHeight);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  const GLuint p = skyBakeProgram_;
+  glUseProgram(p);
+  SetVec3(p, "u_top", look.top);
+  SetVec3(p, "u_horizon", look.horizon);
+  SetVec3(p, "u_bottom", look.bottom);
+  glUniform3f(glGetUniformLocation(p, "u_sunDir"), look.sunDir.x, look.sunDir.y, look.sunDir.z);
+  SetVec3(p, "u_sunColor", look.sun);
+  // Dark skies show stars; bright ones have clouds.
+  float lum = Luma(look.top);
+  glUniform1f(glGetUniformLocation(p, "u_stars"), lum < 0.15f ? 1.0f : 0.0f);
+  glUniform1f(glGetUniformLocation(p, "u_clouds"), lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
+  glBindVertexArray(particleVao_);  // any vertex array: the triangle comes from gl_VertexID
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glDeleteFramebuffers(1, &fbo);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  skyLook_ = look;
+}
+
 void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky) {
-  Mat4 inv;
-  if (!view.viewProj.Invert(inv)) return;
-  pf::Color top{0.2f, 0.25f, 0.4f, 1}, horizon{0.45f, 0.45f, 0.55f, 1}, bottom{0.1f, 0.1f, 0.12f, 1};
-  if (sky) top = sky->top, horizon = sky->horizon, bottom = sky->bottom;
+  SkyLook look;
+  if (sky) look.top = sky->top, look.horizon = sky->horizon, look.bottom = sky->bottom;
+  look.sunDir = sunDir_;
+  look.sun = sunColor_;
+  if (!skyTexture_ || !(look == skyLook_)) BakeSky(look);
   glUseProgram(skyProgram_);
-  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "u_invViewProj"), 1, GL_FALSE, inv.m);
+  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
   glUniform3f(glGetUniformLocation(skyProgram_, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
-  SetVec3(skyProgram_, "u_top", top);
-  SetVec3(skyProgram_, "u_horizon", horizon);
-  SetVec3(skyProgram_, "u_bottom", bottom);
-  glUniform3f(glGetUniformLocation(skyProgram_, "u_sunDir"), sunDir_.x, sunDir_.y, sunDir_.z);
-  SetVec3(skyProgram_, "u_sunColor", sunColor_);
-  // Dark skies show stars; bright ones drift clouds.
-  float lum = Luma(top);
-  glUniform1f(glGetUniformLocation(skyProgram_, "u_stars"), lum < 0.15f ? 1.0f : 0.0f);
-  glUniform1f(glGetUniformLocation(skyProgram_, "u_clouds"), lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
-  glUniform1f(glGetUniformLocation(skyProgram_, "u_time"), static_cast<float>(clock_));
+  glUniform1i(glGetUniformLocation(skyProgram_, "u_sky"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, skyTexture_);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawElements(GL_TRIANGLES, skyDomeCount_, GL_UNSIGNED_SHORT, nullptr);
+  glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }
 
-void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings,
-                            bool blended) {
+Renderer3D::LitPrograms Renderer3D::PrepareLit(const View& view, const pf::RenderSettings& settings) {
   pf::Color top = settings.skybox ? settings.skybox->top : pf::Color{0.5f, 0.55f, 0.7f, 1};
   pf::Color ground = settings.skybox ? settings.skybox->bottom : pf::Color{0.2f, 0.18f, 0.16f, 1};
   // The sky's own top can be nearly black at night: keep some fill light so the fighters read.
   top = LerpColor(top, {0.6f, 0.65f, 0.8f, 1}, 0.45f);
   ground = LerpColor(ground, {0.35f, 0.3f, 0.28f, 1}, 0.5f);
-  struct Locations {
-    GLuint program;
-    GLint model, normal, color, emission, unlit;
-  } programs[2];
+  LitPrograms out;
   for (int k = 0; k < 2; ++k) {
     GLuint p = k == 0 ? litProgram_ : litTexturedProgram_;
     glUseProgram(p);
@@ -467,69 +562,170 @@ void Renderer3D::DrawMeshes(const std::vector<Draw>& draws, const View& view, co
     glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
     // One texture repeat every four units of the arena.
     glUniform1f(glGetUniformLocation(p, "u_texScale"), 0.25f);
-    programs[k] = {p,
-                   glGetUniformLocation(p, "u_model"),
-                   glGetUniformLocation(p, "u_normalMat"),
-                   glGetUniformLocation(p, "u_color"),
-                   glGetUniformLocation(p, "u_emission"),
-                   glGetUniformLocation(p, "u_unlit")};
+    out.program[k] = p;
+    out.model[k] = glGetUniformLocation(p, "u_model");
+    out.normal[k] = glGetUniformLocation(p, "u_normalMat");
+    out.color[k] = glGetUniformLocation(p, "u_color");
   }
-  const Locations* current = nullptr;
-  if (blended) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+  return out;
+}
+
+const std::vector<Renderer3D::BatchVertex>& Renderer3D::Place(const Draw& d) {
+  const pf::Material& m = *d.material;
+  Placed& p = placed_[d.source];
+  p.lastFrame = frame_;
+  auto same = [](pf::Color a, pf::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+  if (p.mesh == d.mesh->serial && std::equal(std::begin(p.model.m), std::end(p.model.m), std::begin(d.model.m)) &&
+      same(p.color, m.color) && same(p.emission, m.emission) && p.unlit == m.unlit)
+    return p.vertices;
+  p.mesh = d.mesh->serial;
+  p.model = d.model;
+  p.color = m.color;
+  p.emission = m.emission;
+  p.unlit = m.unlit;
+  p.vertices.resize(d.mesh->vertices.size());
+  float nm[9];
+  d.model.NormalMatrix(nm);
+  const float* t = d.model.m;
+  auto byte = [](float x) { return static_cast<uint8_t>(pf::Clamp01(x) * 255 + 0.5f); };
+  const float ea = m.emission.a;
+  const uint8_t emission[4] = {byte(m.emission.r * ea), byte(m.emission.g * ea), byte(m.emission.b * ea),
+                               static_cast<uint8_t>(m.unlit ? 255 : 0)};
+  const float tint[4] = {pf::Clamp01(m.color.r) / 255, pf::Clamp01(m.color.g) / 255, pf::Clamp01(m.color.b) / 255,
+                         pf::Clamp01(m.color.a) / 255};
+  for (size_t i = 0; i < p.vertices.size(); ++i) {
+    const MeshVertex& v = d.mesh->vertices[i];
+    BatchVertex& o = p.vertices[i];
+    o.p[0] = t[0] * v.p[0] + t[4] * v.p[1] + t[8] * v.p[2] + t[12];
+    o.p[1] = t[1] * v.p[0] + t[5] * v.p[1] + t[9] * v.p[2] + t[13];
+    o.p[2] = t[2] * v.p[0] + t[6] * v.p[1] + t[10] * v.p[2] + t[14];
+    o.n[0] = nm[0] * v.n[0] + nm[3] * v.n[1] + nm[6] * v.n[2];
+    o.n[1] = nm[1] * v.n[0] + nm[4] * v.n[1] + nm[7] * v.n[2];
+    o.n[2] = nm[2] * v.n[0] + nm[5] * v.n[1] + nm[8] * v.n[2];
+    for (int k = 0; k < 4; ++k) o.c[k] = static_cast<uint8_t>(static_cast<float>(v.c[k]) * tint[k] * 255 + 0.5f);
+    std::copy(std::begin(emission), std::end(emission), o.e);
   }
-  // Faces turned away are dropped before the rasteriser sees them: they are about half of every closed mesh.
-  bool culling = false;
-  // A view drawn upside down (the portraits) or mirrored turns every triangle the other way round.
+  return p.vertices;
+}
+
+void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings) {
+  // Every opaque mesh is moved into world space here and appended to the batch of its
+  // texture and face culling: a handful of draws a frame instead of one a mesh. Each draw
+  // costs the software rasteriser far more than placing a few hundred vertices does.
+  for (Batch& b : batches_) b.vertices.clear(), b.indices.clear();
   const float viewSign = Determinant3(view.view) * view.proj.m[0] * view.proj.m[5];
-  const pf::Material* last = nullptr;
+  for (const Draw& d : draws) {
+    const pf::Material& m = *d.material;
+    const GLuint texture = m.mainTexture ? TextureFor(m.mainTexture) : 0;
+    const float det = Determinant3(d.model);
+    const bool cull = d.mesh->winding != 0;
+    Batch* batch = nullptr;
+    for (Batch& b : batches_)
+      if (b.texture == texture && b.cull == cull) batch = &b;
+    if (!batch) {
+      batch = &batches_.emplace_back();
+      batch->texture = texture;
+      batch->cull = cull;
+    }
+    auto base = static_cast<uint32_t>(batch->vertices.size());
+    const std::vector<BatchVertex>& world = Place(d);
+    batch->vertices.insert(batch->vertices.end(), world.begin(), world.end());
+    // Culled meshes all leave here turning one way in world space, whatever their scale.
+    const bool flip = cull && d.mesh->winding * det < 0;
+    for (size_t i = 0; i + 2 < d.mesh->indices.size(); i += 3) {
+      uint32_t a = d.mesh->indices[i], b = d.mesh->indices[i + 1], c = d.mesh->indices[i + 2];
+      if (flip) std::swap(b, c);
+      batch->indices.insert(batch->indices.end(), {base + a, base + b, base + c});
+    }
+  }
+  const LitPrograms lit = PrepareLit(view, settings);
+  static const Mat4 identity;
+  static const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (Batch& b : batches_) {
+    if (b.indices.empty()) continue;
+    const int k = b.texture ? 1 : 0;
+    glUseProgram(lit.program[k]);
+    glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
+    glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, identity3);
+    glUniform4f(lit.color[k], 1, 1, 1, 1);
+    if (b.texture) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+    }
+    if (b.cull) {
+      glEnable(GL_CULL_FACE);
+      glFrontFace(viewSign > 0 ? GL_CW : GL_CCW);
+    }
+    if (!b.vao) {
+      glGenVertexArrays(1, &b.vao);
+      glGenBuffers(1, &b.vbo);
+      glGenBuffers(1, &b.ibo);
+      glBindVertexArray(b.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+      const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, p)));
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, n)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, c)));
+      glEnableVertexAttribArray(3);
+      glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, e)));
+    } else {
+      glBindVertexArray(b.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(BatchVertex)), b.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indices.size() * 4), b.indices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (b.cull) glDisable(GL_CULL_FACE);
+  }
+  glBindVertexArray(0);
   // DIALBRAWL_PROFILE_DRAW=1 reports what a frame asks of the rasteriser.
   static const bool count = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
-  static long indices = 0, calls = 0, frames = 0;
-  if (count && !blended && ++frames % 100 == 0) {
-    std::fprintf(stderr, "draws %ld, indices %ld a frame\n", calls / 100, indices / 100);
-    indices = calls = 0;
-  }
-  for (const Draw& d : draws) {
-    if (count) indices += d.mesh->count, ++calls;
-    const Locations* want = &programs[d.material->mainTexture ? 1 : 0];
-    if (want != current) {
-      glUseProgram(want->program);
-      current = want;
-      last = nullptr;
+  static long meshes = 0, triangles = 0, frames = 0;
+  if (count) {
+    meshes += static_cast<long>(draws.size());
+    for (const Batch& b : batches_) triangles += static_cast<long>(b.indices.size() / 3);
+    if (++frames % 100 == 0) {
+      std::fprintf(stderr, "opaque meshes %ld, triangles %ld a frame\n", meshes / 100, triangles / 100);
+      meshes = triangles = 0;
     }
-    glUniformMatrix4fv(current->model, 1, GL_FALSE, d.model.m);
+  }
+}
+
+void Renderer3D::DrawBlended(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings) {
+  // See-through meshes are few and drawn back to front, one by one, without writing depth.
+  if (draws.empty()) return;
+  const LitPrograms lit = PrepareLit(view, settings);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  int current = -1;
+  for (const Draw& d : draws) {
+    const pf::Material& m = *d.material;
+    const int k = m.mainTexture ? 1 : 0;
+    if (k != current) glUseProgram(lit.program[k]), current = k;
+    glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, d.model.m);
     float nm[9];
     d.model.NormalMatrix(nm);
-    glUniformMatrix3fv(current->normal, 1, GL_FALSE, nm);
-    if (d.material != last) {
-      const pf::Material& m = *d.material;
-      glUniform4f(current->color, m.color.r, m.color.g, m.color.b, m.color.a);
-      glUniform3f(current->emission, m.emission.r * m.emission.a, m.emission.g * m.emission.a, m.emission.b * m.emission.a);
-      glUniform1i(current->unlit, m.unlit ? 1 : 0);
-      if (m.mainTexture) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
-      }
-      last = d.material;
+    glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, nm);
+    glUniform4f(lit.color[k], m.color.r, m.color.g, m.color.b, m.color.a);
+    glVertexAttrib4f(3, m.emission.r * m.emission.a, m.emission.g * m.emission.a, m.emission.b * m.emission.a, m.unlit ? 1.0f : 0.0f);
+    if (m.mainTexture) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
     }
-    bool cull = !blended && d.mesh->winding != 0;
-    if (cull != culling) {
-      (cull ? glEnable : glDisable)(GL_CULL_FACE);
-      culling = cull;
-    }
-    if (cull) glFrontFace(d.mesh->winding * Determinant3(d.model) * viewSign > 0 ? GL_CW : GL_CCW);
+    if (!d.mesh->vao) Upload(*d.mesh);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
   }
   glBindVertexArray(0);
-  glDisable(GL_CULL_FACE);
-  if (blended) {
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-  }
+  glVertexAttrib4f(3, 0, 0, 0, 0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
 }
 
 void Renderer3D::Quad(const View& view, pf::Vec3 c, float size, float angle, pf::Color col, float shape, bool additive) {
@@ -689,11 +885,11 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
   }
   Collect(root, parent, view, opaque, blended, nullptr);
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
-  DrawMeshes(opaque, view, settings, false);
+  DrawOpaque(opaque, view, settings);
   if (sky) DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-  DrawMeshes(blended, view, settings, true);
+  DrawBlended(blended, view, settings);
 }
 
 void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
@@ -743,14 +939,15 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
-  DrawMeshes(opaque, view, settings, false);
+  DrawOpaque(opaque, view, settings);
   DrawSky(view, settings.skybox.get());
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
-  DrawMeshes(blended, view, settings, true);
+  DrawBlended(blended, view, settings);
   glDisable(GL_DEPTH_TEST);
 
-  // Forget effects that are gone, so their addresses can start fresh.
+  // Forget effects and renderers that are gone, so their addresses can start fresh.
+  if (frame_ % 60 == 0) std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 2; });
   for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
 }
 

@@ -55,12 +55,20 @@ class Renderer3D {
   GLuint TextureFor(const std::shared_ptr<pf::Texture>& texture);
 
  private:
+  struct MeshVertex {
+    float p[3], n[3];
+    uint8_t c[4];
+  };
   struct GpuMesh {
     std::weak_ptr<pf::Mesh> source;
+    // Kept on this side too: opaque meshes are copied into the frame's batches.
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     pf::Vec3 centre;  // bounding sphere, for culling what the camera cannot see
     float radius = 0;
+    uint64_t serial = 0;  // tells a mesh from a later one at the same address
     // +1 when the triangles turn clockwise seen from the side their normals face, -1 the other
     // way, 0 when they disagree (such a mesh is drawn two-sided).
     int winding = 0;
@@ -70,25 +78,58 @@ class Renderer3D {
     GLuint id = 0;
   };
   struct Draw {
-    const GpuMesh* mesh;
+    GpuMesh* mesh;
     Mat4 model;
     const pf::Material* material;
     float depth;
+    const void* source;  // the renderer component, which keeps its world-space copy between frames
   };
   struct Burst {
     uint64_t objectId = 0;
     double start = 0;
     int64_t lastFrame = 0;
   };
+  // A world-space vertex of a batch: its material's colour, glow and light already applied.
+  struct BatchVertex {
+    float p[3], n[3];
+    uint8_t c[4], e[4];
+  };
+  struct Batch {
+    GLuint texture = 0;  // 0: untextured
+    bool cull = false;   // false: two-sided
+    std::vector<BatchVertex> vertices;
+    std::vector<uint32_t> indices;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+  };
+  // The two lit programs (plain, textured) with this view's light set, and their per-draw uniforms.
+  struct LitPrograms {
+    GLuint program[2];
+    GLint model[2], normal[2], color[2];
+  };
   struct ParticleVertex {
     float x, y, z, u, v, r, g, b, a, shape;
   };
 
-  const GpuMesh* MeshFor(const std::shared_ptr<pf::Mesh>& mesh);
+  GpuMesh* MeshFor(const std::shared_ptr<pf::Mesh>& mesh);
+  void Upload(GpuMesh& mesh);
   void Collect(pf::Object& o, const Mat4& parent, const View& view, std::vector<Draw>& opaque,
                std::vector<Draw>& blended, std::vector<Label>* labels);
+  // What the sky's map is painted from; a new look paints it again.
+  struct SkyLook {
+    pf::Color top{0.2f, 0.25f, 0.4f, 1}, horizon{0.45f, 0.45f, 0.55f, 1}, bottom{0.1f, 0.1f, 0.12f, 1}, sun;
+    pf::Vec3 sunDir;
+    bool operator==(const SkyLook& o) const {
+      auto same = [](pf::Color a, pf::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+      return same(top, o.top) && same(horizon, o.horizon) && same(bottom, o.bottom) && same(sun, o.sun) &&
+             sunDir.x == o.sunDir.x && sunDir.y == o.sunDir.y && sunDir.z == o.sunDir.z;
+    }
+  };
+  void BuildSkyDome();
+  void BakeSky(const SkyLook& look);
   void DrawSky(const View& view, const pf::SkyMaterial* sky);
-  void DrawMeshes(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings, bool blended);
+  LitPrograms PrepareLit(const View& view, const pf::RenderSettings& settings);
+  void DrawOpaque(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
+  void DrawBlended(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
   void EmitParticles(pf::ParticleEffect& effect, const Mat4& model, const View& view);
   void FlushParticles(const View& view);
   void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);
@@ -97,10 +138,27 @@ class Renderer3D {
   // The lit shader again, with the texture: the rasteriser runs both sides of a branch, so
   // plain meshes get a program that never samples.
   GLuint litTexturedProgram_ = 0;
+  GLuint skyBakeProgram_ = 0, skyTexture_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLsizei skyDomeCount_ = 0;
+  SkyLook skyLook_;
   GLuint skyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const pf::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const pf::Texture*, GpuTexture> textures_;
   std::unordered_map<const pf::ParticleEffect*, Burst> bursts_;
+  std::vector<Batch> batches_;
+  // A mesh renderer's vertices in world space as last placed: most of the arena stands still,
+  // and what did not move or change colour is copied, not placed again.
+  struct Placed {
+    uint64_t mesh = 0;
+    Mat4 model;
+    pf::Color color, emission;
+    bool unlit = false;
+    int64_t lastFrame = 0;
+    std::vector<BatchVertex> vertices;
+  };
+  std::unordered_map<const void*, Placed> placed_;
+  uint64_t nextSerial_ = 1;
+  const std::vector<BatchVertex>& Place(const Draw& d);
   std::vector<ParticleVertex> additive_, alpha_;
   struct Shadow {
     pf::Vec3 feet;

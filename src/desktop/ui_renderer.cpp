@@ -199,6 +199,14 @@ void UiRenderer::Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::
   Quad(xf, r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c, radius, shade ? 3.0f : 0.0f, 1, soft);
 }
 
+int LadderSize(float pixels) {
+  constexpr float kExact = 28;  // up to this size every pixel size is its own
+  if (pixels <= kExact) return std::max(1, static_cast<int>(std::lround(pixels)));
+  constexpr float kStep = 1.0594631f;  // 2^(1/12)
+  float rung = std::round(std::log(pixels / kExact) / std::log(kStep));
+  return static_cast<int>(std::lround(kExact * std::pow(kStep, rung)));
+}
+
 void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize,
                            bool bold, pf::Color color, pf::Text::Align align, bool outline) {
   if (text.empty() || color.a <= 0.003f || fontSize <= 0) return;
@@ -210,7 +218,11 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   };
   std::vector<uint32_t> all = DecodeUtf8(text);
   std::vector<Line> lines;
-  int px = std::max(4, static_cast<int>(std::lround(fontSize * unitPx)));
+  // Text that grows, shrinks or nears the camera would want new letters every frame: large
+  // sizes are rendered on a ladder of sizes a few percent apart and the letters scaled to fit.
+  const float wanted = std::max(4.0f, fontSize * unitPx);
+  int px = LadderSize(wanted);
+  unitPx *= static_cast<float>(px) / wanted;
   const int smallest = std::max(4, static_cast<int>(px * 0.4f));
   float lineH = 0;
   // Word wrap, then shrink until the block fits its rectangle: long names and
@@ -254,7 +266,7 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
     for (const Line& l : lines) widest = std::max(widest, l.width);
     bool fits = widest <= maxW + 0.5f && static_cast<float>(lines.size()) * lineH <= std::max(r.h * 1.1f, lineH * 1.01f);
     if (fits || px <= smallest) break;
-    px = std::max(smallest, static_cast<int>(px * 0.9f));
+    px = std::max(smallest, LadderSize(static_cast<float>(px) * 0.9f));
   }
   const float ascender = font_->Ascender(bold, px) / unitPx;
   const float blockH = static_cast<float>(lines.size()) * lineH;

@@ -24,6 +24,10 @@ struct SpriteTexture {
   bool rounded = false;     // portraits follow the image's corners
 };
 
+// The pixel size a text wanted at `pixels` is rendered at: its own size when small, else the
+// nearest rung of a ladder a semitone (about 6 %) apart, so moving text reuses its letters.
+int LadderSize(float pixels);
+
 class UiRenderer {
  public:
   ~UiRenderer();

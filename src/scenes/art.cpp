@@ -122,47 +122,49 @@ std::vector<std::shared_ptr<pf::Texture>> ArenaTextures() {
 
 namespace {
 
-// Rows of small spectators on the far tiers, all in one mesh so a full house costs one draw.
-std::shared_ptr<pf::Mesh> FarCrowd(int sideIndex) {
-  static std::shared_ptr<pf::Mesh> meshes[4];
-  if (meshes[sideIndex]) return meshes[sideIndex];
-  meshes[sideIndex] = [sideIndex] {
-    MeshBuilder m;
-    uint32_t seed = 7 + static_cast<uint32_t>(sideIndex) * 7919u;
-    auto rnd = [&seed] {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<float>(seed >> 8) / 16777216.0f;
-    };
-    const pf::Color shirts[6] = {{0.8f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.8f, 1}, {0.9f, 0.8f, 0.2f, 1},
-                                 {0.3f, 0.7f, 0.3f, 1}, {0.85f, 0.85f, 0.85f, 1}, {0.5f, 0.3f, 0.6f, 1}};
-    const pf::Color skins[4] = {{0.95f, 0.75f, 0.6f, 1}, {0.75f, 0.55f, 0.4f, 1}, {0.5f, 0.35f, 0.25f, 1}, {0.35f, 0.6f, 0.3f, 1}};
-    {
-      for (int row = 0; row < 4; ++row) {
-        float dist = 15.0f + static_cast<float>(row) * 1.6f;
-        float y = 0.55f + static_cast<float>(row) * 1.1f;
-        for (int i = 0; i < 22; ++i) {
-          float along = -16 + static_cast<float>(i) * 1.5f + rnd() * 0.5f;
-          pf::Vec3 p;
-          switch (sideIndex) {
-            case 0: p = {along, y, dist}; break;
-            case 1: p = {along, y, -dist}; break;
-            case 2: p = {dist, y, along}; break;
-            default: p = {-dist, y, along}; break;
-          }
-          pf::Color shirt = shirts[static_cast<int>(rnd() * 6) % 6], skin = skins[static_cast<int>(rnd() * 4) % 4];
-          float h = 0.85f + rnd() * 0.3f;
-          m.Box(p + pf::Vec3{0, 0.35f * h, 0}, {0.22f, 0.35f * h, 0.16f}, shirt);
-          m.Sphere(p + pf::Vec3{0, 0.85f * h, 0}, {0.15f, 0.17f, 0.15f}, skin, {}, 6, 4);
-          if (rnd() < 0.35f) {  // an arm in the air
-            float s = rnd() < 0.5f ? -1.0f : 1.0f;
-            m.Box(p + pf::Vec3{0.2f * s, 0.95f * h, 0}, {0.06f, 0.3f, 0.06f}, shirt, pf::Quat::Euler(0, 0, -15 * s));
-          }
-        }
+// Rows of small spectators on the far tiers. Each side is cut into a few blocks, one mesh
+// each: a block costs one draw, and the blocks behind the camera are not drawn at all.
+constexpr int kCrowdBlocks = 3;
+std::shared_ptr<pf::Mesh> FarCrowd(int sideIndex, int block) {
+  static std::shared_ptr<pf::Mesh> meshes[4][kCrowdBlocks];
+  auto& mesh = meshes[sideIndex][block];
+  if (mesh) return mesh;
+  MeshBuilder m;
+  uint32_t seed = 7 + static_cast<uint32_t>(sideIndex) * 7919u + static_cast<uint32_t>(block) * 104729u;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const pf::Color shirts[6] = {{0.8f, 0.2f, 0.2f, 1}, {0.2f, 0.4f, 0.8f, 1}, {0.9f, 0.8f, 0.2f, 1},
+                               {0.3f, 0.7f, 0.3f, 1}, {0.85f, 0.85f, 0.85f, 1}, {0.5f, 0.3f, 0.6f, 1}};
+  const pf::Color skins[4] = {{0.95f, 0.75f, 0.6f, 1}, {0.75f, 0.55f, 0.4f, 1}, {0.5f, 0.35f, 0.25f, 1}, {0.35f, 0.6f, 0.3f, 1}};
+  constexpr int kPerRow = 22;
+  const int first = kPerRow * block / kCrowdBlocks, last = kPerRow * (block + 1) / kCrowdBlocks;
+  for (int row = 0; row < 4; ++row) {
+    float dist = 15.0f + static_cast<float>(row) * 1.6f;
+    float y = 0.55f + static_cast<float>(row) * 1.1f;
+    for (int i = first; i < last; ++i) {
+      float along = -16 + static_cast<float>(i) * 1.5f + rnd() * 0.5f;
+      pf::Vec3 p;
+      switch (sideIndex) {
+        case 0: p = {along, y, dist}; break;
+        case 1: p = {along, y, -dist}; break;
+        case 2: p = {dist, y, along}; break;
+        default: p = {-dist, y, along}; break;
+      }
+      pf::Color shirt = shirts[static_cast<int>(rnd() * 6) % 6], skin = skins[static_cast<int>(rnd() * 4) % 4];
+      float h = 0.85f + rnd() * 0.3f;
+      m.Box(p + pf::Vec3{0, 0.35f * h, 0}, {0.22f, 0.35f * h, 0.16f}, shirt);
+      // Heads a dozen pixels across: a few facets are round enough.
+      m.Sphere(p + pf::Vec3{0, 0.85f * h, 0}, {0.15f, 0.17f, 0.15f}, skin, {}, 6, 3);
+      if (rnd() < 0.35f) {  // an arm in the air
+        float s = rnd() < 0.5f ? -1.0f : 1.0f;
+        m.Box(p + pf::Vec3{0.2f * s, 0.95f * h, 0}, {0.06f, 0.3f, 0.06f}, shirt, pf::Quat::Euler(0, 0, -15 * s));
       }
     }
-    return m.Build("FarCrowd" + std::to_string(sideIndex));
-  }();
-  return meshes[sideIndex];
+  }
+  mesh = m.Build("FarCrowd" + std::to_string(sideIndex) + "." + std::to_string(block));
+  return mesh;
 }
 
 pf::Object& Part(pf::World& w, pf::Object& parent, std::string name, std::shared_ptr<pf::Mesh> mesh,
@@ -245,7 +247,8 @@ void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material
       Part(world, hall, "Lamp", SphereMesh(), lamp, q * pf::Vec3{along + 4, 11.0f, 21.0f}, {0.7f, 0.7f, 0.7f});
     }
   }
-  for (int i = 0; i < 4; ++i) Part(world, hall, "Spectators", FarCrowd(i), crowd, {0, 0, 0}, {1, 1, 1});
+  for (int i = 0; i < 4; ++i)
+    for (int block = 0; block < kCrowdBlocks; ++block) Part(world, hall, "Spectators", FarCrowd(i, block), crowd, {0, 0, 0}, {1, 1, 1});
   // A lighting rig above the ring.
   for (float x : {-4.0f, 4.0f})
     for (float z : {-4.0f, 4.0f}) Part(world, hall, "RigLight", SphereMesh(), lamp, {x, 12, z}, {0.6f, 0.4f, 0.6f});

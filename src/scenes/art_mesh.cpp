@@ -1,9 +1,22 @@
 // Primitive shapes for the procedural art.
 #include "scenes/art_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace art {
+
+namespace {
+
+// The turn that takes +y onto `to` (a unit vector).
+pf::Quat UpTo(pf::Vec3 to) {
+  float d = pf::Dot({0, 1, 0}, to);
+  if (d < -0.9999f) return pf::Quat::AngleAxis(180, {1, 0, 0});
+  if (d > 0.9999f) return {};
+  return pf::Quat::AngleAxis(std::acos(d) * pf::kRad2Deg, pf::Normalize(pf::Cross({0, 1, 0}, to)));
+}
+
+}  // namespace
 
 uint32_t MeshBuilder::Vertex(pf::Vec3 p, pf::Vec3 n, pf::Color c) {
   mesh_.positions.push_back(p);
@@ -31,8 +44,18 @@ void MeshBuilder::Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot)
 }
 
 void MeshBuilder::Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot, int slices, int stacks) {
+  if (slices <= 0) {
+    // Detail by size: an eye needs far fewer triangles than a head to look round.
+    float r = std::max({radii.x, radii.y, radii.z});
+    slices = r >= 0.09f ? 10 : r >= 0.04f ? 8 : 6;
+    stacks = r >= 0.09f ? 6 : r >= 0.04f ? 5 : 4;
+  }
+  Dome(centre, radii, c, rot, slices, stacks, stacks);
+}
+
+void MeshBuilder::Dome(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot, int slices, int stacks, int rows) {
   auto base = static_cast<uint32_t>(mesh_.positions.size());
-  for (int i = 0; i <= stacks; ++i) {
+  for (int i = 0; i <= rows; ++i) {
     float v = static_cast<float>(i) / static_cast<float>(stacks);
     float phi = v * pf::kPi;
     for (int j = 0; j <= slices; ++j) {
@@ -43,11 +66,12 @@ void MeshBuilder::Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat 
     }
   }
   const auto row = static_cast<uint32_t>(slices + 1);
-  for (uint32_t i = 0; i < static_cast<uint32_t>(stacks); ++i)
+  for (uint32_t i = 0; i < static_cast<uint32_t>(rows); ++i)
     for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) {
       uint32_t a = base + i * row + j, b = a + row;
-      Triangle(a, a + 1, b);
-      Triangle(a + 1, b + 1, b);
+      // The rows touching a pole have one real triangle a quad: the other has no area.
+      if (i != 0) Triangle(a, a + 1, b);
+      if (i + 1 != static_cast<uint32_t>(stacks)) Triangle(a + 1, b + 1, b);
     }
 }
 
@@ -75,8 +99,9 @@ void MeshBuilder::Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, 
     Triangle(base + j + 1, base + row + j + 1, base + row + j);
   }
   if (round) {
-    Sphere(a, {ra, ra, ra}, c, {}, slices, 4);
-    Sphere(b, {rb, rb, rb}, c, {}, slices, 4);
+    // Only the outer half of each end cap: the inner half lies inside the tube, unseen.
+    Dome(a, {ra, ra, ra}, c, UpTo(-dir), slices, 4, 2);
+    Dome(b, {rb, rb, rb}, c, UpTo(dir), slices, 4, 2);
   }
 }
 

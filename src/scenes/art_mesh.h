@@ -12,7 +12,8 @@ class MeshBuilder {
  public:
   // Primitives are placed by a centre, a half size (radii) and a rotation.
   void Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot = {});
-  void Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot = {}, int slices = 10, int stacks = 6);
+  // Slices and stacks left at 0 are chosen by the sphere's size.
+  void Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot = {}, int slices = 0, int stacks = 0);
   // A tube from a to b; radius ra at a, rb at b; capped ends, rounded with `round`.
   void Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices = 8, bool round = true);
   void Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices = 8);
@@ -29,6 +30,8 @@ class MeshBuilder {
   // renderer can skip the faces turned away from the camera.
   void Triangle(uint32_t a, uint32_t b, uint32_t c) { mesh_.indices.insert(mesh_.indices.end(), {a, b, c}); }
   uint32_t Vertex(pf::Vec3 p, pf::Vec3 n, pf::Color c);
+  // The first `rows` of a sphere's `stacks`, from its +y pole (all of them: the whole sphere).
+  void Dome(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot, int slices, int stacks, int rows);
   pf::Mesh mesh_;
 };
 
