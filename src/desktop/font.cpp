@@ -115,15 +115,24 @@ void Font::Place(Glyph& g, const std::vector<uint8_t>& coverage) {
     // Full: start over; texts ask again for what they need.
     Reset();
   }
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, penX_, penY_, g.width, g.height, GL_RED, GL_UNSIGNED_BYTE, coverage.data());
+  // Sent with the frame's other new letters just before the canvas is drawn (Commit): the
+  // atlas may still be in use by the frame in flight, and one wait a frame is all it may cost.
+  pending_.push_back({penX_, penY_, g.width, g.height, coverage});
   g.u0 = static_cast<float>(penX_) / kAtlas;
   g.v0 = static_cast<float>(penY_) / kAtlas;
   g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
   g.v1 = static_cast<float>(penY_ + g.height) / kAtlas;
   penX_ += g.width + 1;
   rowHeight_ = std::max(rowHeight_, g.height);
+}
+
+void Font::Commit() {
+  if (pending_.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const Pending& p : pending_)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, GL_RED, GL_UNSIGNED_BYTE, p.coverage.data());
+  pending_.clear();
 }
 
 const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
@@ -184,17 +193,21 @@ const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
   return glyphs_.emplace(key, g).first->second;
 }
 
-float Font::Ascender(bool bold, int pixelSize) {
+const Font::Metrics& Font::MetricsOf(bool bold, int pixelSize) {
+  // Sizing a face runs its hinting program: worth doing once per size, not per text per frame.
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  const int key = pixelSize * 2 + (bold ? 1 : 0);
+  auto it = metrics_.find(key);
+  if (it != metrics_.end()) return it->second;
   FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::clamp(pixelSize, 4, 400)));
-  return static_cast<float>(face->size->metrics.ascender) / 64.0f;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  return metrics_[key] = {static_cast<float>(face->size->metrics.ascender) / 64.0f,
+                          static_cast<float>(face->size->metrics.height) / 64.0f};
 }
 
-float Font::LineHeight(bool bold, int pixelSize) {
-  FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::clamp(pixelSize, 4, 400)));
-  return static_cast<float>(face->size->metrics.height) / 64.0f;
-}
+float Font::Ascender(bool bold, int pixelSize) { return MetricsOf(bold, pixelSize).ascender; }
+
+float Font::LineHeight(bool bold, int pixelSize) { return MetricsOf(bold, pixelSize).lineHeight; }
 
 float Font::Measure(std::string_view utf8, bool bold, int pixelSize) {
   float w = 0;

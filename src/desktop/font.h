@@ -41,6 +41,8 @@ class Font {
   float LineHeight(bool bold, int pixelSize);
   float Measure(std::string_view utf8, bool bold, int pixelSize);
   GLuint texture() const { return texture_; }
+  // Puts the letters made since the last call into the atlas texture.
+  void Commit();
   // True once the atlas was cleared this frame; callers re-fetch glyphs.
   uint64_t generation() const { return generation_; }
 
@@ -50,6 +52,16 @@ class Font {
   bool Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage);
   // Places a bitmap in the atlas and sets the glyph's texture coordinates.
   void Place(Glyph& g, const std::vector<uint8_t>& coverage);
+  struct Pending {
+    int x, y, width, height;
+    std::vector<uint8_t> coverage;
+  };
+  struct Metrics {
+    float ascender, lineHeight;
+  };
+  const Metrics& MetricsOf(bool bold, int pixelSize);
+  std::vector<Pending> pending_;
+  std::unordered_map<int, Metrics> metrics_;
   void* library_ = nullptr;
   void* faces_[2] = {nullptr, nullptr};
   GLuint texture_ = 0;

@@ -102,13 +102,6 @@ void UiRenderer::Begin(int fbWidth, int fbHeight, const Letterbox& box) {
   fbH_ = std::max(1, fbHeight);
   box_ = box;
   canvasToPixels_ = {box.scale, 0, 0, box.scale, box.x, static_cast<float>(fbH_) - box.y - box.h};
-  glViewport(0, 0, fbW_, fbH_);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform2f(glGetUniformLocation(program_, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
-  glUniform1i(glGetUniformLocation(program_, "u_tex"), 0);
   current_ = white_;
 }
 
@@ -121,20 +114,36 @@ void UiRenderer::Use(GLuint texture) {
 }
 
 void UiRenderer::Flush() {
-  if (verts_.empty()) return;
-  glUseProgram(program_);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, current_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts_.size()));
-  glBindVertexArray(0);
-  verts_.clear();
+  // Recorded, not drawn: the whole canvas is sent at End, after its new letters are in the atlas.
+  const size_t first = runs_.empty() ? 0 : runs_.back().first + runs_.back().count;
+  if (verts_.size() > first) runs_.push_back({current_, first, verts_.size() - first});
 }
 
 void UiRenderer::End() {
   Flush();
+  font_->Commit();
+  if (!verts_.empty()) {
+    // Set here, not at Begin: making a sprite's texture on the way (a portrait) draws with other state.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fbW_, fbH_);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_);
+    glUniform2f(glGetUniformLocation(program_, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
+    glUniform1i(glGetUniformLocation(program_, "u_tex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+    for (const Run& r : runs_) {
+      glBindTexture(GL_TEXTURE_2D, r.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
+    }
+    glBindVertexArray(0);
+  }
+  verts_.clear();
+  runs_.clear();
   glDisable(GL_BLEND);
 }
 

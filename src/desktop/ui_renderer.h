@@ -63,6 +63,12 @@ class UiRenderer {
   Font* font_ = nullptr;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, current_ = 0;
   std::vector<Vertex> verts_;
+  // The frame's draws: a texture and the vertices drawn with it.
+  struct Run {
+    GLuint texture;
+    size_t first, count;
+  };
+  std::vector<Run> runs_;
   int fbW_ = 1, fbH_ = 1;
   Letterbox box_;
   Affine2 canvasToPixels_;
