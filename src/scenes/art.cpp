@@ -167,6 +167,26 @@ std::shared_ptr<pf::Mesh> FarCrowd(int sideIndex, int block) {
   return mesh;
 }
 
+// Shapes for the hall's lights and the ropes, seen small or end-on: fewer facets do.
+std::shared_ptr<pf::Mesh> LampMesh() {
+  static auto lamp = [] {
+    MeshBuilder m;
+    m.Sphere({0, 0, 0}, {0.5f, 0.5f, 0.5f}, pf::Color::White(), {}, 10, 6);
+    return m.Build("Lamp");
+  }();
+  return lamp;
+}
+
+std::shared_ptr<pf::Mesh> RopeMesh() {
+  // The ends sit inside the corner posts: an open tube.
+  static auto rope = [] {
+    MeshBuilder m;
+    m.Tube({0, -0.5f, 0}, {0, 0.5f, 0}, 0.5f, 0.5f, pf::Color::White(), 8, false);
+    return m.Build("Rope");
+  }();
+  return rope;
+}
+
 pf::Object& Part(pf::World& w, pf::Object& parent, std::string name, std::shared_ptr<pf::Mesh> mesh,
                  std::shared_ptr<pf::Material> mat, pf::Vec3 at, pf::Vec3 scale, pf::Vec3 euler = {}) {
   pf::Object& o = w.CreateObject(std::move(name), &parent);
@@ -221,8 +241,8 @@ void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material
   // Three ropes on each side.
   for (float y : {0.7f, 1.25f, 1.8f}) {
     for (float s : {-1.0f, 1.0f}) {
-      Part(world, ring, "RopeX", CylinderMesh(), rope, {0, y, 6 * s}, {0.07f, 12, 0.07f}, {0, 0, 90});
-      Part(world, ring, "RopeZ", CylinderMesh(), rope, {6 * s, y, 0}, {0.07f, 12, 0.07f}, {90, 0, 0});
+      Part(world, ring, "RopeX", RopeMesh(), rope, {0, y, 6 * s}, {0.07f, 12, 0.07f}, {0, 0, 90});
+      Part(world, ring, "RopeZ", RopeMesh(), rope, {6 * s, y, 0}, {0.07f, 12, 0.07f}, {90, 0, 0});
     }
   }
   // Steps up to the apron in the red and blue corners.
@@ -244,14 +264,14 @@ void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material
     for (float along : {-12.0f, -4.0f, 4.0f, 12.0f}) {
       Part(world, hall, "Banner", BoxMesh(), banner, q * pf::Vec3{along, 7.5f, 21.4f}, {2.2f, 4.5f, 0.1f}, {0, yaw, 0});
       Part(world, hall, "BannerTrim", BoxMesh(), gold, q * pf::Vec3{along, 9.85f, 21.35f}, {2.5f, 0.25f, 0.12f}, {0, yaw, 0});
-      Part(world, hall, "Lamp", SphereMesh(), lamp, q * pf::Vec3{along + 4, 11.0f, 21.0f}, {0.7f, 0.7f, 0.7f});
+      Part(world, hall, "Lamp", LampMesh(), lamp, q * pf::Vec3{along + 4, 11.0f, 21.0f}, {0.7f, 0.7f, 0.7f});
     }
   }
   for (int i = 0; i < 4; ++i)
     for (int block = 0; block < kCrowdBlocks; ++block) Part(world, hall, "Spectators", FarCrowd(i, block), crowd, {0, 0, 0}, {1, 1, 1});
   // A lighting rig above the ring.
   for (float x : {-4.0f, 4.0f})
-    for (float z : {-4.0f, 4.0f}) Part(world, hall, "RigLight", SphereMesh(), lamp, {x, 12, z}, {0.6f, 0.4f, 0.6f});
+    for (float z : {-4.0f, 4.0f}) Part(world, hall, "RigLight", LampMesh(), lamp, {x, 12, z}, {0.6f, 0.4f, 0.6f});
   Part(world, hall, "Rig", BoxMesh(), post, {0, 12.4f, 0}, {9, 0.15f, 9});
 }
 

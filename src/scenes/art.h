@@ -31,8 +31,10 @@ struct BoneDef {
 const std::vector<BoneDef>& Bones();
 
 // The body of `character` under `parent`: an object named kCharacterNames[character]
-// holding the bone hierarchy, each bone drawn by MeshRenderers.
-pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character);
+// holding the bone hierarchy, each bone drawn by MeshRenderers. A body only ever seen
+// from afar (the audience) is built from coarser shapes.
+enum class Detail { Near, Far };
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail = Detail::Near);
 std::shared_ptr<pf::Avatar> MakeAvatar(int character);
 // The portrait icon of a character; its name contains the body's name ("Icon_Golem").
 std::shared_ptr<pf::Sprite> Icon(int character);

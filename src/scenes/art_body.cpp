@@ -282,25 +282,32 @@ struct BoneMesh {
   pf::Vec3 centre, size;
 };
 
-const std::array<std::map<std::string, BoneMesh>, kCharacterCount>& BodyMeshes() {
-  static const auto meshes = [] {
-    std::array<std::map<std::string, BoneMesh>, kCharacterCount> out;
-    for (int i = 0; i < kCharacterCount; ++i) {
-      Skeleton s = SkeletonOf(kLooks[i]);
-      for (const BoneDef& bone : Bones()) {
-        MeshBuilder m;
-        BonePart(m, kLooks[i], s, bone.name, i);
-        if (m.empty()) continue;
-        pf::Vec3 lo, hi;
-        m.Bounds(lo, hi);
-        pf::Vec3 size{std::max(0.02f, hi.x - lo.x), std::max(0.02f, hi.y - lo.y), std::max(0.02f, hi.z - lo.z)};
-        pf::Vec3 centre = (lo + hi) * 0.5f;
-        out[static_cast<size_t>(i)][bone.name] = {m.Normalized(std::string(kCharacterNames[i]) + "_" + bone.name, centre, size), centre, size};
-      }
+using BodyParts = std::array<std::map<std::string, BoneMesh>, kCharacterCount>;
+
+BodyParts MakeBodyMeshes(Detail detail) {
+  BodyParts out;
+  for (int i = 0; i < kCharacterCount; ++i) {
+    Skeleton s = SkeletonOf(kLooks[i]);
+    for (const BoneDef& bone : Bones()) {
+      MeshBuilder m(detail == Detail::Far);
+      BonePart(m, kLooks[i], s, bone.name, i);
+      if (m.empty()) continue;
+      pf::Vec3 lo, hi;
+      m.Bounds(lo, hi);
+      pf::Vec3 size{std::max(0.02f, hi.x - lo.x), std::max(0.02f, hi.y - lo.y), std::max(0.02f, hi.z - lo.z)};
+      pf::Vec3 centre = (lo + hi) * 0.5f;
+      std::string name = std::string(kCharacterNames[i]) + "_" + bone.name + (detail == Detail::Far ? "Far" : "");
+      out[static_cast<size_t>(i)][bone.name] = {m.Normalized(name, centre, size), centre, size};
     }
-    return out;
-  }();
-  return meshes;
+  }
+  return out;
+}
+
+const BodyParts& BodyMeshes(Detail detail) {
+  static const BodyParts near = MakeBodyMeshes(Detail::Near);
+  if (detail == Detail::Near) return near;
+  static const BodyParts far = MakeBodyMeshes(Detail::Far);
+  return far;
 }
 
 }  // namespace
@@ -323,12 +330,12 @@ pf::Color CharacterTint(int character) {
   return tints[((character % kCharacterCount) + kCharacterCount) % kCharacterCount];
 }
 
-pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character) {
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail) {
   character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
   pf::Object& body = world.CreateObject(kCharacterNames[character], &parent);
   auto material = FlatMaterial(std::string(kCharacterNames[character]) + "Skin", pf::Color::White());
   const Skeleton s = SkeletonOf(kLooks[character]);
-  const auto& meshes = BodyMeshes()[static_cast<size_t>(character)];
+  const auto& meshes = BodyMeshes(detail)[static_cast<size_t>(character)];
   std::map<std::string, pf::Object*> made;
   for (const BoneDef& def : Bones()) {
     pf::Object* p = def.parent ? made[def.parent] : &body;

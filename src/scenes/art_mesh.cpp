@@ -50,6 +50,7 @@ void MeshBuilder::Sphere(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat 
     slices = r >= 0.09f ? 10 : r >= 0.04f ? 8 : 6;
     stacks = r >= 0.09f ? 6 : r >= 0.04f ? 5 : 4;
   }
+  if (coarse_) slices = std::max(5, slices * 2 / 3), stacks = std::max(3, stacks - 2);
   Dome(centre, radii, c, rot, slices, stacks, stacks);
 }
 
@@ -79,6 +80,7 @@ void MeshBuilder::Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, 
   pf::Vec3 axis = b - a;
   float len = pf::Length(axis);
   if (len < 1e-5f) return;
+  if (coarse_) slices = std::max(5, slices * 2 / 3);
   pf::Vec3 dir = axis / len;
   pf::Vec3 ref = std::fabs(dir.y) < 0.9f ? pf::Vec3{0, 1, 0} : pf::Vec3{1, 0, 0};
   pf::Vec3 u = pf::Normalize(pf::Cross(dir, ref)), v = pf::Cross(dir, u);

@@ -10,6 +10,8 @@ namespace art {
 
 class MeshBuilder {
  public:
+  // A coarse builder makes rounder shapes from fewer facets: for what is only seen from afar.
+  explicit MeshBuilder(bool coarse = false) : coarse_(coarse) {}
   // Primitives are placed by a centre, a half size (radii) and a rotation.
   void Box(pf::Vec3 centre, pf::Vec3 half, pf::Color c, pf::Quat rot = {});
   // Slices and stacks left at 0 are chosen by the sphere's size.
@@ -33,6 +35,7 @@ class MeshBuilder {
   // The first `rows` of a sphere's `stacks`, from its +y pole (all of them: the whole sphere).
   void Dome(pf::Vec3 centre, pf::Vec3 radii, pf::Color c, pf::Quat rot, int slices, int stacks, int rows);
   pf::Mesh mesh_;
+  bool coarse_ = false;
 };
 
 }  // namespace art

@@ -117,7 +117,7 @@ pf::Object& Figure(pf::World& w, pf::Object& parent, std::string name, int chara
   o.transform().SetLocalPosition(at);
   o.transform().SetLocalEulerAngles({0, yaw, 0});
   o.transform().SetLocalScale({scale, scale, scale});
-  art::BuildBody(w, o, character % art::kCharacterCount);
+  art::BuildBody(w, o, character % art::kCharacterCount, art::Detail::Far);
   return o;
 }
 
