@@ -205,6 +205,15 @@ void main() {
   o = vec4(v_color.rgb, v_color.a * a);
 })";
 
+// Whether what stands still stays on the GPU between frames. Not in the browser: there the
+// index upload that goes with it stalls each frame until the last one is drawn (measured:
+// 17 frames a second instead of 58), while sending everything again each frame does not.
+#ifdef __EMSCRIPTEN__
+constexpr bool kKeepStill = false;
+#else
+constexpr bool kKeepStill = true;
+#endif
+
 float Rand(uint32_t a, uint32_t b) {
   uint32_t h = a * 2654435761u ^ (b + 0x9e3779b9u + (a << 6) + (a >> 2));
   h ^= h >> 15;
@@ -278,11 +287,12 @@ Renderer3D::~Renderer3D() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &skyVbo_);
   glDeleteBuffers(1, &skyIbo_);
-  for (Batch& b : batches_) {
-    glDeleteVertexArrays(1, &b.vao);
-    glDeleteBuffers(1, &b.vbo);
-    glDeleteBuffers(1, &b.ibo);
-  }
+  for (Batch& b : batches_)
+    for (BatchBuffers* g : {&b.moving, &b.still}) {
+      glDeleteVertexArrays(1, &g->vao);
+      glDeleteBuffers(1, &g->vbo);
+      glDeleteBuffers(1, &g->ibo);
+    }
 }
 
 bool Renderer3D::Init(std::string& error) {
@@ -570,14 +580,19 @@ Renderer3D::LitPrograms Renderer3D::PrepareLit(const View& view, const pf::Rende
   return out;
 }
 
-const std::vector<Renderer3D::BatchVertex>& Renderer3D::Place(const Draw& d) {
+const Renderer3D::Placed& Renderer3D::Place(const Draw& d) {
   const pf::Material& m = *d.material;
   Placed& p = placed_[d.source];
+  const bool newFrame = p.lastFrame != frame_;
   p.lastFrame = frame_;
   auto same = [](pf::Color a, pf::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
   if (p.mesh == d.mesh->serial && std::equal(std::begin(p.model.m), std::end(p.model.m), std::begin(d.model.m)) &&
-      same(p.color, m.color) && same(p.emission, m.emission) && p.unlit == m.unlit)
-    return p.vertices;
+      same(p.color, m.color) && same(p.emission, m.emission) && p.unlit == m.unlit) {
+    if (newFrame) ++p.stillFrames;
+    return p;
+  }
+  ++p.version;
+  p.stillFrames = 0;
   p.mesh = d.mesh->serial;
   p.model = d.model;
   p.color = m.color;
@@ -605,19 +620,69 @@ const std::vector<Renderer3D::BatchVertex>& Renderer3D::Place(const Draw& d) {
     for (int k = 0; k < 4; ++k) o.c[k] = static_cast<uint8_t>(static_cast<float>(v.c[k]) * tint[k] * 255 + 0.5f);
     std::copy(std::begin(emission), std::end(emission), o.e);
   }
-  return p.vertices;
+  return p;
+}
+
+void Renderer3D::SendBatch(BatchBuffers& b, const std::vector<BatchVertex>* vertices) {
+  if (!b.vao) {
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &b.ibo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, p)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, n)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, c)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, e)));
+  }
+  glBindVertexArray(b.vao);
+  if (vertices) {
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices->size() * sizeof(BatchVertex)), vertices->data(),
+                 GL_STREAM_DRAW);
+  }
+  if (b.indices.empty()) return;
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indices.size() * 4), b.indices.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void Renderer3D::KeepStill(Batch& batch) {
+  // The still set grew: its vertices go up again, with those kept from before that are
+  // unchanged (out of view this frame, perhaps), so that turning the camera back costs nothing.
+  std::unordered_map<const void*, Batch::Span> spans;
+  std::vector<BatchVertex> vertices;
+  auto add = [&](const void* source) {
+    auto it = placed_.find(source);
+    if (it == placed_.end() || spans.count(source)) return;
+    spans[source] = {static_cast<uint32_t>(vertices.size()), it->second.version};
+    vertices.insert(vertices.end(), it->second.vertices.begin(), it->second.vertices.end());
+  };
+  for (const auto& [source, span] : batch.stillSpans) {
+    auto it = placed_.find(source);
+    if (it != placed_.end() && it->second.version == span.version) add(source);
+  }
+  for (const void* source : batch.wantStill) add(source);
+  batch.stillSpans = std::move(spans);
+  batch.wantStill.clear();
+  batch.still.indices.clear();
+  SendBatch(batch.still, &vertices);
 }
 
 void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings) {
   // Every opaque mesh is moved into world space here and appended to the batch of its
   // texture and face culling: a handful of draws a frame instead of one a mesh. Each draw
   // costs the software rasteriser far more than placing a few hundred vertices does.
-  for (Batch& b : batches_) b.vertices.clear(), b.indices.clear();
+  for (Batch& b : batches_) b.vertices.clear(), b.moving.indices.clear(), b.still.indices.clear();
   const float viewSign = Determinant3(view.view) * view.proj.m[0] * view.proj.m[5];
   for (const Draw& d : draws) {
     const pf::Material& m = *d.material;
     const GLuint texture = m.mainTexture ? TextureFor(m.mainTexture) : 0;
-    const float det = Determinant3(d.model);
     const bool cull = d.mesh->winding != 0;
     Batch* batch = nullptr;
     for (Batch& b : batches_)
@@ -627,22 +692,34 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
       batch->texture = texture;
       batch->cull = cull;
     }
-    auto base = static_cast<uint32_t>(batch->vertices.size());
-    const std::vector<BatchVertex>& world = Place(d);
-    batch->vertices.insert(batch->vertices.end(), world.begin(), world.end());
+    const Placed& placed = Place(d);
     // Culled meshes all leave here turning one way in world space, whatever their scale.
-    const bool flip = cull && d.mesh->winding * det < 0;
-    for (size_t i = 0; i + 2 < d.mesh->indices.size(); i += 3) {
-      uint32_t a = d.mesh->indices[i], b = d.mesh->indices[i + 1], c = d.mesh->indices[i + 2];
-      if (flip) std::swap(b, c);
-      batch->indices.insert(batch->indices.end(), {base + a, base + b, base + c});
+    const bool flip = cull && d.mesh->winding * Determinant3(d.model) < 0;
+    auto emit = [&](std::vector<uint32_t>& out, uint32_t base) {
+      for (size_t i = 0; i + 2 < d.mesh->indices.size(); i += 3) {
+        uint32_t a = d.mesh->indices[i], b = d.mesh->indices[i + 1], c = d.mesh->indices[i + 2];
+        if (flip) std::swap(b, c);
+        out.insert(out.end(), {base + a, base + b, base + c});
+      }
+    };
+    // Only what has stood still for a second joins: a figure that pauses between moves would
+    // otherwise send the still set up again and again.
+    if (kKeepStill && placed.stillFrames >= 60) {
+      auto it = batch->stillSpans.find(d.source);
+      if (it != batch->stillSpans.end() && it->second.version == placed.version) {
+        emit(batch->still.indices, it->second.first);
+        continue;
+      }
+      batch->wantStill.push_back(d.source);
     }
+    emit(batch->moving.indices, static_cast<uint32_t>(batch->vertices.size()));
+    batch->vertices.insert(batch->vertices.end(), placed.vertices.begin(), placed.vertices.end());
   }
   const LitPrograms lit = PrepareLit(view, settings);
   static const Mat4 identity;
   static const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (Batch& b : batches_) {
-    if (b.indices.empty()) continue;
+    if (b.moving.indices.empty() && b.still.indices.empty()) continue;
     const int k = b.texture ? 1 : 0;
     glUseProgram(lit.program[k]);
     glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
@@ -656,39 +733,24 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
       glEnable(GL_CULL_FACE);
       glFrontFace(viewSign > 0 ? GL_CW : GL_CCW);
     }
-    if (!b.vao) {
-      glGenVertexArrays(1, &b.vao);
-      glGenBuffers(1, &b.vbo);
-      glGenBuffers(1, &b.ibo);
-      glBindVertexArray(b.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
-      const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, p)));
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, n)));
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, c)));
-      glEnableVertexAttribArray(3);
-      glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, e)));
-    } else {
-      glBindVertexArray(b.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-    }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(BatchVertex)), b.vertices.data(),
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indices.size() * 4), b.indices.data(), GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, nullptr);
+    // Moving things first: they stand in front of much of the arena, whose hidden pixels are then skipped.
+    SendBatch(b.moving, &b.vertices);
+    SendBatch(b.still, nullptr);
     if (b.cull) glDisable(GL_CULL_FACE);
   }
+  // Newcomers wait for the next round, at most one every half second.
+  if (frame_ >= stillRound_ + 30) {
+    for (Batch& b : batches_)
+      if (!b.wantStill.empty()) KeepStill(b), stillRound_ = frame_;
+  }
+  for (Batch& b : batches_) b.wantStill.clear();
   glBindVertexArray(0);
   // DIALBRAWL_PROFILE_DRAW=1 reports what a frame asks of the rasteriser.
   static const bool count = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   static long meshes = 0, triangles = 0, frames = 0;
   if (count) {
     meshes += static_cast<long>(draws.size());
-    for (const Batch& b : batches_) triangles += static_cast<long>(b.indices.size() / 3);
+    for (const Batch& b : batches_) triangles += static_cast<long>((b.moving.indices.size() + b.still.indices.size()) / 3);
     if (++frames % 100 == 0) {
       std::fprintf(stderr, "opaque meshes %ld, triangles %ld a frame\n", meshes / 100, triangles / 100);
       meshes = triangles = 0;
@@ -947,7 +1009,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   glDisable(GL_DEPTH_TEST);
 
   // Forget effects and renderers that are gone, so their addresses can start fresh.
-  if (frame_ % 60 == 0) std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 2; });
+  // (Renderers out of view keep theirs a while: the camera swings back.)
+  if (frame_ % 60 == 0) std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 600; });
   for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
 }
 

@@ -94,12 +94,25 @@ class Renderer3D {
     float p[3], n[3];
     uint8_t c[4], e[4];
   };
+  // One batch's vertices on the GPU and the triangles drawn from them this frame.
+  struct BatchBuffers {
+    std::vector<uint32_t> indices;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+  };
   struct Batch {
     GLuint texture = 0;  // 0: untextured
     bool cull = false;   // false: two-sided
+    // What moves is sent again every frame.
     std::vector<BatchVertex> vertices;
-    std::vector<uint32_t> indices;
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    BatchBuffers moving;
+    // What stands still stays on the GPU: only the order of its triangles is sent each frame.
+    struct Span {
+      uint32_t first;
+      uint64_t version;
+    };
+    std::unordered_map<const void*, Span> stillSpans;
+    BatchBuffers still;
+    std::vector<const void*> wantStill;  // still this frame, but not on the GPU yet
   };
   // The two lit programs (plain, textured) with this view's light set, and their per-draw uniforms.
   struct LitPrograms {
@@ -154,11 +167,16 @@ class Renderer3D {
     pf::Color color, emission;
     bool unlit = false;
     int64_t lastFrame = 0;
+    uint64_t version = 0;  // counts the times it was placed anew
+    int stillFrames = 0;   // frames in a row it was found unchanged
     std::vector<BatchVertex> vertices;
   };
   std::unordered_map<const void*, Placed> placed_;
+  int64_t stillRound_ = 0;  // the frame the still set was last sent
   uint64_t nextSerial_ = 1;
-  const std::vector<BatchVertex>& Place(const Draw& d);
+  const Placed& Place(const Draw& d);
+  void SendBatch(BatchBuffers& buffers, const std::vector<BatchVertex>* vertices);
+  void KeepStill(Batch& batch);
   std::vector<ParticleVertex> additive_, alpha_;
   struct Shadow {
     pf::Vec3 feet;

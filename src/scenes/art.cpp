@@ -177,6 +177,16 @@ std::shared_ptr<pf::Mesh> LampMesh() {
   return lamp;
 }
 
+std::shared_ptr<pf::Mesh> GroundMesh() {
+  // The hall's floor, seen only from above.
+  static auto ground = [] {
+    MeshBuilder m;
+    m.Grid({0, 0, 0}, 0.5f, 10, pf::Color::White());
+    return m.Build("Ground");
+  }();
+  return ground;
+}
+
 std::shared_ptr<pf::Mesh> RopeMesh() {
   // The ends sit inside the corner posts: an open tube.
   static auto rope = [] {
@@ -227,7 +237,7 @@ void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material
   // The canvas: its top is the floor the fighters stand on (y = 0).
   Part(world, ring, "RingCanvas", BoxMesh(), floor, {0, -0.05f, 0}, {12, 0.1f, 12});
   Part(world, ring, "RingApron", BoxMesh(), apron, {0, -0.6f, 0}, {12.4f, 1.0f, 12.4f});
-  Part(world, world.CreateObject("Floor", &root), "ArenaFloor", BoxMesh(), ground, {0, -1.15f, 0}, {70, 0.1f, 70});
+  Part(world, world.CreateObject("Floor", &root), "ArenaFloor", GroundMesh(), ground, {0, -1.1f, 0}, {70, 1, 70});
   // Corner posts with their pads, red and blue facing each other across the ring.
   int corner = 0;
   for (float x : {-6.0f, 6.0f})

@@ -120,6 +120,23 @@ void MeshBuilder::Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int sl
   for (uint32_t j = 0; j < static_cast<uint32_t>(slices); ++j) Triangle(centre, centre + 2 + j, centre + 1 + j);
 }
 
+void MeshBuilder::Grid(pf::Vec3 centre, float half, int n, pf::Color c) {
+  auto base = static_cast<uint32_t>(mesh_.positions.size());
+  const auto row = static_cast<uint32_t>(n + 1);
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      float x = -half + 2 * half * static_cast<float>(j) / static_cast<float>(n);
+      float z = -half + 2 * half * static_cast<float>(i) / static_cast<float>(n);
+      Vertex(centre + pf::Vec3{x, 0, z}, {0, 1, 0}, c);
+    }
+  for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i)
+    for (uint32_t j = 0; j < static_cast<uint32_t>(n); ++j) {
+      uint32_t a = base + i * row + j;
+      Triangle(a, a + row, a + 1);
+      Triangle(a + 1, a + row, a + row + 1);
+    }
+}
+
 void MeshBuilder::Bounds(pf::Vec3& lo, pf::Vec3& hi) const {
   lo = {1e9f, 1e9f, 1e9f};
   hi = {-1e9f, -1e9f, -1e9f};

@@ -19,6 +19,8 @@ class MeshBuilder {
   // A tube from a to b; radius ra at a, rb at b; capped ends, rounded with `round`.
   void Tube(pf::Vec3 a, pf::Vec3 b, float ra, float rb, pf::Color c, int slices = 8, bool round = true);
   void Cone(pf::Vec3 base, pf::Vec3 tip, float r, pf::Color c, int slices = 8);
+  // A flat square facing up, cut into n x n quads: lit per vertex, a wide floor needs the corners.
+  void Grid(pf::Vec3 centre, float half, int n, pf::Color c);
 
   bool empty() const { return mesh_.positions.empty(); }
   // Bounds of what was added.

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"DownLeg", [](art::MeshBuilder& m) { m.Tube({0, 0, 0}, {0, -0.4f, 0}, 0.1f, 0.08f, pf::Color::White()); }},
                     Case{"SlantedLimb", [](art::MeshBuilder& m) { m.Tube({0.1f, 0, 0}, {0.3f, -0.2f, 0.1f}, 0.05f, 0.04f, pf::Color::White()); }},
                     Case{"OpenTube", [](art::MeshBuilder& m) { m.Tube({0, 0, 0}, {0, 0, 0.2f}, 0.03f, 0.03f, pf::Color::White(), 6, false); }},
+                    Case{"Grid", [](art::MeshBuilder& m) { m.Grid({0, -1, 0}, 0.5f, 4, pf::Color::White()); }},
                     Case{"Cone", [](art::MeshBuilder& m) { m.Cone({0, 0, 0}, {0, 0.2f, 0.1f}, 0.05f, pf::Color::White()); }}),
     [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
