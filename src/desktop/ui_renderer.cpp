@@ -212,8 +212,11 @@ int LadderSize(float pixels) {
   constexpr float kExact = 28;  // up to this size every pixel size is its own
   if (pixels <= kExact) return std::max(1, static_cast<int>(std::lround(pixels)));
   constexpr float kStep = 1.0594631f;  // 2^(1/12)
+  // Bigger letters are drawn scaled up from this size: a number that pops to fill the screen
+  // would otherwise render (and rim) letters of hundreds of pixels in the frames it grows.
+  constexpr int kLargest = 160;
   float rung = std::round(std::log(pixels / kExact) / std::log(kStep));
-  return static_cast<int>(std::lround(kExact * std::pow(kStep, rung)));
+  return std::min(kLargest, static_cast<int>(std::lround(kExact * std::pow(kStep, rung))));
 }
 
 void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize,

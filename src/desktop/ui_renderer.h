@@ -25,7 +25,8 @@ struct SpriteTexture {
 };
 
 // The pixel size a text wanted at `pixels` is rendered at: its own size when small, else the
-// nearest rung of a ladder a semitone (about 6 %) apart, so moving text reuses its letters.
+// nearest rung of a ladder a semitone (about 6 %) apart, so moving text reuses its letters;
+// never above 160 (larger text is those letters scaled up).
 int LadderSize(float pixels);
 
 class UiRenderer {

@@ -11,8 +11,10 @@ namespace {
 
 TEST(LadderSize, SmallTextKeepsItsSizeAndLargeTextStaysCloseAndSteady) {
   for (float px : {4.0f, 9.0f, 16.0f, 28.0f}) EXPECT_EQ(desktop::LadderSize(px), static_cast<int>(px));
-  for (float px = 29; px < 400; px += 7.3f)
+  for (float px = 29; px < 155; px += 7.3f)
     EXPECT_NEAR(static_cast<float>(desktop::LadderSize(px)) / px, 1.0f, 0.05f) << px;
+  // A number popping to fill the screen is scaled up from letters of a bounded size.
+  EXPECT_EQ(desktop::LadderSize(400), 160);
   // A number that grows from 100 to 200 pixels, half a pixel a frame, is drawn from a dozen sizes of letters.
   std::set<int> sizes;
   for (float px = 100; px <= 200; px += 0.5f) sizes.insert(desktop::LadderSize(px));
