@@ -429,8 +429,6 @@ void App::Draw(pf::World& w) {
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   auto t0 = std::chrono::steady_clock::now();
   renderer_.DrawScene(w, vx, vy, vw, vh, labels);
-  // Sent on its way now: the arena is drawn while the canvas is being laid out.
-  glFlush();
   if (profile) {
     glFinish();
     static double total = 0;

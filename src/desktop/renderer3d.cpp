@@ -283,7 +283,7 @@ Renderer3D::~Renderer3D() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
-  glDeleteTextures(1, &skyTexture_);
+  for (const SkyMap& m : skyMaps_) glDeleteTextures(1, &m.texture);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &skyVbo_);
   glDeleteBuffers(1, &skyIbo_);
@@ -496,17 +496,33 @@ void Renderer3D::BuildSkyDome() {
   glBindVertexArray(0);
 }
 
-void Renderer3D::BakeSky(const SkyLook& look) {
-  constexpr int kWidth = 1024, kHeight = 512;
-  if (!skyTexture_) skyTexture_ = MakeTexture(kWidth, kHeight, {}, false, false);
+GLuint Renderer3D::SkyMapFor(const SkyLook& look, int width) {
+  for (const SkyMap& m : skyMaps_)
+    if (m.width == width && m.look == look) return m.texture;
+  // Kept: the arena's last sky, and the portraits' small backdrops (one per character).
+  const size_t keep = width >= 1024 ? 1 : 10;
+  size_t same = 0;
+  for (const SkyMap& m : skyMaps_) same += m.width == width ? 1 : 0;
+  if (same >= keep) {
+    auto oldest = std::find_if(skyMaps_.begin(), skyMaps_.end(), [width](const SkyMap& m) { return m.width == width; });
+    glDeleteTextures(1, &oldest->texture);
+    skyMaps_.erase(oldest);
+  }
+  GLuint texture = MakeTexture(width, width / 2, {}, false, false);
+  BakeSky(look, texture, width, width / 2);
+  skyMaps_.push_back({look, width, texture});
+  return texture;
+}
+
+void Renderer3D::BakeSky(const SkyLook& look, GLuint texture, int width, int height) {
   GLint previous = 0, viewport[4];
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   glGetIntegerv(GL_VIEWPORT, viewport);
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyTexture_, 0);
-  glViewport(0, 0, kWidth, kHeight);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   const GLuint p = skyBakeProgram_;
@@ -526,21 +542,20 @@ void Renderer3D::BakeSky(const SkyLook& look) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   glDeleteFramebuffers(1, &fbo);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  skyLook_ = look;
 }
 
-void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky) {
+void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky, int detail) {
   SkyLook look;
   if (sky) look.top = sky->top, look.horizon = sky->horizon, look.bottom = sky->bottom;
   look.sunDir = sunDir_;
   look.sun = sunColor_;
-  if (!skyTexture_ || !(look == skyLook_)) BakeSky(look);
+  const GLuint map = SkyMapFor(look, detail);
   glUseProgram(skyProgram_);
   glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
   glUniform3f(glGetUniformLocation(skyProgram_, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
   glUniform1i(glGetUniformLocation(skyProgram_, "u_sky"), 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, skyTexture_);
+  glBindTexture(GL_TEXTURE_2D, map);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -695,10 +710,23 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
     const Placed& placed = Place(d);
     // Culled meshes all leave here turning one way in world space, whatever their scale.
     const bool flip = cull && d.mesh->winding * Determinant3(d.model) < 0;
+    // Faces turned away are dropped here already: a few multiplications a triangle, where the
+    // software rasteriser spends far more on each one it is sent before it finds it turned away.
+    const float ex = view.eye.x, ey = view.eye.y, ez = view.eye.z;
+    const BatchVertex* w = placed.vertices.data();
     auto emit = [&](std::vector<uint32_t>& out, uint32_t base) {
       for (size_t i = 0; i + 2 < d.mesh->indices.size(); i += 3) {
         uint32_t a = d.mesh->indices[i], b = d.mesh->indices[i + 1], c = d.mesh->indices[i + 2];
         if (flip) std::swap(b, c);
+        if (cull) {
+          const float* pa = w[a].p;
+          const float* pb = w[b].p;
+          const float* pc = w[c].p;
+          const float ux = pb[0] - pa[0], uy = pb[1] - pa[1], uz = pb[2] - pa[2];
+          const float vx = pc[0] - pa[0], vy = pc[1] - pa[1], vz = pc[2] - pa[2];
+          const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+          if (nx * (ex - pa[0]) + ny * (ey - pa[1]) + nz * (ez - pa[2]) <= 0) continue;
+        }
         out.insert(out.end(), {base + a, base + b, base + c});
       }
     };
@@ -948,7 +976,8 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
   Collect(root, parent, view, opaque, blended, nullptr);
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
   DrawOpaque(opaque, view, settings);
-  if (sky) DrawSky(view, settings.skybox.get());
+  // A portrait's backdrop is a small, smooth sky: a small map of it does.
+  if (sky) DrawSky(view, settings.skybox.get(), 256);
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawBlended(blended, view, settings);
@@ -1002,7 +1031,7 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).
   std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
   DrawOpaque(opaque, view, settings);
-  DrawSky(view, settings.skybox.get());
+  DrawSky(view, settings.skybox.get(), 1024);
   FlushParticles(view);
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawBlended(blended, view, settings);

@@ -138,8 +138,10 @@ class Renderer3D {
     }
   };
   void BuildSkyDome();
-  void BakeSky(const SkyLook& look);
-  void DrawSky(const View& view, const pf::SkyMaterial* sky);
+  // The map of a look, `width` x width/2 texels, painted when first asked for.
+  GLuint SkyMapFor(const SkyLook& look, int width);
+  void BakeSky(const SkyLook& look, GLuint texture, int width, int height);
+  void DrawSky(const View& view, const pf::SkyMaterial* sky, int detail);
   LitPrograms PrepareLit(const View& view, const pf::RenderSettings& settings);
   void DrawOpaque(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
   void DrawBlended(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
@@ -151,9 +153,14 @@ class Renderer3D {
   // The lit shader again, with the texture: the rasteriser runs both sides of a branch, so
   // plain meshes get a program that never samples.
   GLuint litTexturedProgram_ = 0;
-  GLuint skyBakeProgram_ = 0, skyTexture_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLuint skyBakeProgram_ = 0, skyVbo_ = 0, skyIbo_ = 0;
   GLsizei skyDomeCount_ = 0;
-  SkyLook skyLook_;
+  struct SkyMap {
+    SkyLook look;
+    int width;
+    GLuint texture;
+  };
+  std::vector<SkyMap> skyMaps_;
   GLuint skyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const pf::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const pf::Texture*, GpuTexture> textures_;
