@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace desktop {
@@ -104,7 +105,7 @@ bool Font::Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::v
   return true;
 }
 
-void Font::Place(Glyph& g, const std::vector<uint8_t>& coverage) {
+void Font::Place(Glyph& g, std::vector<uint8_t> coverage) {
   if (g.width <= 0 || g.height <= 0 || g.width >= kAtlas - 2 || g.height >= kAtlas - 2) return;
   if (penX_ + g.width + 1 > kAtlas) {
     penX_ = 1;
@@ -117,7 +118,7 @@ void Font::Place(Glyph& g, const std::vector<uint8_t>& coverage) {
   }
   // Sent with the frame's other new letters just before the canvas is drawn (Commit): the
   // atlas may still be in use by the frame in flight, and one wait a frame is all it may cost.
-  pending_.push_back({penX_, penY_, g.width, g.height, coverage});
+  pending_.push_back({penX_, penY_, g.width, g.height, std::move(coverage)});
   g.u0 = static_cast<float>(penX_) / kAtlas;
   g.v0 = static_cast<float>(penY_) / kAtlas;
   g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
@@ -142,7 +143,7 @@ const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
   if (it != glyphs_.end()) return it->second;
   Glyph g;
   std::vector<uint8_t> coverage;
-  if (Render(bold, pixelSize, codepoint, g, coverage)) Place(g, coverage);
+  if (Render(bold, pixelSize, codepoint, g, coverage)) Place(g, std::move(coverage));
   return glyphs_.emplace(key, g).first->second;
 }
 
@@ -189,7 +190,7 @@ const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
       rim[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
           static_cast<uint8_t>(std::lround((1 - clear) * 255));
     }
-  Place(g, rim);
+  Place(g, std::move(rim));
   return glyphs_.emplace(key, g).first->second;
 }
 

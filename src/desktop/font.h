@@ -51,7 +51,7 @@ class Font {
   // Renders a glyph's coverage (width x height, row 0 at the top) and its metrics.
   bool Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage);
   // Places a bitmap in the atlas and sets the glyph's texture coordinates.
-  void Place(Glyph& g, const std::vector<uint8_t>& coverage);
+  void Place(Glyph& g, std::vector<uint8_t> coverage);
   struct Pending {
     int x, y, width, height;
     std::vector<uint8_t> coverage;

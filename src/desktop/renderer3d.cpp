@@ -1,7 +1,9 @@
-// The arena renderer. Meshes are uploaded once and drawn lit by the sky's sun
-// and a sky-and-ground ambient; textures are mapped in world space (meshes
-// carry no texture coordinates); particles are simulated from their settings
-// and the time since their effect was switched on, so a pause freezes them.
+// The arena renderer. Opaque meshes are placed in world space and drawn in a few
+// batches (see DrawOpaque), lit per vertex by the sky's sun and a sky-and-ground
+// ambient; see-through ones are drawn one by one. Textures are mapped in world
+// space (meshes carry no texture coordinates); the sky is a painted map on a
+// dome; particles are simulated from their settings and the time since their
+// effect was switched on, so a pause freezes them.
 #include "desktop/renderer3d.h"
 
 #include <algorithm>
