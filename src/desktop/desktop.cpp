@@ -55,6 +55,19 @@ namespace desktop {
 
 namespace {
 
+// DIALBRAWL_PROFILE_START=NS prints how long each step of start-up took, for the benchmark's
+// first frame; NS is when the process was launched (date +%s%N), so the first step counts
+// from there.
+void StartMark(const char* what) {
+  static const char* launch = std::getenv("DIALBRAWL_PROFILE_START");
+  if (!launch) return;
+  using namespace std::chrono;
+  static auto last = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launch))));
+  auto now = system_clock::now();
+  std::fprintf(stderr, "start: %-22s %6.1f ms\n", what, duration<double, std::milli>(now - last).count());
+  last = now;
+}
+
 struct Tap {
   float x, y;  // window points
 };
@@ -170,6 +183,7 @@ bool App::OpenWindow(std::string& error) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  StartMark("process to window");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("no window can be opened: ") + SDL_GetError();
     return false;
@@ -201,6 +215,7 @@ bool App::OpenWindow(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 180, 240);
+  StartMark("SDL and window");
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
     error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -210,13 +225,16 @@ bool App::OpenWindow(std::string& error) {
   // Fixed-step runs for tests go as fast as they can; play follows the display.
   SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
   SDL_StopTextInput();
+  StartMark("GL context");
 
   std::string regular, bold;
   Font::DefaultPaths(regular, bold);
   if (!font_.Load(regular, bold, error)) return false;
+  StartMark("font");
   if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
   ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
   ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
+  StartMark("renderers");
   return true;
 }
 
@@ -427,8 +445,11 @@ void App::Draw(pf::World& w) {
   int vx = static_cast<int>(box.x + 0.5f), vw = static_cast<int>(box.w + 0.5f), vh = static_cast<int>(box.h + 0.5f);
   int vy = drawableH_ - static_cast<int>(box.y + 0.5f) - vh;
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
+  static bool first = true;
+  if (first) StartMark("first simulate");
   auto t0 = std::chrono::steady_clock::now();
   renderer_.DrawScene(w, vx, vy, vw, vh, labels);
+  if (first) StartMark("first arena sent");
   if (profile) {
     glFinish();
     static double total = 0;
@@ -443,6 +464,8 @@ void App::Draw(pf::World& w) {
   ui_.DrawItems(overlays_.Items());
   ui_.DrawBars();
   ui_.End();
+  if (first) StartMark("first canvas sent");
+  first = false;
 }
 
 void App::FeedAudio(float seconds) {
@@ -479,8 +502,10 @@ bool App::WriteScreenshot(const std::string& path, std::string& error) {
 int App::Run(std::string& error) {
   if (!OpenWindow(error)) return 1;
   OpenAudio();
+  StartMark("audio");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+  StartMark("gamepads");
 
   if (options_.trace == "-") {
     world_.trace().SetSink(&std::cout);
@@ -496,6 +521,7 @@ int App::Run(std::string& error) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
   scenes::Register(world_, {options_.dev});
+  StartMark("scene registry");
 
   int sceneIndex = 0;
   if (!options_.scene.empty()) {
@@ -535,7 +561,9 @@ int App::Run(std::string& error) {
   world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
   world_.render().posesDrawn = true;
+  StartMark("profile and services");
   world_.LoadSceneNow(sceneIndex);
+  StartMark("scene build");
 
   const bool fixedStep = options_.frames > 0;
   using Clock = std::chrono::steady_clock;
@@ -570,6 +598,7 @@ int App::Run(std::string& error) {
       return false;
     }
     SDL_GL_SwapWindow(window_);
+    if (frames == 1) StartMark("first swap");
     // The rasteriser draws this frame while the next one is simulated and sent; the frame
     // before must be done by now. One frame in flight at most: the offscreen driver's swaps
     // never wait, so without this bound it would queue frames without end.
@@ -583,6 +612,7 @@ int App::Run(std::string& error) {
     }
     frameDone_ = sent;
 #endif
+    if (frames == 1) StartMark("first fence");
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     frameSeconds += spent;
     if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);
@@ -599,6 +629,10 @@ int App::Run(std::string& error) {
   }
 #endif
   if (frameLog) std::fclose(frameLog);
+  if (fixedStep) {
+    glFinish();
+    StartMark("last frame drawn");
+  }
   if (rc != 0) return rc;
   if (fixedStep)
     std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";
