@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "app/runner.h"
@@ -55,16 +56,18 @@ namespace desktop {
 
 namespace {
 
-// DIALBRAWL_PROFILE_START=NS prints how long each step of start-up took, for the benchmark's
-// first frame; NS is when the process was launched (date +%s%N), so the first step counts
-// from there.
+// DIALBRAWL_PROFILE_START=NS prints when each step of start-up ended, for the benchmark's
+// first frame: NS is when the process was launched (date +%s%N). Each line gives the time
+// since the launch and since the step before it on the same thread.
 void StartMark(const char* what) {
-  static const char* launch = std::getenv("DIALBRAWL_PROFILE_START");
-  if (!launch) return;
+  static const char* launchText = std::getenv("DIALBRAWL_PROFILE_START");
+  if (!launchText) return;
   using namespace std::chrono;
-  static auto last = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launch))));
+  static const auto launch = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launchText))));
+  thread_local auto last = launch;
   auto now = system_clock::now();
-  std::fprintf(stderr, "start: %-22s %6.1f ms\n", what, duration<double, std::milli>(now - last).count());
+  std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, duration<double, std::milli>(now - launch).count(),
+               duration<double, std::milli>(now - last).count());
   last = now;
 }
 
@@ -195,11 +198,9 @@ bool App::OpenWindow(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
   int w = 540, h = 960;
-  if (!options_.size.empty() && !ParseSize(options_.size, w, h)) {
-    error = "--size wants WIDTHxHEIGHT, e.g. 540x960, not \"" + options_.size + "\"";
-    return false;
-  }
-  if (options_.size.empty()) {
+  if (!options_.size.empty()) {
+    ParseSize(options_.size, w, h);  // checked before anything started
+  } else {
     // A phone-shaped window that fits the screen it opens on.
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 200 && usable.h < h + 80) {
@@ -500,12 +501,14 @@ bool App::WriteScreenshot(const std::string& path, std::string& error) {
 }
 
 int App::Run(std::string& error) {
+  if (int w, h; !options_.size.empty() && !ParseSize(options_.size, w, h)) {
+    error = "--size wants WIDTHxHEIGHT, e.g. 540x960, not \"" + options_.size + "\"";
+    return 1;
+  }
+#ifdef __EMSCRIPTEN__
+  // The page's profile and services want the canvas up first.
   if (!OpenWindow(error)) return 1;
-  OpenAudio();
-  StartMark("audio");
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
-  StartMark("gamepads");
+#endif
 
   if (options_.trace == "-") {
     world_.trace().SetSink(&std::cout);
@@ -562,8 +565,29 @@ int App::Run(std::string& error) {
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
   world_.render().posesDrawn = true;
   StartMark("profile and services");
+#ifdef __EMSCRIPTEN__
   world_.LoadSceneNow(sceneIndex);
-  StartMark("scene build");
+#else
+  // The scene is built while the window and its GL context open: neither needs the other,
+  // and each takes a good part of start-up. Nothing else touches the world meanwhile.
+  std::thread build([this, sceneIndex] {
+    world_.LoadSceneNow(sceneIndex);
+    StartMark("scene build (beside)");
+    renderer_.Prepare(world_);
+    StartMark("meshes and textures");
+  });
+  bool opened = OpenWindow(error);
+  build.join();
+  if (!opened) return 1;
+#endif
+  // The sound card and the gamepads open once the first frame is on its way: the menu shows
+  // that much sooner, and nothing sounds or rumbles before it anyway.
+  auto openDevices = [this] {
+    OpenAudio();
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+    StartMark("audio and gamepads");
+  };
 
   const bool fixedStep = options_.frames > 0;
   using Clock = std::chrono::steady_clock;
@@ -612,7 +636,7 @@ int App::Run(std::string& error) {
     }
     frameDone_ = sent;
 #endif
-    if (frames == 1) StartMark("first fence");
+    if (frames == 1) openDevices();
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     frameSeconds += spent;
     if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);

@@ -71,9 +71,9 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
   faces_[1] = FT_New_Face(lib, bold.c_str(), 0, &boldFace) ? nullptr : boldFace;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  std::vector<uint8_t> zero(static_cast<size_t>(kAtlas) * kAtlas, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, zero.data());
+  // Left unfilled (clearing 4 MB cost a software renderer several milliseconds at start-up):
+  // every letter is sent with a clear border of one pixel, which is all its filtering reads.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -88,9 +88,19 @@ void Font::Reset() {
   ++generation_;
 }
 
+void* Font::Sized(bool bold, int pixelSize) {
+  // Setting a size runs the face's hinting program: done only when the size changes, since
+  // letters come in runs of one size.
+  const int i = bold && faces_[1] ? 1 : 0;
+  if (faceSizes_[i] != pixelSize) {
+    FT_Set_Pixel_Sizes(static_cast<FT_Face>(faces_[i]), 0, static_cast<FT_UInt>(pixelSize));
+    faceSizes_[i] = pixelSize;
+  }
+  return faces_[i];
+}
+
 bool Font::Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage) {
-  FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  FT_Face face = static_cast<FT_Face>(Sized(bold, pixelSize));
   if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER) != 0) return false;
   FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bm = slot->bitmap;
@@ -118,7 +128,11 @@ void Font::Place(Glyph& g, std::vector<uint8_t> coverage) {
   }
   // Sent with the frame's other new letters just before the canvas is drawn (Commit): the
   // atlas may still be in use by the frame in flight, and one wait a frame is all it may cost.
-  pending_.push_back({penX_, penY_, g.width, g.height, std::move(coverage)});
+  std::vector<uint8_t> bordered(static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2), 0);
+  for (int y = 0; y < g.height; ++y)
+    std::copy_n(coverage.begin() + static_cast<ptrdiff_t>(y) * g.width, g.width,
+                bordered.begin() + static_cast<ptrdiff_t>(y + 1) * (g.width + 2) + 1);
+  pending_.push_back({penX_ - 1, penY_ - 1, g.width + 2, g.height + 2, std::move(bordered)});
   g.u0 = static_cast<float>(penX_) / kAtlas;
   g.v0 = static_cast<float>(penY_) / kAtlas;
   g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
@@ -200,8 +214,7 @@ const Font::Metrics& Font::MetricsOf(bool bold, int pixelSize) {
   const int key = pixelSize * 2 + (bold ? 1 : 0);
   auto it = metrics_.find(key);
   if (it != metrics_.end()) return it->second;
-  FT_Face face = static_cast<FT_Face>(bold && faces_[1] ? faces_[1] : faces_[0]);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  FT_Face face = static_cast<FT_Face>(Sized(bold, pixelSize));
   return metrics_[key] = {static_cast<float>(face->size->metrics.ascender) / 64.0f,
                           static_cast<float>(face->size->metrics.height) / 64.0f};
 }

@@ -64,6 +64,8 @@ class Font {
   std::unordered_map<int, Metrics> metrics_;
   void* library_ = nullptr;
   void* faces_[2] = {nullptr, nullptr};
+  int faceSizes_[2] = {0, 0};  // the pixel size each face is set to, 0 before the first
+  void* Sized(bool bold, int pixelSize);
   GLuint texture_ = 0;
   static constexpr int kAtlas = 2048;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;

@@ -163,44 +163,53 @@ GLuint CompileProgram(const char* vertex, const char* fragment, std::string& err
   return p;
 }
 
-GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps) {
+std::vector<std::vector<uint8_t>> MipChain(int width, int height, std::vector<uint8_t> rgba) {
+  std::vector<std::vector<uint8_t>> levels;
+  levels.push_back(std::move(rgba));
+  for (int w = width, h = height; w > 1 || h > 1;) {
+    const std::vector<uint8_t>& level = levels.back();
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<uint8_t> next(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    auto at = [&](int x, int y, int c) {
+      return level[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) + static_cast<size_t>(std::min(x, w - 1))) * 4 +
+                   static_cast<size_t>(c)];
+    };
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x)
+        for (int c = 0; c < 4; ++c)
+          next[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+              static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) / 4);
+    levels.push_back(std::move(next));
+    w = nw;
+    h = nh;
+  }
+  return levels;
+}
+
+GLuint MakeTexture(int width, int height, const std::vector<std::vector<uint8_t>>& levels, bool repeat) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.empty() ? nullptr : rgba.data());
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const int w = std::max(1, width >> l), h = std::max(1, height >> l);
+    // An empty level is left for the GPU to fill (a sky map is painted into).
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, levels[l].empty() ? nullptr : levels[l].data());
+  }
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmaps) {
-    // The smaller levels are box-filtered here rather than by glGenerateMipmap: a software
-    // rasteriser makes those with a blit shader it has to compile first, a long stall on the
-    // first frame.
-    std::vector<uint8_t> level = rgba, next;
-    int w = width, h = height;
-    for (int l = 1; w > 1 || h > 1; ++l) {
-      int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
-      next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
-      for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x)
-          for (int c = 0; c < 4; ++c) {
-            int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-            int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-            auto at = [&](int px, int py) { return level[(static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4 + static_cast<size_t>(c)]; };
-            next[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
-                static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
-          }
-      glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
-      level.swap(next);
-      w = nw;
-      h = nh;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  } else {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   return t;
+}
+
+GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps) {
+  // The smaller levels are box-filtered on the CPU rather than by glGenerateMipmap: a software
+  // rasteriser makes those with a blit shader it has to compile first, a long stall on the
+  // first frame.
+  if (mipmaps) return MakeTexture(width, height, MipChain(width, height, rgba), repeat);
+  return MakeTexture(width, height, std::vector<std::vector<uint8_t>>(1, rgba), repeat);
 }
 
 }  // namespace desktop

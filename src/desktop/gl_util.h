@@ -31,5 +31,10 @@ struct Mat4 {
 
 GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error);
 GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
+// RGBA pixels and every smaller level down to 1 x 1, each a box filter of the one before;
+// no GL, so it may be made on any thread.
+std::vector<std::vector<uint8_t>> MipChain(int width, int height, std::vector<uint8_t> rgba);
+// A texture from a whole chain, trilinear-ready.
+GLuint MakeTexture(int width, int height, const std::vector<std::vector<uint8_t>>& levels, bool repeat);
 
 }  // namespace desktop

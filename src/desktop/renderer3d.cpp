@@ -14,12 +14,15 @@
 
 #include "desktop/pixels.h"
 #include "platform/animation.h"
+#include "platform/jobs.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
 namespace desktop {
 
 namespace {
+
+constexpr int kTextureSize = 256;  // the side of every pattern texture
 
 const char* kLitVs = R"(#version 300 es
 precision highp float;
@@ -335,6 +338,12 @@ Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) 
     meshes_.erase(it);
   }
   if (mesh->positions.empty()) return nullptr;
+  GpuMesh g = BuildMesh(mesh);
+  g.serial = nextSerial_++;
+  return &(meshes_[mesh.get()] = std::move(g));
+}
+
+Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh) {
   using V = MeshVertex;
   std::vector<V> verts(mesh->positions.size());
   for (size_t i = 0; i < verts.size(); ++i) {
@@ -357,7 +366,6 @@ Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) 
   indices = std::move(kept);
   GpuMesh g;
   g.source = mesh;
-  g.serial = nextSerial_++;
   pf::Vec3 lo = mesh->positions[0], hi = lo;
   for (const pf::Vec3& p : mesh->positions) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -369,7 +377,7 @@ Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) 
   g.winding = Winding(*mesh, indices);
   g.vertices = std::move(verts);
   g.indices = std::move(indices);
-  return &(meshes_[mesh.get()] = std::move(g));
+  return g;
 }
 
 void Renderer3D::Upload(GpuMesh& g) {
@@ -392,6 +400,38 @@ void Renderer3D::Upload(GpuMesh& g) {
   glBindVertexArray(0);
 }
 
+void Renderer3D::Prepare(const pf::World& world) {
+  std::vector<std::shared_ptr<pf::Mesh>> meshes;
+  std::vector<std::shared_ptr<pf::Texture>> textures;
+  // Templates too: what is cloned from them later (effects, projectiles) is ready as well.
+  for (pf::Component* c : world.components()) {
+    const std::shared_ptr<pf::Mesh>* mesh = nullptr;
+    const pf::Material* material = nullptr;
+    if (auto* mr = dynamic_cast<pf::MeshRenderer*>(c)) mesh = &mr->mesh, material = mr->material.get();
+    else if (auto* sk = dynamic_cast<pf::SkinnedMeshRenderer*>(c)) mesh = &sk->sharedMesh, material = sk->material.get();
+    else continue;
+    if (*mesh && !(*mesh)->positions.empty() && !meshes_.contains(mesh->get())) meshes.push_back(*mesh);
+    if (material && material->mainTexture && !textures_.contains(material->mainTexture.get()) &&
+        !prepared_.contains(material->mainTexture.get()))
+      textures.push_back(material->mainTexture);
+  }
+  auto unique = [](auto& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  unique(meshes);
+  unique(textures);
+  for (const auto& m : meshes) {
+    GpuMesh g = BuildMesh(m);
+    g.serial = nextSerial_++;
+    meshes_[m.get()] = std::move(g);
+  }
+  std::vector<std::vector<std::vector<uint8_t>>> levels(textures.size());
+  for (size_t i = 0; i < textures.size(); ++i)
+    levels[i] = MipChain(kTextureSize, kTextureSize, PatternPixels(*textures[i], kTextureSize));
+  for (size_t i = 0; i < textures.size(); ++i) prepared_[textures[i].get()] = {textures[i], std::move(levels[i])};
+}
+
 GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {
   auto it = textures_.find(texture.get());
   if (it != textures_.end()) {
@@ -399,8 +439,13 @@ GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {
     glDeleteTextures(1, &it->second.id);
     textures_.erase(it);
   }
-  constexpr int kSize = 256;
-  GLuint id = MakeTexture(kSize, kSize, PatternPixels(*texture, kSize), true, true);
+  GLuint id = 0;
+  if (auto p = prepared_.find(texture.get()); p != prepared_.end() && !p->second.source.expired()) {
+    id = MakeTexture(kTextureSize, kTextureSize, p->second.levels, true);
+    prepared_.erase(p);
+  } else {
+    id = MakeTexture(kTextureSize, kTextureSize, PatternPixels(*texture, kTextureSize), true, true);
+  }
   // One mip level a pixel, not a blend of two: half the texture work, and the patterns are soft enough not to show the step.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   textures_[texture.get()] = {texture, id};

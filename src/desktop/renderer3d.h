@@ -54,6 +54,12 @@ class Renderer3D {
 
   GLuint TextureFor(const std::shared_ptr<pf::Texture>& texture);
 
+  // Makes, without GL, what the first frame of a freshly built scene needs most: each mesh's
+  // vertex arrays and each texture's pixels and smaller levels, the textures side by side on
+  // the machine's cores. It may run on another thread while the GL context is being made and
+  // Init runs (the two share nothing); nothing else may use the renderer meanwhile.
+  void Prepare(const pf::World& world);
+
  private:
   struct MeshVertex {
     float p[3], n[3];
@@ -124,6 +130,7 @@ class Renderer3D {
   };
 
   GpuMesh* MeshFor(const std::shared_ptr<pf::Mesh>& mesh);
+  static GpuMesh BuildMesh(const std::shared_ptr<pf::Mesh>& mesh);
   void Upload(GpuMesh& mesh);
   void Collect(pf::Object& o, const Mat4& parent, const View& view, std::vector<Draw>& opaque,
                std::vector<Draw>& blended, std::vector<Label>* labels);
@@ -164,6 +171,12 @@ class Renderer3D {
   GLuint skyVao_ = 0, particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const pf::Mesh*, GpuMesh> meshes_;
   std::unordered_map<const pf::Texture*, GpuTexture> textures_;
+  // Pixels made by Prepare, uploaded when the texture is first drawn.
+  struct PreparedTexture {
+    std::weak_ptr<pf::Texture> source;
+    std::vector<std::vector<uint8_t>> levels;
+  };
+  std::unordered_map<const pf::Texture*, PreparedTexture> prepared_;
   std::unordered_map<const pf::ParticleEffect*, Burst> bursts_;
   std::vector<Batch> batches_;
   // A mesh renderer's vertices in world space as last placed: most of the arena stands still,

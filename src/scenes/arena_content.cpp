@@ -40,13 +40,15 @@ void BuildSoundController(pf::World& w) {
   sc.SFX = source("SFX");
   sc.Crowd = source("Crowd");
   sc.falling = source("falling");
-  for (const char* n : {"Punch1", "Punch2", "Punch3", "Punch4"}) sc.Punches.push_back(art::Sound(n));
-  for (const char* n : {"Hit1", "Hit2", "Hit3", "Hit4"}) sc.Hit.push_back(art::Sound(n));
-  sc.Ambiance = art::Sound("Ambience");
-  sc.MatchStartBell = art::Sound("Bell");
-  sc.GameOver = art::Sound("CrowdLose");
-  sc.fallingSound = art::Sound("Fall");
-  sc.GameWin = art::Sound("CrowdWin");
+  auto clips = art::Sounds({"Punch1", "Punch2", "Punch3", "Punch4", "Hit1", "Hit2", "Hit3", "Hit4", "Ambience", "Bell",
+                            "CrowdLose", "Fall", "CrowdWin"});
+  sc.Punches.assign(clips.begin(), clips.begin() + 4);
+  sc.Hit.assign(clips.begin() + 4, clips.begin() + 8);
+  sc.Ambiance = clips[8];
+  sc.MatchStartBell = clips[9];
+  sc.GameOver = clips[10];
+  sc.fallingSound = clips[11];
+  sc.GameWin = clips[12];
 }
 
 }  // namespace

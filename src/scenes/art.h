@@ -72,5 +72,7 @@ pf::Object& Prop(pf::World& world, pf::Object* parent, std::string name, std::sh
 // Synthesized sounds, made once per process and shared: "Bell", "Punch1".."Punch4",
 // "Hit1".."Hit4", "CrowdWin", "CrowdLose", "Fall", "Ambience".
 std::shared_ptr<pf::AudioClip> Sound(std::string_view name);
+// The same for several at once, those not made yet side by side on the machine's cores.
+std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string_view>& names);
 
 }  // namespace art

@@ -2,10 +2,12 @@
 // punches (a whoosh and a thump), hits (a smack with some crunch), the crowd
 // cheering a win or groaning at a loss, the thud of a fall and the hall's
 // murmuring ambience, which loops without a seam.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
 
+#include "platform/jobs.h"
 #include "scenes/art.h"
 
 namespace art {
@@ -185,27 +187,41 @@ std::shared_ptr<pf::AudioClip> Ambience() {
   return c;
 }
 
+std::shared_ptr<pf::AudioClip> Synthesize(const std::string& n) {
+  auto variant = [&](size_t prefix) { return n.size() > prefix ? std::max(0, n[prefix] - '1') : 0; };
+  if (n == "Bell") return Bell();
+  if (n.rfind("Punch", 0) == 0) return Punch(n, variant(5));
+  if (n.rfind("Hit", 0) == 0) return HitSound(n, variant(3));
+  if (n == "CrowdWin") return CrowdWin();
+  if (n == "CrowdLose") return CrowdLose();
+  if (n == "Fall") return Fall();
+  if (n == "Ambience") return Ambience();
+  return Make(n, 0.05f);  // an unknown name is a short silence, not a crash
+}
+
 }  // namespace
 
-std::shared_ptr<pf::AudioClip> Sound(std::string_view name) {
+std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string_view>& names) {
   static std::mutex lock;
   static std::map<std::string, std::shared_ptr<pf::AudioClip>, std::less<>> cache;
+  std::vector<std::string> missing;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    for (std::string_view n : names)
+      if (!cache.contains(n) && std::find(missing.begin(), missing.end(), n) == missing.end()) missing.emplace_back(n);
+  }
+  // Made outside the lock, side by side: a second caller asking for the same sound meanwhile
+  // makes its own copy, and the first one stored wins.
+  std::vector<std::shared_ptr<pf::AudioClip>> made(missing.size());
+  pf::ParallelFor(missing.size(), [&](size_t i) { made[i] = Synthesize(missing[i]); });
   std::lock_guard<std::mutex> hold(lock);
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second;
-  std::string n(name);
-  std::shared_ptr<pf::AudioClip> c;
-  auto variant = [&](size_t prefix) { return n.size() > prefix ? std::max(0, n[prefix] - '1') : 0; };
-  if (n == "Bell") c = Bell();
-  else if (n.rfind("Punch", 0) == 0) c = Punch(n, variant(5));
-  else if (n.rfind("Hit", 0) == 0) c = HitSound(n, variant(3));
-  else if (n == "CrowdWin") c = CrowdWin();
-  else if (n == "CrowdLose") c = CrowdLose();
-  else if (n == "Fall") c = Fall();
-  else if (n == "Ambience") c = Ambience();
-  else c = Make(n, 0.05f);  // an unknown name is a short silence, not a crash
-  cache.emplace(n, c);
-  return c;
+  for (size_t i = 0; i < missing.size(); ++i) cache.emplace(missing[i], made[i]);
+  std::vector<std::shared_ptr<pf::AudioClip>> out;
+  out.reserve(names.size());
+  for (std::string_view n : names) out.push_back(cache.find(n)->second);
+  return out;
 }
+
+std::shared_ptr<pf::AudioClip> Sound(std::string_view name) { return Sounds({name}).front(); }
 
 }  // namespace art
