@@ -14,15 +14,20 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Start to first frame: the game runs one frame and quits; the whole process is timed.
+# Start to first frame: the game runs one frame and quits. The game itself says when that frame
+# was drawn, counted from the launch (DIALBRAWL_PROFILE_START, read before the exec); the whole
+# process, exit included, is timed as well.
 first=()
+whole=()
 for _ in 1 2 3 4 5; do
   t0=$(date +%s%N)
-  "$exe" --profile :memory: --size 720x1280 --frames 1 >/dev/null 2>&1
+  DIALBRAWL_PROFILE_START=$t0 "$exe" --profile :memory: --size 720x1280 --frames 1 >/dev/null 2>"$tmp/start.txt"
   t1=$(date +%s%N)
-  first+=($(( (t1 - t0) / 1000000 )))
+  first+=($(sed -n 's/^start: last frame drawn *at *\([0-9.]*\) ms.*/\1/p' "$tmp/start.txt"))
+  whole+=($(( (t1 - t0) / 1000000 )))
 done
 firstMedian=$(printf '%s\n' "${first[@]}" | sort -n | sed -n 3p)
+wholeMedian=$(printf '%s\n' "${whole[@]}" | sort -n | sed -n 3p)
 
 # A match: 15 seconds of the fixed-step clock, each frame's simulate-and-draw time logged.
 DIALBRAWL_FRAME_LOG="$tmp/frames.txt" /usr/bin/time -v "$exe" --profile :memory: --size 720x1280 --seconds 15 \
@@ -37,7 +42,7 @@ p99=$(sed -n "$(( n * 99 / 100 ))p" "$tmp/sorted.txt")
 max=$(tail -1 "$tmp/sorted.txt")
 over=$(awk '$1 > 33 {c++} END {print c + 0}' "$tmp/sorted.txt")
 
-echo "start to first frame: ${firstMedian} ms (median of 5 runs; target < 150)"
+echo "start to first frame drawn: ${firstMedian} ms (median of 5 runs; target < 150); the whole process, exit included: ${wholeMedian} ms"
 echo "frame (simulate and draw, 720x1280, $(nproc) cores): median ${median} ms, 99th ${p99} ms, max ${max} ms; ${over} of ${n} over 33 ms (target median < 4, none over 33)"
 echo "process CPU over the match, all threads: ${cpuS} s for $(( n + 60 )) frames"
 echo "peak resident memory: $(( peakKb / 1024 )) MB (target < 120)"

@@ -182,25 +182,35 @@ const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
   g.height = src.height + 2 * margin;
   g.left = src.left - margin;
   g.top = src.top + margin;
-  auto at = [&](int x, int y) -> float {
-    if (x < 0 || y < 0 || x >= src.width || y >= src.height) return 0;
-    return coverage[static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(x)] / 255.0f;
-  };
-  auto sample = [&](float x, float y) {
-    float fx = std::floor(x), fy = std::floor(y);
-    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    float tx = x - fx, ty = y - fy;
-    float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * tx;
-    float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * tx;
-    return top + (bottom - top) * ty;
+  // The letter in floats, framed wide enough that every shifted read lands inside.
+  const int pad = 2 * margin + 1, pw = src.width + 2 * pad, ph = src.height + 2 * pad;
+  std::vector<float> a(static_cast<size_t>(pw) * static_cast<size_t>(ph), 0.0f);
+  for (int y = 0; y < src.height; ++y)
+    for (int x = 0; x < src.width; ++x)
+      a[static_cast<size_t>(y + pad) * static_cast<size_t>(pw) + static_cast<size_t>(x + pad)] =
+          coverage[static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(x)] / 255.0f;
+  // A shift is the same for every pixel, so is its bilinear blend: four reads at fixed offsets.
+  struct Shift {
+    ptrdiff_t at;
+    float w00, w10, w01, w11;
   };
   const float dx[8] = {1, -1, 0, 0, 0.7f, -0.7f, 0.7f, -0.7f}, dy[8] = {0, 0, 1, -1, 0.7f, 0.7f, -0.7f, -0.7f};
+  Shift shifts[8];
+  for (int k = 0; k < 8; ++k) {
+    const float ox = -dx[k] * ow, oy = -dy[k] * ow;
+    const float fx = std::floor(ox), fy = std::floor(oy), tx = ox - fx, ty = oy - fy;
+    shifts[k] = {static_cast<ptrdiff_t>(static_cast<int>(fy) - margin + pad) * pw + (static_cast<int>(fx) - margin + pad),
+                 (1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+  }
   std::vector<uint8_t> rim(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) {
+      const float* base = a.data() + static_cast<ptrdiff_t>(y) * pw + x;
       float clear = 1;
-      for (int k = 0; k < 8; ++k)
-        clear *= 1 - 0.85f * sample(static_cast<float>(x - margin) - dx[k] * ow, static_cast<float>(y - margin) - dy[k] * ow);
+      for (const Shift& sh : shifts) {
+        const float* q = base + sh.at;
+        clear *= 1 - 0.85f * (sh.w00 * q[0] + sh.w10 * q[1] + sh.w01 * q[pw] + sh.w11 * q[pw + 1]);
+      }
       rim[static_cast<size_t>(y) * static_cast<size_t>(g.width) + static_cast<size_t>(x)] =
           static_cast<uint8_t>(std::lround((1 - clear) * 255));
     }
