@@ -91,6 +91,11 @@ std::optional<pf::Key> MapKey(SDL_Keycode k) {
   }
 }
 
+// The dial and its needle are drawn big; the other icons at button size.
+int IconSize(std::string_view name) {
+  return name.find("Dial") != std::string_view::npos || name.find("Needle") != std::string_view::npos ? 512 : 192;
+}
+
 bool ParseSize(const std::string& s, int& w, int& h) {
   int a = 0, b = 0;
   char x = 0;
@@ -126,6 +131,7 @@ class App {
 
  private:
   bool OpenWindow(std::string& error);
+  bool LoadContent(int sceneIndex, std::string& error);
   void OpenAudio();
   void OpenController(int index);
   void HandleEvent(const SDL_Event& e, bool& quit);
@@ -228,10 +234,6 @@ bool App::OpenWindow(std::string& error) {
   SDL_StopTextInput();
   StartMark("GL context");
 
-  std::string regular, bold;
-  Font::DefaultPaths(regular, bold);
-  if (!font_.Load(regular, bold, error)) return false;
-  StartMark("font");
   if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
   ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
   ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
@@ -290,15 +292,25 @@ GLuint App::IconFor(std::string_view name) {
   auto it = icons_.find(key);
   if (it != icons_.end()) return it->second;
   GLuint id = 0;
-  int size = key.find("Dial") != std::string::npos || key.find("Needle") != std::string::npos ? 512 : 192;
-  std::vector<uint8_t> px = IconPixels(key, size);
-  if (!px.empty()) {
+  const int size = IconSize(key);
+  if (std::vector<uint8_t> px = IconPixels(key, size); !px.empty()) {
     id = MakeTexture(size, size, px, false, true);
     // Icons are shown at about the size they are drawn: the nearest mip level is sharp
     // enough, and blending two levels would double the texture work of every icon pixel.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   }
   return icons_[key] = id;
+}
+
+bool App::LoadContent(int sceneIndex, std::string& error) {
+  std::string regular, bold;
+  Font::DefaultPaths(regular, bold);
+  if (!font_.Load(regular, bold, error)) return false;
+  world_.LoadSceneNow(sceneIndex);
+  StartMark("scene build");
+  renderer_.Prepare(world_);
+  StartMark("meshes and textures");
+  return true;
 }
 
 void App::OpenSettings() {
@@ -566,19 +578,21 @@ int App::Run(std::string& error) {
   world_.render().posesDrawn = true;
   StartMark("profile and services");
 #ifdef __EMSCRIPTEN__
-  world_.LoadSceneNow(sceneIndex);
+  if (!LoadContent(sceneIndex, error)) return 1;
 #else
-  // The scene is built while the window and its GL context open: neither needs the other,
-  // and each takes a good part of start-up. Nothing else touches the world meanwhile.
-  std::thread build([this, sceneIndex] {
-    world_.LoadSceneNow(sceneIndex);
-    StartMark("scene build (beside)");
-    renderer_.Prepare(world_);
-    StartMark("meshes and textures");
-  });
+  // The scene is built, and what its first frame draws made, while the window and its GL
+  // context open: neither needs the other, and each takes a good part of start-up. Nothing
+  // else touches the world, the font or the renderer's caches meanwhile.
+  std::string contentError;
+  bool loaded = false;
+  std::thread build([&] { loaded = LoadContent(sceneIndex, contentError); });
   bool opened = OpenWindow(error);
   build.join();
   if (!opened) return 1;
+  if (!loaded) {
+    error = contentError;
+    return 1;
+  }
 #endif
   // The sound card and the gamepads open once the first frame is on its way: the menu shows
   // that much sooner, and nothing sounds or rumbles before it anyway.

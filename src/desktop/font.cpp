@@ -69,6 +69,11 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
   faces_[0] = face;
   FT_Face boldFace = nullptr;
   faces_[1] = FT_New_Face(lib, bold.c_str(), 0, &boldFace) ? nullptr : boldFace;
+  return true;
+}
+
+GLuint Font::texture() {
+  if (texture_) return texture_;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   // Left unfilled (clearing 4 MB cost a software renderer several milliseconds at start-up):
@@ -78,7 +83,7 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  return true;
+  return texture_;
 }
 
 void Font::Reset() {
@@ -143,7 +148,7 @@ void Font::Place(Glyph& g, std::vector<uint8_t> coverage) {
 
 void Font::Commit() {
   if (pending_.empty()) return;
-  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindTexture(GL_TEXTURE_2D, texture());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (const Pending& p : pending_)
     glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, GL_RED, GL_UNSIGNED_BYTE, p.coverage.data());

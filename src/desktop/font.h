@@ -27,7 +27,9 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Opens the regular and bold faces; the bold one falls back to the regular.
+  // Opens the regular and bold faces; the bold one falls back to the regular. No GL: it may
+  // run on another thread while the GL context is made (the atlas texture comes with the
+  // first letters sent).
   bool Load(const std::string& regular, const std::string& bold, std::string& error);
   // Where the setup script's font package puts its faces, or $DIALBRAWL_FONT.
   static void DefaultPaths(std::string& regular, std::string& bold);
@@ -40,7 +42,7 @@ class Font {
   float Ascender(bool bold, int pixelSize);
   float LineHeight(bool bold, int pixelSize);
   float Measure(std::string_view utf8, bool bold, int pixelSize);
-  GLuint texture() const { return texture_; }
+  GLuint texture();
   // Puts the letters made since the last call into the atlas texture.
   void Commit();
   // True once the atlas was cleared this frame; callers re-fetch glyphs.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/pixels.h"
+#include "platform/jobs.h"
 
 namespace desktop {
 
@@ -47,35 +48,48 @@ float Ring(P p, float cx, float cy, float r, float w) { return std::fabs(Circle(
 float Union(float a, float b) { return std::min(a, b); }
 float Sub(float a, float b) { return std::max(a, -b); }
 
+// An icon's shapes, front over back, painted when its pixels are asked for: each pixel takes
+// every layer in turn, and rows of pixels are painted side by side on the machine's cores.
 struct Canvas {
+  struct Layer {
+    std::function<float(P)> shape;
+    float r, g, b, a;
+  };
   int size;
-  std::vector<float> rgba;  // straight alpha
-  explicit Canvas(int s) : size(s), rgba(static_cast<size_t>(s) * static_cast<size_t>(s) * 4, 0) {}
-  // Paints where shape(p) < 0, with a one-pixel soft edge.
-  void Fill(const std::function<float(P)>& shape, float r, float g, float b, float a = 1) {
-    float px = 2.0f / static_cast<float>(size);
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) {
-        P p{(static_cast<float>(x) + 0.5f) * px - 1, 1 - (static_cast<float>(y) + 0.5f) * px};
-        float cover = std::clamp(0.5f - shape(p) / px, 0.0f, 1.0f) * a;
-        if (cover <= 0) continue;
-        float* d = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
-        float outA = cover + d[3] * (1 - cover);
-        if (outA <= 0) continue;
-        d[0] = (r * cover + d[0] * d[3] * (1 - cover)) / outA;
-        d[1] = (g * cover + d[1] * d[3] * (1 - cover)) / outA;
-        d[2] = (b * cover + d[2] * d[3] * (1 - cover)) / outA;
-        d[3] = outA;
-      }
+  std::vector<Layer> layers;
+  explicit Canvas(int s) : size(s) {}
+  // Paints where shape(p) < 0, with a one-pixel soft edge. What the shape reads must outlive
+  // the call to Bytes.
+  void Fill(std::function<float(P)> shape, float r, float g, float b, float a = 1) {
+    layers.push_back({std::move(shape), r, g, b, a});
   }
   // The shape with a dark outline of `w` around it.
   void Outlined(const std::function<float(P)>& shape, float r, float g, float b, float w = 0.06f) {
-    Fill([&](P p) { return shape(p) - w; }, 0.08f, 0.06f, 0.1f, 0.9f);
+    Fill([shape, w](P p) { return shape(p) - w; }, 0.08f, 0.06f, 0.1f, 0.9f);
     Fill(shape, r, g, b);
   }
   std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> out(rgba.size());
-    for (size_t i = 0; i < rgba.size(); ++i) out[i] = static_cast<uint8_t>(std::clamp(rgba[i], 0.0f, 1.0f) * 255 + 0.5f);
+    std::vector<uint8_t> out(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    const float px = 2.0f / static_cast<float>(size);
+    pf::ParallelFor(static_cast<size_t>(size), [&](size_t row) {
+      const int y = static_cast<int>(row);
+      for (int x = 0; x < size; ++x) {
+        P p{(static_cast<float>(x) + 0.5f) * px - 1, 1 - (static_cast<float>(y) + 0.5f) * px};
+        float d[4] = {0, 0, 0, 0};  // straight alpha
+        for (const Layer& l : layers) {
+          float cover = std::clamp(0.5f - l.shape(p) / px, 0.0f, 1.0f) * l.a;
+          if (cover <= 0) continue;
+          float outA = cover + d[3] * (1 - cover);
+          if (outA <= 0) continue;
+          d[0] = (l.r * cover + d[0] * d[3] * (1 - cover)) / outA;
+          d[1] = (l.g * cover + d[1] * d[3] * (1 - cover)) / outA;
+          d[2] = (l.b * cover + d[2] * d[3] * (1 - cover)) / outA;
+          d[3] = outA;
+        }
+        uint8_t* o = &out[(row * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+        for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>(std::clamp(d[c], 0.0f, 1.0f) * 255 + 0.5f);
+      }
+    });
     return out;
   }
 };
@@ -160,14 +174,15 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
     // The half dial: closeness to the middle picks the colour; ticks mark every 15 degrees.
     const float cy = -0.1f;
     auto arc = [cy](P p) { return Sub(Sub(Circle(p, 0, cy, 0.98f), Circle(p, 0, cy, 0.52f)), Box(p, 0, cy - 1.0f, 2, 1.0f)); };
-    c.Fill([&](P p) { return arc(p) - 0.03f; }, 0.08f, 0.06f, 0.12f, 0.95f);
+    // Shapes are painted after this block: they keep copies of what they read.
+    c.Fill([arc](P p) { return arc(p) - 0.03f; }, 0.08f, 0.06f, 0.12f, 0.95f);
     struct Band {
       float from, to, r, g, b;
     };
     const Band bands[] = {{0, 30, 0.9f, 0.2f, 0.2f}, {30, 60, 1.0f, 0.7f, 0.15f}, {60, 84, 0.35f, 0.85f, 0.3f}, {84, 90, 0.2f, 1.0f, 0.5f}};
     for (const Band& b : bands) {
       c.Fill(
-          [&](P p) {
+          [arc, b, cy](P p) {
             float needle = std::atan2(p.x, p.y - cy) * 57.2958f;  // 0 straight up
             float close = 90 - std::fabs(needle);
             float inBand = std::max(b.from - close, close - b.to);
