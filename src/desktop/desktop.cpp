@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,23 @@ std::string DataDirectoryOf(const std::string& profilePath) {
   size_t slash = profilePath.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : profilePath.substr(0, slash);
 }
+
+#ifndef __EMSCRIPTEN__
+// Where linked shader programs are kept between runs: the user's cache folder ("" if none can
+// be made; then every start compiles them).
+std::string ProgramCacheDir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dir;
+  if (xdg && *xdg == '/') dir = xdg;
+  else if (home && *home) dir = std::filesystem::path(home) / ".cache";
+  else return "";
+  dir /= "dialbrawl/programs";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return ec ? "" : dir.string();
+}
+#endif
 
 void RemoveLastCharacter(std::string& s) {
   while (!s.empty()) {
@@ -234,6 +252,9 @@ bool App::OpenWindow(std::string& error) {
   SDL_StopTextInput();
   StartMark("GL context");
 
+#ifndef __EMSCRIPTEN__
+  SetProgramCacheDir(ProgramCacheDir());
+#endif
   if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
   ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
   ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };

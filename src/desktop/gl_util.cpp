@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace desktop {
 
@@ -138,9 +141,78 @@ GLuint Compile(GLenum type, const char* src, std::string& error) {
   }
   return s;
 }
+
+std::string& CacheDir() {
+  static std::string dir;
+  return dir;
+}
+
+// The file a program's binary is kept in: named after its sources and the driver that made it.
+std::string BinaryPath(const char* vertex, const char* fragment) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&h](const char* text) {
+    for (const char* c = text ? text : ""; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    h = (h ^ 0xffu) * 1099511628211ull;  // keeps "ab" + "c" apart from "a" + "bc"
+  };
+  mix(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  mix(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  mix(vertex);
+  mix(fragment);
+  char name[32];
+  std::snprintf(name, sizeof name, "/%016llx.bin", static_cast<unsigned long long>(h));
+  return CacheDir() + name;
+}
+
+bool Linked(GLuint p) {
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  return ok != 0;
+}
+
+// A program from its kept binary, or 0 when there is none the driver takes.
+GLuint LoadBinary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint32_t format = 0;
+  if (!in.read(reinterpret_cast<char*>(&format), sizeof format)) return 0;
+  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.empty() || data.size() > (64u << 20)) return 0;
+  GLuint p = glCreateProgram();
+  glProgramBinary(p, format, data.data(), static_cast<GLsizei>(data.size()));
+  if (Linked(p)) return p;
+  glDeleteProgram(p);
+  return 0;
+}
+
+void SaveBinary(GLuint p, const std::string& path) {
+  GLint length = 0;
+  glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0) return;
+  std::vector<char> data(static_cast<size_t>(length));
+  GLenum format = 0;
+  glGetProgramBinary(p, length, &length, &format, data.data());
+  if (length <= 0) return;
+  // Written aside and renamed: a game started meanwhile never reads half a file.
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    const auto f = static_cast<uint32_t>(format);
+    out.write(reinterpret_cast<const char*>(&f), sizeof f);
+    out.write(data.data(), length);
+    if (!out) return;
+  }
+  std::rename(part.c_str(), path.c_str());
+}
+
 }  // namespace
 
+void SetProgramCacheDir(std::string dir) { CacheDir() = std::move(dir); }
+
 GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error) {
+  GLint formats = 0;
+  if (!CacheDir().empty()) glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  const std::string path = formats > 0 ? BinaryPath(vertex, fragment) : std::string();
+  if (!path.empty())
+    if (GLuint p = LoadBinary(path)) return p;
   GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
   if (!vs) return 0;
   GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -148,18 +220,21 @@ GLuint CompileProgram(const char* vertex, const char* fragment, std::string& err
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
+  if (!path.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
   glLinkProgram(p);
+  // Detached, the shaders are really freed (attached, they would live on with the program).
+  glDetachShader(p, vs);
+  glDetachShader(p, fs);
   glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
+  if (!Linked(p)) {
     char log[2048];
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
     error = std::string("program: ") + log;
     glDeleteProgram(p);
     return 0;
   }
+  if (!path.empty()) SaveBinary(p, path);
   return p;
 }
 

@@ -29,7 +29,12 @@ struct Mat4 {
   void Project(pf::Vec3 p, float out[4]) const;
 };
 
+// A linked program from GLSL ES 3.0 sources. With a cache folder set, a program linked once is
+// kept there as the driver's binary and loaded from it on later starts, skipping the compiler
+// (a driver update makes the binary refused, and the program is compiled again).
 GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error);
+// "" (the default) keeps no binaries. Set before the first CompileProgram.
+void SetProgramCacheDir(std::string dir);
 GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
 // RGBA pixels and every smaller level down to 1 x 1, each a box filter of the one before;
 // no GL, so it may be made on any thread.
