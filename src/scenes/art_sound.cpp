@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/jobs.h"
 #include "scenes/art.h"
@@ -46,17 +47,36 @@ void Normalize(pf::AudioClip& c, float peak) {
   for (float& s : c.samples) s *= peak / m;
 }
 
+// A decaying sine, stepped sample by sample: a rotation for the phase and one factor for the
+// decay, instead of a sine and an exponential for every sample.
+struct DecayingSine {
+  double s, c, ds, dc, amp, decay;
+  DecayingSine(double hz, double amplitude, double perSecond, double t0) {
+    const double w = 2 * pf::kPi * hz;
+    s = std::sin(w * t0), c = std::cos(w * t0);
+    ds = std::sin(w / kRate), dc = std::cos(w / kRate);
+    amp = amplitude * std::exp(-perSecond * t0);
+    decay = std::exp(-perSecond / kRate);
+  }
+  float Next() {
+    const float v = static_cast<float>(amp * s);
+    const double s1 = s * dc + c * ds;
+    c = c * dc - s * ds;
+    s = s1;
+    amp *= decay;
+    return v;
+  }
+};
+
 std::shared_ptr<pf::AudioClip> Bell() {
   auto c = Make("Bell", 2.2f);
   // Three strikes of a brass bell: inharmonic partials, each with its own decay.
   const float partials[5][3] = {{1.0f, 1.0f, 2.2f}, {2.76f, 0.55f, 3.5f}, {5.4f, 0.3f, 5.0f}, {8.93f, 0.18f, 7.0f}, {0.5f, 0.25f, 1.8f}};
   for (float strike : {0.0f, 0.32f, 0.64f}) {
-    for (size_t i = 0; i < c->samples.size(); ++i) {
-      float t = T(i) - strike;
-      if (t < 0) continue;
-      float v = 0;
-      for (const auto& p : partials) v += p[1] * std::exp(-t * p[2]) * std::sin(2 * pf::kPi * 830 * p[0] * t);
-      c->samples[i] += v * std::min(1.0f, t * 800);
+    const auto first = static_cast<size_t>(std::ceil(strike * kRate));
+    for (const auto& p : partials) {
+      DecayingSine partial(830.0 * p[0], p[1], p[2], T(first) - strike);
+      for (size_t i = first; i < c->samples.size(); ++i) c->samples[i] += partial.Next() * std::min(1.0f, (T(i) - strike) * 800);
     }
   }
   Normalize(*c, 0.7f);
@@ -104,15 +124,22 @@ std::shared_ptr<pf::AudioClip> HitSound(std::string name, int variant) {
 void Crowd(pf::AudioClip& c, uint32_t seed, float brightness, float (*envelope)(float)) {
   Noise n{seed};
   const int voices = 10;
+  std::vector<float> shape(c.samples.size());
+  for (size_t i = 0; i < shape.size(); ++i) shape[i] = envelope(T(i));
   for (int v = 0; v < voices; ++v) {
     LowPass lp{brightness * (0.6f + 0.08f * static_cast<float>(v))}, hp{0.02f};
-    float rate = 1.5f + 0.7f * static_cast<float>(v % 5), phase = static_cast<float>(v) * 1.7f;
+    const float rate = 1.5f + 0.7f * static_cast<float>(v % 5), phase = static_cast<float>(v) * 1.7f;
+    // The swell, a slow sine, turned a step a sample.
+    const double w = rate * 2 * pf::kPi / kRate, ds = std::sin(w), dc = std::cos(w);
+    double ws = std::sin(phase), wc = std::cos(phase);
     for (size_t i = 0; i < c.samples.size(); ++i) {
-      float t = T(i);
       float x = lp(n.Next());
       x -= hp(x);
-      float wobble = 0.6f + 0.4f * std::sin(t * rate * 2 * pf::kPi + phase);
-      c.samples[i] += x * wobble * envelope(t);
+      const float wobble = 0.6f + 0.4f * static_cast<float>(ws);
+      c.samples[i] += x * wobble * shape[i];
+      const double s1 = ws * dc + wc * ds;
+      wc = wc * dc - ws * ds;
+      ws = s1;
     }
   }
 }
@@ -137,14 +164,15 @@ std::shared_ptr<pf::AudioClip> CrowdLose() {
   auto c = Make("CrowdLose", 2.6f);
   Crowd(*c, 23, 0.12f, [](float t) { return std::min(1.0f, t * 3) * std::exp(-std::max(0.0f, t - 1.0f) * 1.2f); });
   // The groan: falling voices.
+  std::vector<float> swell(c->samples.size());
+  for (size_t i = 0; i < swell.size(); ++i) swell[i] = 0.08f * std::min(1.0f, T(i) * 5) * std::exp(-std::max(0.0f, T(i) - 1.2f) * 1.5f);
   for (int v = 0; v < 6; ++v) {
     float base = 240 + 35 * static_cast<float>(v), phase = 0;
     for (size_t i = 0; i < c->samples.size(); ++i) {
-      float t = T(i);
-      float f = base * (1 - 0.35f * std::min(1.0f, t / 1.8f));
-      phase += 2 * pf::kPi * f / kRate;
-      float saw = std::fmod(phase / (2 * pf::kPi), 1.0f) * 2 - 1;
-      c->samples[i] += 0.08f * saw * std::min(1.0f, t * 5) * std::exp(-std::max(0.0f, t - 1.2f) * 1.5f);
+      float f = base * (1 - 0.35f * std::min(1.0f, T(i) / 1.8f));
+      phase += f / kRate;  // in turns
+      phase -= std::floor(phase);
+      c->samples[i] += (phase * 2 - 1) * swell[i];
     }
   }
   Normalize(*c, 0.65f);
