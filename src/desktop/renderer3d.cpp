@@ -343,25 +343,25 @@ Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) 
   return &(meshes_[mesh.get()] = std::move(g));
 }
 
+Renderer3D::MeshVertex Renderer3D::VertexOf(const pf::Mesh& mesh, size_t i) {
+  const pf::Vec3 p = mesh.positions[i];
+  const pf::Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : pf::Normalize(p);
+  const pf::Color c = i < mesh.colors.size() ? mesh.colors[i] : pf::Color::White();
+  return {{p.x, p.y, p.z}, {n.x, n.y, n.z},
+          {static_cast<uint8_t>(pf::Clamp01(c.r) * 255), static_cast<uint8_t>(pf::Clamp01(c.g) * 255),
+           static_cast<uint8_t>(pf::Clamp01(c.b) * 255), static_cast<uint8_t>(pf::Clamp01(c.a) * 255)}};
+}
+
 Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh) {
-  using V = MeshVertex;
-  std::vector<V> verts(mesh->positions.size());
-  for (size_t i = 0; i < verts.size(); ++i) {
-    pf::Vec3 p = mesh->positions[i];
-    pf::Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : pf::Normalize(p);
-    pf::Color c = i < mesh->colors.size() ? mesh->colors[i] : pf::Color::White();
-    verts[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z},
-                {static_cast<uint8_t>(pf::Clamp01(c.r) * 255), static_cast<uint8_t>(pf::Clamp01(c.g) * 255),
-                 static_cast<uint8_t>(pf::Clamp01(c.b) * 255), static_cast<uint8_t>(pf::Clamp01(c.a) * 255)}};
-  }
+  const size_t count = mesh->positions.size();
   std::vector<uint32_t> indices;
   if (mesh->indices.empty())
-    for (uint32_t i = 0; i < verts.size(); ++i) indices.push_back(i);
+    for (uint32_t i = 0; i < count; ++i) indices.push_back(i);
   // A triangle naming a vertex the mesh does not have would read past the batch: it is dropped.
   const std::vector<uint32_t>& source = mesh->indices.empty() ? indices : mesh->indices;
   std::vector<uint32_t> kept;
   for (size_t i = 0; i + 2 < source.size(); i += 3)
-    if (source[i] < verts.size() && source[i + 1] < verts.size() && source[i + 2] < verts.size())
+    if (source[i] < count && source[i + 1] < count && source[i + 2] < count)
       kept.insert(kept.end(), {source[i], source[i + 1], source[i + 2]});
   indices = std::move(kept);
   GpuMesh g;
@@ -375,19 +375,20 @@ Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh)
   g.radius = pf::Length(hi - lo) * 0.5f;
   g.count = static_cast<GLsizei>(indices.size());
   g.winding = Winding(*mesh, indices);
-  g.vertices = std::move(verts);
   g.indices = std::move(indices);
   return g;
 }
 
-void Renderer3D::Upload(GpuMesh& g) {
+void Renderer3D::Upload(GpuMesh& g, const pf::Mesh& mesh) {
   // Only see-through meshes are drawn from their own buffers; opaque ones go into the batches.
   using V = MeshVertex;
+  std::vector<V> vertices(mesh.positions.size());
+  for (size_t i = 0; i < vertices.size(); ++i) vertices[i] = VertexOf(mesh, i);
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(V)), g.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(), GL_STATIC_DRAW);
@@ -479,7 +480,7 @@ void Renderer3D::Collect(pf::Object& o, const Mat4& parent, const View& view, st
                               pf::Length(model.TransformDir({0, 0, 1}))});
       if (!view.Sees(centre, g->radius * scale)) continue;
       float depth = pf::Length(centre - view.eye);
-      (material->color.a < 0.999f ? blended : opaque).push_back({g, model, material, depth, c.get()});
+      (material->color.a < 0.999f ? blended : opaque).push_back({g, meshRef->get(), model, material, depth, c.get()});
     } else if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get())) {
       EmitParticles(*pe, model, view);
     } else if (auto* text = dynamic_cast<pf::Text*>(c.get())) {
@@ -660,7 +661,7 @@ const Renderer3D::Placed& Renderer3D::Place(const Draw& d) {
   p.color = m.color;
   p.emission = m.emission;
   p.unlit = m.unlit;
-  p.vertices.resize(d.mesh->vertices.size());
+  p.vertices.resize(d.vertices->positions.size());
   float nm[9];
   d.model.NormalMatrix(nm);
   const float* t = d.model.m;
@@ -671,7 +672,7 @@ const Renderer3D::Placed& Renderer3D::Place(const Draw& d) {
   const float tint[4] = {pf::Clamp01(m.color.r) / 255, pf::Clamp01(m.color.g) / 255, pf::Clamp01(m.color.b) / 255,
                          pf::Clamp01(m.color.a) / 255};
   for (size_t i = 0; i < p.vertices.size(); ++i) {
-    const MeshVertex& v = d.mesh->vertices[i];
+    const MeshVertex v = VertexOf(*d.vertices, i);
     BatchVertex& o = p.vertices[i];
     o.p[0] = t[0] * v.p[0] + t[4] * v.p[1] + t[8] * v.p[2] + t[12];
     o.p[1] = t[1] * v.p[0] + t[5] * v.p[1] + t[9] * v.p[2] + t[13];
@@ -855,7 +856,7 @@ void Renderer3D::DrawBlended(const std::vector<Draw>& draws, const View& view, c
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
     }
-    if (!d.mesh->vao) Upload(*d.mesh);
+    if (!d.mesh->vao) Upload(*d.mesh, *d.vertices);
     glBindVertexArray(d.mesh->vao);
     glDrawElements(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr);
   }

@@ -67,8 +67,7 @@ class Renderer3D {
   };
   struct GpuMesh {
     std::weak_ptr<pf::Mesh> source;
-    // Kept on this side too: opaque meshes are copied into the frame's batches.
-    std::vector<MeshVertex> vertices;
+    // The triangles that name vertices the mesh has; the vertices are read from the mesh itself.
     std::vector<uint32_t> indices;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
@@ -85,6 +84,7 @@ class Renderer3D {
   };
   struct Draw {
     GpuMesh* mesh;
+    const pf::Mesh* vertices;  // the mesh itself, alive for the frame
     Mat4 model;
     const pf::Material* material;
     float depth;
@@ -131,7 +131,8 @@ class Renderer3D {
 
   GpuMesh* MeshFor(const std::shared_ptr<pf::Mesh>& mesh);
   static GpuMesh BuildMesh(const std::shared_ptr<pf::Mesh>& mesh);
-  void Upload(GpuMesh& mesh);
+  static MeshVertex VertexOf(const pf::Mesh& mesh, size_t i);
+  void Upload(GpuMesh& g, const pf::Mesh& mesh);
   void Collect(pf::Object& o, const Mat4& parent, const View& view, std::vector<Draw>& opaque,
                std::vector<Draw>& blended, std::vector<Label>* labels);
   // What the sky's map is painted from; a new look paints it again.
