@@ -52,6 +52,7 @@ Font::~Font() {
     if (f) FT_Done_Face(static_cast<FT_Face>(f));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
   if (texture_) glDeleteTextures(1, &texture_);
+  for (const Retired& r : retired_) glDeleteTextures(1, &r.texture);
 }
 
 bool Font::Load(const std::string& regular, const std::string& bold, std::string& error) {
@@ -76,9 +77,9 @@ GLuint Font::texture() {
   if (texture_) return texture_;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  // Left unfilled (clearing 4 MB cost a software renderer several milliseconds at start-up):
-  // every letter is sent with a clear border of one pixel, which is all its filtering reads.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  // Sent no pixels: every letter comes with a clear border of one pixel, which is all its
+  // filtering reads.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, rows_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -127,9 +128,10 @@ void Font::Place(Glyph& g, std::vector<uint8_t> coverage) {
     penY_ += rowHeight_ + 1;
     rowHeight_ = 0;
   }
-  if (penY_ + g.height + 1 > kAtlas) {
-    // Full: start over; texts ask again for what they need.
-    Reset();
+  if (penY_ + g.height + 1 > rows_) {
+    // Full: start over, in a taller atlas while it may grow; texts ask again for what they need.
+    if (rows_ < kAtlas) Grow();
+    else Reset();
   }
   // Sent with the frame's other new letters just before the canvas is drawn (Commit): the
   // atlas may still be in use by the frame in flight, and one wait a frame is all it may cost.
@@ -139,20 +141,40 @@ void Font::Place(Glyph& g, std::vector<uint8_t> coverage) {
                 bordered.begin() + static_cast<ptrdiff_t>(y + 1) * (g.width + 2) + 1);
   pending_.push_back({penX_ - 1, penY_ - 1, g.width + 2, g.height + 2, std::move(bordered)});
   g.u0 = static_cast<float>(penX_) / kAtlas;
-  g.v0 = static_cast<float>(penY_) / kAtlas;
+  g.v0 = static_cast<float>(penY_) / static_cast<float>(rows_);
   g.u1 = static_cast<float>(penX_ + g.width) / kAtlas;
-  g.v1 = static_cast<float>(penY_ + g.height) / kAtlas;
+  g.v1 = static_cast<float>(penY_ + g.height) / static_cast<float>(rows_);
   penX_ += g.width + 1;
   rowHeight_ = std::max(rowHeight_, g.height);
 }
 
-void Font::Commit() {
+void Font::Upload() {
   if (pending_.empty()) return;
   glBindTexture(GL_TEXTURE_2D, texture());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (const Pending& p : pending_)
     glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, GL_RED, GL_UNSIGNED_BYTE, p.coverage.data());
   pending_.clear();
+}
+
+void Font::Grow() {
+  // Letters placed so far this frame are drawn from the old atlas: it gets them and lives on
+  // until the frame is sent.
+  Upload();
+  if (texture_) retired_.push_back({texture_, frame_});
+  texture_ = 0;
+  rows_ = std::min(kAtlas, rows_ * 2);
+  Reset();
+}
+
+void Font::Commit() {
+  Upload();
+  std::erase_if(retired_, [this](const Retired& r) {
+    if (r.frame >= frame_) return false;
+    glDeleteTextures(1, &r.texture);
+    return true;
+  });
+  ++frame_;
 }
 
 const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {

@@ -68,8 +68,23 @@ class Font {
   void* faces_[2] = {nullptr, nullptr};
   int faceSizes_[2] = {0, 0};  // the pixel size each face is set to, 0 before the first
   void* Sized(bool bold, int pixelSize);
+  // Sends the pending letters into the current atlas texture.
+  void Upload();
+  // A full atlas that may still grow starts over in one twice as tall.
+  void Grow();
   GLuint texture_ = 0;
+  // The atlas is kAtlas wide and starts a quarter as tall: a phone's texts fit in that, a
+  // large window's grow it (the software renderer clears every texture it makes, so an atlas
+  // made big costs its memory and the time to clear it from the start).
   static constexpr int kAtlas = 2048;
+  int rows_ = kAtlas / 4;
+  // Atlases grown out of, kept until the frames that drew from them are sent.
+  struct Retired {
+    GLuint texture;
+    uint64_t frame;
+  };
+  std::vector<Retired> retired_;
+  uint64_t frame_ = 0;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;
   uint64_t generation_ = 0;
   std::unordered_map<uint64_t, Glyph> glyphs_;

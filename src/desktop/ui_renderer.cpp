@@ -283,7 +283,6 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   const float ascender = font_->Ascender(bold, px) / unitPx;
   const float blockH = static_cast<float>(lines.size()) * lineH;
   float top = r.y + r.h / 2 + blockH / 2;
-  Use(font_->texture());
   // The rim sits a little below the letters, like a drop shadow.
   const float drop = Font::Spread(px) * 0.6f / unitPx;
   const pf::Color shadow{0.02f, 0.02f, 0.05f, color.a};
@@ -299,6 +298,8 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
         const Glyph g = pass == 0 ? font_->GetOutline(bold, px, cp) : font_->Get(bold, px, cp);
         const float advance = pass == 0 ? font_->Get(bold, px, cp).advance : g.advance;
         if (g.width > 0) {
+          // Asked after the glyph: making it may have moved the letters to a grown atlas.
+          Use(font_->texture());
           float gx0 = x + static_cast<float>(g.left) / unitPx, gy1 = baseline + static_cast<float>(g.top) / unitPx;
           float gx1 = gx0 + static_cast<float>(g.width) / unitPx, gy0 = gy1 - static_cast<float>(g.height) / unitPx;
           if (pass == 0) Quad(xf, gx0, gy0 - drop, gx1, gy1 - drop, g.u0, g.v1, g.u1, g.v0, shadow, 0, 1, 1, 1);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -30,10 +31,11 @@ class Window : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Runs the game for `frames` frames and returns its exit status; the log lands in `output`.
-  int Play(const std::string& args, int frames, std::string& output, const std::string& audio = "dummy") {
+  int Play(const std::string& args, int frames, std::string& output, const std::string& audio = "dummy",
+           const std::string& env = "") {
     std::string log = (dir / "log.txt").string();
     // Mesa and SDL keep some allocations until exit: leak reports from the child say nothing about the game.
-    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio + " ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 '" +
+    std::string cmd = env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio + " ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1 '" +
                       std::string(DIALBRAWL_EXE) + "' --frames " + std::to_string(frames) + " --screenshot '" +
                       (dir / "shot.png").string() + "' " + args + " > '" + log + "' 2>&1";
     int rc = std::system(cmd.c_str());
@@ -105,6 +107,41 @@ TEST_F(Window, WithoutAnAudioDeviceRunsSilentAndSaysSoOnce) {
   size_t first = out.find("runs silent");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(out.find("runs silent", first + 1), std::string::npos) << out;
+}
+
+// Linked shader programs are kept in the cache folder; a later start loads them, and one the
+// driver refuses (damaged here, or made by another driver version) is compiled again.
+TEST_F(Window, KeptShaderProgramsAreLoadedAndDamagedOnesCompiledAgain) {
+  namespace fs = std::filesystem;
+  const std::string env = "XDG_CACHE_HOME='" + (dir / "cache").string() + "' ";
+  const std::string args = "--profile :memory: --size 540x960 --seed 4";
+  std::string out;
+  ASSERT_EQ(Play(args, 20, out, "dummy", env), 0) << out;
+  Picture fresh;
+  ASSERT_TRUE(Load(fresh));
+  const fs::path kept = dir / "cache" / "dialbrawl" / "programs";
+  std::vector<fs::path> files;
+  for (const auto& f : fs::directory_iterator(kept)) files.push_back(f.path());
+  ASSERT_GE(files.size(), 4u) << "one binary a program";
+  std::vector<fs::file_time_type> written;
+  for (const fs::path& f : files) written.push_back(fs::last_write_time(f));
+
+  ASSERT_EQ(Play(args, 20, out, "dummy", env), 0) << out;
+  Picture loaded;
+  ASSERT_TRUE(Load(loaded));
+  EXPECT_EQ(loaded.rgb, fresh.rgb);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(fs::last_write_time(files[i]), written[i]) << "loaded, not made again";
+
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::ofstream damage(files[i], std::ios::binary | std::ios::trunc);
+    if (i % 2 == 0) damage << "not a program";  // the others are left empty
+  }
+  ASSERT_EQ(Play(args, 20, out, "dummy", env), 0) << out;
+  Picture recompiled;
+  ASSERT_TRUE(Load(recompiled));
+  EXPECT_EQ(recompiled.rgb, fresh.rgb);
+  // And kept again, whole.
+  for (const fs::path& f : files) EXPECT_GT(fs::file_size(f), 100u) << f;
 }
 
 TEST_F(Window, RefusesABadSize) {
