@@ -21,6 +21,7 @@
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -90,6 +91,12 @@ std::optional<pf::Key> MapKey(SDL_Keycode k) {
     case SDLK_ESCAPE: return pf::Key::Escape;
     default: return std::nullopt;
   }
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The dial and its needle are drawn big; the other icons at button size.
@@ -631,7 +638,8 @@ int App::Run(std::string& error) {
   int frames = 0;
   bool quit = false;
   int rc = 0;
-  // DIALBRAWL_FRAME_LOG=FILE writes each frame's simulate-and-draw milliseconds, one a line, for the benchmark.
+  // DIALBRAWL_FRAME_LOG=FILE writes, a line a frame for the benchmark, the frame's simulate-and-draw
+  // milliseconds and the CPU milliseconds this thread spent on them (without the waits for the rasteriser).
   std::FILE* frameLog = nullptr;
   if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) frameLog = std::fopen(path, "w");
   // One frame; false once the game is to stop.
@@ -647,6 +655,7 @@ int App::Run(std::string& error) {
     dt = std::clamp(dt, 0.0, 0.1);
     overlays_.Advance(static_cast<float>(dt));
     auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
     clock_ += dt;
     ++frames;
@@ -674,7 +683,7 @@ int App::Run(std::string& error) {
     if (frames == 1) openDevices();
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     frameSeconds += spent;
-    if (frameLog) std::fprintf(frameLog, "%.3f\n", spent * 1000);
+    if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
     return !lastFrame;
   };
 #ifdef __EMSCRIPTEN__
