@@ -330,8 +330,12 @@ bool Renderer3D::Init(std::string& error) {
 Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) {
   auto it = meshes_.find(mesh.get());
   if (it != meshes_.end()) {
-    if (!it->second.source.expired()) return &it->second;
-    // The address belongs to a new mesh now.
+    const GpuMesh& g = it->second;
+    // Reused unless the address belongs to a new mesh now, or the mesh was given other vertices
+    // or triangles since (its triangles are read from it, and must name vertices it has).
+    if (!g.source.expired() && g.vertexCount == mesh->positions.size() &&
+        (g.ownIndices || g.count == static_cast<GLsizei>(mesh->indices.size())))
+      return &it->second;
     glDeleteVertexArrays(1, &it->second.vao);
     glDeleteBuffers(1, &it->second.vbo);
     glDeleteBuffers(1, &it->second.ibo);
@@ -354,16 +358,19 @@ Renderer3D::MeshVertex Renderer3D::VertexOf(const pf::Mesh& mesh, size_t i) {
 
 Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh) {
   const size_t count = mesh->positions.size();
+  // Whole triangles naming vertices the mesh has: a triangle that names one it lacks would read
+  // past the batch, so such a mesh keeps a copy without those.
+  bool valid = !mesh->indices.empty() && mesh->indices.size() % 3 == 0;
+  for (size_t i = 0; valid && i < mesh->indices.size(); ++i) valid = mesh->indices[i] < count;
   std::vector<uint32_t> indices;
-  if (mesh->indices.empty())
-    for (uint32_t i = 0; i < count; ++i) indices.push_back(i);
-  // A triangle naming a vertex the mesh does not have would read past the batch: it is dropped.
-  const std::vector<uint32_t>& source = mesh->indices.empty() ? indices : mesh->indices;
-  std::vector<uint32_t> kept;
-  for (size_t i = 0; i + 2 < source.size(); i += 3)
-    if (source[i] < count && source[i + 1] < count && source[i + 2] < count)
-      kept.insert(kept.end(), {source[i], source[i + 1], source[i + 2]});
-  indices = std::move(kept);
+  if (!valid) {
+    if (mesh->indices.empty())
+      for (uint32_t i = 0; i + 2 < count; i += 3) indices.insert(indices.end(), {i, i + 1, i + 2});
+    const std::vector<uint32_t>& source = mesh->indices;
+    for (size_t i = 0; i + 2 < source.size(); i += 3)
+      if (source[i] < count && source[i + 1] < count && source[i + 2] < count)
+        indices.insert(indices.end(), {source[i], source[i + 1], source[i + 2]});
+  }
   GpuMesh g;
   g.source = mesh;
   pf::Vec3 lo = mesh->positions[0], hi = lo;
@@ -373,9 +380,12 @@ Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh)
   }
   g.centre = (lo + hi) * 0.5f;
   g.radius = pf::Length(hi - lo) * 0.5f;
-  g.count = static_cast<GLsizei>(indices.size());
-  g.winding = Winding(*mesh, indices);
+  g.vertexCount = count;
+  g.ownIndices = !valid;
   g.indices = std::move(indices);
+  const std::vector<uint32_t>& triangles = g.Triangles(*mesh);
+  g.count = static_cast<GLsizei>(triangles.size());
+  g.winding = Winding(*mesh, triangles);
   return g;
 }
 
@@ -391,7 +401,8 @@ void Renderer3D::Upload(GpuMesh& g, const pf::Mesh& mesh) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(V)), vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(), GL_STATIC_DRAW);
+  const std::vector<uint32_t>& triangles = g.Triangles(mesh);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size() * 4), triangles.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
   glEnableVertexAttribArray(1);
@@ -677,9 +688,14 @@ const Renderer3D::Placed& Renderer3D::Place(const Draw& d) {
     o.p[0] = t[0] * v.p[0] + t[4] * v.p[1] + t[8] * v.p[2] + t[12];
     o.p[1] = t[1] * v.p[0] + t[5] * v.p[1] + t[9] * v.p[2] + t[13];
     o.p[2] = t[2] * v.p[0] + t[6] * v.p[1] + t[10] * v.p[2] + t[14];
-    o.n[0] = nm[0] * v.n[0] + nm[3] * v.n[1] + nm[6] * v.n[2];
-    o.n[1] = nm[1] * v.n[0] + nm[4] * v.n[1] + nm[7] * v.n[2];
-    o.n[2] = nm[2] * v.n[0] + nm[5] * v.n[1] + nm[8] * v.n[2];
+    const float nx = nm[0] * v.n[0] + nm[3] * v.n[1] + nm[6] * v.n[2];
+    const float ny = nm[1] * v.n[0] + nm[4] * v.n[1] + nm[7] * v.n[2];
+    const float nz = nm[2] * v.n[0] + nm[5] * v.n[1] + nm[8] * v.n[2];
+    const float unit = 127 / std::max(1e-12f, std::sqrt(nx * nx + ny * ny + nz * nz));
+    o.n[0] = static_cast<int8_t>(std::lround(nx * unit));
+    o.n[1] = static_cast<int8_t>(std::lround(ny * unit));
+    o.n[2] = static_cast<int8_t>(std::lround(nz * unit));
+    o.n[3] = 0;
     for (int k = 0; k < 4; ++k) o.c[k] = static_cast<uint8_t>(static_cast<float>(v.c[k]) * tint[k] * 255 + 0.5f);
     std::copy(std::begin(emission), std::end(emission), o.e);
   }
@@ -698,7 +714,7 @@ void Renderer3D::SendBatch(BatchBuffers& b, const std::vector<BatchVertex>* vert
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, p)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, n)));
+    glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, n)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, c)));
     glEnableVertexAttribArray(3);
@@ -763,8 +779,9 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
     const float ex = view.eye.x, ey = view.eye.y, ez = view.eye.z;
     const BatchVertex* w = placed.vertices.data();
     auto emit = [&](std::vector<uint32_t>& out, uint32_t base) {
-      for (size_t i = 0; i + 2 < d.mesh->indices.size(); i += 3) {
-        uint32_t a = d.mesh->indices[i], b = d.mesh->indices[i + 1], c = d.mesh->indices[i + 2];
+      const std::vector<uint32_t>& triangles = d.mesh->Triangles(*d.vertices);
+      for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        uint32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (flip) std::swap(b, c);
         if (cull) {
           const float* pa = w[a].p;

@@ -67,8 +67,12 @@ class Renderer3D {
   };
   struct GpuMesh {
     std::weak_ptr<pf::Mesh> source;
-    // The triangles that name vertices the mesh has; the vertices are read from the mesh itself.
+    // The triangles, when the mesh's own will not do (it has none, or some name vertices it
+    // lacks, which are dropped); else empty and the mesh's are used. Vertices are always the mesh's.
     std::vector<uint32_t> indices;
+    bool ownIndices = false;
+    size_t vertexCount = 0;
+    const std::vector<uint32_t>& Triangles(const pf::Mesh& m) const { return ownIndices ? indices : m.indices; }
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
     pf::Vec3 centre;  // bounding sphere, for culling what the camera cannot see
@@ -96,8 +100,10 @@ class Renderer3D {
     int64_t lastFrame = 0;
   };
   // A world-space vertex of a batch: its material's colour, glow and light already applied.
+  // The normal in signed bytes: per-vertex light needs no more, and a quarter less to keep and send.
   struct BatchVertex {
-    float p[3], n[3];
+    float p[3];
+    int8_t n[4];
     uint8_t c[4], e[4];
   };
   // One batch's vertices on the GPU and the triangles drawn from them this frame.
