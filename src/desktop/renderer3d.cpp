@@ -438,10 +438,8 @@ void Renderer3D::Prepare(const pf::World& world) {
     g.serial = nextSerial_++;
     meshes_[m.get()] = std::move(g);
   }
-  std::vector<std::vector<std::vector<uint8_t>>> levels(textures.size());
-  for (size_t i = 0; i < textures.size(); ++i)
-    levels[i] = MipChain(kTextureSize, kTextureSize, PatternPixels(*textures[i], kTextureSize));
-  for (size_t i = 0; i < textures.size(); ++i) prepared_[textures[i].get()] = {textures[i], std::move(levels[i])};
+  // (Each texture's rows are painted side by side.)
+  for (const auto& t : textures) prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, PatternPixels(*t, kTextureSize))};
 }
 
 GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {

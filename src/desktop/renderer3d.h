@@ -55,9 +55,9 @@ class Renderer3D {
   GLuint TextureFor(const std::shared_ptr<pf::Texture>& texture);
 
   // Makes, without GL, what the first frame of a freshly built scene needs most: each mesh's
-  // vertex arrays and each texture's pixels and smaller levels, the textures side by side on
-  // the machine's cores. It may run on another thread while the GL context is being made and
-  // Init runs (the two share nothing); nothing else may use the renderer meanwhile.
+  // triangles and bounds, and each texture's pixels and smaller levels. It may run on another
+  // thread while the GL context is being made and Init runs (the two share nothing); nothing
+  // else may use the renderer meanwhile.
   void Prepare(const pf::World& world);
 
  private:
