@@ -24,6 +24,7 @@
 #include <ctime>
 #include <iostream>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -613,9 +614,15 @@ int App::Run(std::string& error) {
   // else touches the world, the font or the renderer's caches meanwhile.
   std::string contentError;
   bool loaded = false;
-  std::thread build([&] { loaded = LoadContent(sceneIndex, contentError); });
+  std::thread build;
+  try {
+    build = std::thread([&] { loaded = LoadContent(sceneIndex, contentError); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the same, one after the other.
+  }
   bool opened = OpenWindow(error);
-  build.join();
+  if (build.joinable()) build.join();
+  else if (opened) loaded = LoadContent(sceneIndex, contentError);
   if (!opened) return 1;
   if (!loaded) {
     error = contentError;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,11 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& task) {
   };
   std::vector<std::thread> threads;
   threads.reserve(workers - 1);
-  for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+  try {
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started and this one share the work.
+  }
   work();  // the calling thread takes its share
   for (std::thread& t : threads) t.join();
   if (failure) std::rethrow_exception(failure);

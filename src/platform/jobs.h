@@ -9,8 +9,9 @@
 namespace pf {
 
 // Runs task(i) for every i in [0, count) and returns when all are done. Where the platform
-// has no threads (the browser build) the tasks run in turn on the calling thread. The first
-// exception a task throws is thrown again here, after the other tasks have finished.
+// has no threads (the browser build), or none can be started, the tasks run in turn on the
+// calling thread. The first exception a task throws is thrown again here, after the other
+// tasks have finished.
 void ParallelFor(size_t count, const std::function<void(size_t)>& task);
 
 }  // namespace pf
