@@ -208,78 +208,21 @@ void UiRenderer::Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::
   Quad(xf, r.x, r.y, r.x + r.w, r.y + r.h, 0, 0, 1, 1, c, radius, shade ? 3.0f : 0.0f, 1, soft);
 }
 
-int LadderSize(float pixels) {
-  constexpr float kExact = 28;  // up to this size every pixel size is its own
-  if (pixels <= kExact) return std::max(1, static_cast<int>(std::lround(pixels)));
-  constexpr float kStep = 1.0594631f;  // 2^(1/12)
-  // Bigger letters are drawn scaled up from this size: a number that pops to fill the screen
-  // would otherwise render (and rim) letters of hundreds of pixels in the frames it grows.
-  constexpr int kLargest = 160;
-  float rung = std::round(std::log(pixels / kExact) / std::log(kStep));
-  return std::min(kLargest, static_cast<int>(std::lround(kExact * std::pow(kStep, rung))));
-}
-
 void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize,
-                           bool bold, pf::Color color, pf::Text::Align align, bool outline) {
-  if (text.empty() || color.a <= 0.003f || fontSize <= 0) return;
+                           bool bold, pf::Color color, pf::Text::Align align, bool outline, bool wrap) {
+  if (text.empty() || color.a <= 0.003f || !(fontSize > 0) || !(unitPx > 0)) return;
   const float pad = std::min(6.0f, r.w * 0.04f);
   const float maxW = std::max(1.0f, r.w - 2 * pad);
-  struct Line {
-    std::vector<uint32_t> cps;
-    float width;
+  // Long names and numbers must never spill over their panel on a small window.
+  const TextMeasure measure{
+      [&](int size, uint32_t cp) { return font_->Get(bold, size, cp).advance; },
+      [&](int size) { return font_->LineHeight(bold, size); },
   };
-  std::vector<uint32_t> all = DecodeUtf8(text);
-  std::vector<Line> lines;
-  // Text that grows, shrinks or nears the camera would want new letters every frame: large
-  // sizes are rendered on a ladder of sizes a few percent apart and the letters scaled to fit.
-  const float wanted = std::max(4.0f, fontSize * unitPx);
-  int px = LadderSize(wanted);
-  unitPx *= static_cast<float>(px) / wanted;
-  const int smallest = std::max(4, static_cast<int>(px * 0.4f));
-  float lineH = 0;
-  // Word wrap, then shrink until the block fits its rectangle: long names and
-  // numbers must never spill over their panel on a small window.
-  for (;;) {
-    lines.clear();
-    lineH = font_->LineHeight(bold, px) / unitPx;
-    Line cur{{}, 0};
-    std::vector<uint32_t> word;
-    float wordW = 0;
-    float space = font_->Get(bold, px, ' ').advance / unitPx;
-    auto flushWord = [&] {
-      if (word.empty()) return;
-      float need = cur.cps.empty() ? wordW : cur.width + space + wordW;
-      if (!cur.cps.empty() && need > maxW) {
-        lines.push_back(cur);
-        cur = {{}, 0};
-        need = wordW;
-      }
-      if (!cur.cps.empty()) cur.cps.push_back(' ');
-      cur.cps.insert(cur.cps.end(), word.begin(), word.end());
-      cur.width = need;
-      word.clear();
-      wordW = 0;
-    };
-    for (uint32_t cp : all) {
-      if (cp == '\n') {
-        flushWord();
-        lines.push_back(cur);
-        cur = {{}, 0};
-      } else if (cp == ' ') {
-        flushWord();
-      } else {
-        word.push_back(cp);
-        wordW += font_->Get(bold, px, cp).advance / unitPx;
-      }
-    }
-    flushWord();
-    lines.push_back(cur);
-    float widest = 0;
-    for (const Line& l : lines) widest = std::max(widest, l.width);
-    bool fits = widest <= maxW + 0.5f && static_cast<float>(lines.size()) * lineH <= std::max(r.h * 1.1f, lineH * 1.01f);
-    if (fits || px <= smallest) break;
-    px = std::max(smallest, LadderSize(static_cast<float>(px) * 0.9f));
-  }
+  const TextFit fit = FitText(DecodeUtf8(text), fontSize * unitPx, unitPx, maxW, r.h, wrap, measure);
+  const int px = fit.px;
+  unitPx = fit.unitPx;
+  const float lineH = fit.lineH;
+  const std::vector<TextLine>& lines = fit.lines;
   const float ascender = font_->Ascender(bold, px) / unitPx;
   const float blockH = static_cast<float>(lines.size()) * lineH;
   float top = r.y + r.h / 2 + blockH / 2;
@@ -288,7 +231,7 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   const pf::Color shadow{0.02f, 0.02f, 0.05f, color.a};
   for (int pass = outline ? 0 : 1; pass < 2; ++pass) {
     float lineTop = top;
-    for (const Line& l : lines) {
+    for (const TextLine& l : lines) {
       float x = align == pf::Text::Align::Left    ? r.x + pad
                 : align == pf::Text::Align::Right ? r.x + r.w - pad - l.width
                                                   : r.x + (r.w - l.width) / 2;
@@ -367,11 +310,13 @@ void UiRenderer::DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputFie
         std::string shown = empty ? field->placeholder : field->text();
         if (field == focused && std::fmod(seconds, 1.0) < 0.6) shown += "|";
         TextBlock(xf, shownPx, tr, shown, std::min(44.0f, r.h * 0.5f), !empty,
-                  empty ? pf::Color{0.55f, 0.55f, 0.6f, 1} : pf::Color{0.1f, 0.1f, 0.15f, 1}, pf::Text::Align::Left, false);
+                  empty ? pf::Color{0.55f, 0.55f, 0.6f, 1} : pf::Color{0.1f, 0.1f, 0.15f, 1}, pf::Text::Align::Left, false,
+                  false);
       }
     }
     if (auto* text = n.object->GetComponent<pf::Text>(); text && text->enabled())
-      TextBlock(xf, shownPx, r, text->text(), text->fontSize, text->bold, text->color, text->align, text->outline);
+      TextBlock(xf, shownPx, r, text->text(), text->fontSize, text->bold, text->color, text->align, text->outline,
+                text->wrap);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "desktop/letterbox.h"
 #include "desktop/overlays.h"
 #include "desktop/renderer3d.h"
+#include "desktop/text_layout.h"
 #include "desktop/ui_hit.h"
 
 namespace desktop {
@@ -23,11 +24,6 @@ struct SpriteTexture {
   bool keepAspect = false;  // icons and portraits are square pictures
   bool rounded = false;     // portraits follow the image's corners
 };
-
-// The pixel size a text wanted at `pixels` is rendered at: its own size when small, else the
-// nearest rung of a ladder a semitone (about 6 %) apart, so moving text reuses its letters;
-// never above 160 (larger text is those letters scaled up).
-int LadderSize(float pixels);
 
 class UiRenderer {
  public:
@@ -58,7 +54,7 @@ class UiRenderer {
   void QuadPart(const Affine2& xf, float x0, float y0, float x1, float y1, float px0, float py0, float px1, float py1,
                 pf::Color c, float radius, float soft);
   void TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize, bool bold,
-                 pf::Color color, pf::Text::Align align, bool outline);
+                 pf::Color color, pf::Text::Align align, bool outline, bool wrap = true);
   void Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade);
 
   Font* font_ = nullptr;

@@ -47,6 +47,8 @@ class Text : public Component {
   Align align = Align::Center;
   bool bold = false;
   bool outline = true;
+  // False keeps the words on one line (a name): too long, they shrink and then end in "...".
+  bool wrap = true;
   // Content sets the first words without a trace.
   void InitText(std::string value) { text_ = std::move(value); }
 

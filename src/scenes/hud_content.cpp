@@ -33,11 +33,13 @@ Hud BuildHud(pf::World& w, bool versus) {
   pf::Object& pIcon = Panel(w, top, "pIcon", {{0, 0.5f}, {75, 10}, {120, 120}}, pf::Color::White());
   ui.pIcon = pIcon.GetComponent<pf::Image>();
   ui.PlayerName = &Label(w, top, "PlayerName", {{0, 0.5f}, {255, 50}, {230, 40}}, "", 28);
+  ui.PlayerName->wrap = false;
   ui.pHealthFiller = &FillBar(w, top, "pHealthFiller", {{0, 0.5f}, {255, 5}, {230, 36}}, {0.2f, 0.05f, 0.05f, 1}, kGreen);
   ui.pHealth = &Label(w, top, "pHealth", {{0, 0.5f}, {255, -35}, {230, 36}}, "", 30);
   pf::Object& aIcon = Panel(w, top, "aIcon", {{1, 0.5f}, {-75, 10}, {120, 120}}, pf::Color::White());
   ui.aIcon = aIcon.GetComponent<pf::Image>();
   ui.AIName = &Label(w, top, "AIName", {{1, 0.5f}, {-255, 50}, {230, 40}}, "", 28);
+  ui.AIName->wrap = false;
   ui.aHealthFiller = &FillBar(w, top, "aHealthFiller", {{1, 0.5f}, {-255, 5}, {230, 36}}, {0.2f, 0.05f, 0.05f, 1}, kRed);
   ui.aHealth = &Label(w, top, "aHealth", {{1, 0.5f}, {-255, -35}, {230, 36}}, "", 30);
   ui.StageNumber = &Label(w, top, "StageNumber", {{0.5f, 0}, {0, 22}, {240, 40}}, "", 30, kGold);

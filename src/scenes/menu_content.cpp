@@ -45,9 +45,13 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
     ui.UserName = &Label(w, menu, "UserName", {{0, 1}, {255, -60}, {230, 40}}, "", 28);
     ui.OpponentName = &Label(w, menu, "OpponentName", {{1, 1}, {-255, -60}, {230, 40}}, "", 28, {1, 0.6f, 0.5f, 1});
   } else {
-    ui.UserName = &Label(w, main, "UserName", {{0.5f, 1}, {0, -300}, {500, 50}}, "", 34);
+    // Between the menu buttons on the left and VERSUS on the right.
+    ui.UserName = &Label(w, main, "UserName", {{0.5f, 1}, {-40, -300}, {410, 50}}, "", 34);
     ui.OpponentName = &Label(w, menu, "OpponentName", {{0.5f, 1}, {0, -350}, {500, 40}}, "", 30, {1, 0.5f, 0.4f, 1});
   }
+  // A name is shown as typed on one line: a long one shrinks, then ends in dots.
+  ui.UserName->wrap = false;
+  ui.OpponentName->wrap = false;
 
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
@@ -89,8 +93,9 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
   auto& field = input.AddComponent<pf::InputField>();
   field.placeholder = "Type a name";
-  // No limit: a name of any length is kept exactly as typed.
-  field.characterLimit = 0;
+  // As many letters as the name's labels show at a readable size; a longer name already
+  // kept in the profile is still shown, fitted to each label.
+  field.characterLimit = 20;
   pf::Ref<Korvane::UIManager> uiRef(&ui);
   field.onValueChanged = [uiRef](const std::string& text) {
     if (uiRef) uiRef->StoreName(text);

@@ -19,8 +19,11 @@ void BuildSearchPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
   search.textFile = OpponentNamesText();
 
   Label(w, panel, "SearchTitle", {{0.5f, 1}, {0, -220}, {660, 70}}, "SEARCHING FOR AN OPPONENT...", 40, kGold).bold = true;
-  search.PlayerName = &Label(w, panel, "PlayerName", {{0.5f, 0.5f}, {-190, 120}, {300, 60}}, "", 34);
-  search.OpponentName = &Label(w, panel, "OpponentName", {{0.5f, 0.5f}, {190, 120}, {300, 60}}, "", 34, {1, 0.5f, 0.4f, 1});
+  // The names stand clear of the VS badge between them, each on one line.
+  search.PlayerName = &Label(w, panel, "PlayerName", {{0.5f, 0.5f}, {-195, 120}, {260, 60}}, "", 34);
+  search.OpponentName = &Label(w, panel, "OpponentName", {{0.5f, 0.5f}, {195, 120}, {260, 60}}, "", 34, {1, 0.5f, 0.4f, 1});
+  search.PlayerName->wrap = false;
+  search.OpponentName->wrap = false;
   pf::Object& vs = Panel(w, panel, "VS", {{0.5f, 0.5f}, {0, 120}, {110, 110}}, {0.85f, 0.35f, 0.15f, 1});
   Label(w, vs, "VSCaption", {{0.5f, 0.5f}, {}, {110, 110}}, "VS", 52).bold = true;
   search.VS = &vs;
