@@ -165,7 +165,8 @@ class App {
   void Draw(pf::World& w);
   void FeedAudio(float seconds);
   void TapCanvas(float cx, float cy);
-  void AttackTap();
+  // Presses the named button as a tap at its middle would; false when something covers it.
+  bool PressAsTap(std::string_view name);
   void OpenSettings();
   SpriteTexture SpriteFor(const pf::Sprite& s);
   GLuint IconFor(std::string_view name);
@@ -195,7 +196,8 @@ class App {
   std::vector<std::pair<pf::Key, bool>> keys_;
   std::string typed_;
   int backspaces_ = 0;
-  bool attack_ = false, settings_ = false, back_ = false, hadFocus_ = false;
+  // Keys and gamepad buttons that stand for taps, handled in the input step.
+  bool attack_ = false, confirm_ = false, settings_ = false, back_ = false, hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
   bool rumble_ = false;
   double clock_ = 0;
@@ -348,9 +350,9 @@ void App::OpenSettings() {
   if (pf::Component* ui = world_.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
 }
 
-void App::AttackTap() {
-  if (pf::Object* tap = world_.FindByName("TapArea", true); tap && tap->activeInHierarchy())
-    if (auto* b = tap->GetComponent<pf::Button>()) b->Click();
+bool App::PressAsTap(std::string_view name) {
+  pf::Button* b = ReachableButton(CollectUi(world_), name);
+  return b && b->Click();
 }
 
 void App::TapCanvas(float cx, float cy) {
@@ -389,13 +391,21 @@ void App::InputPhase(pf::World& w) {
     if (box.WindowToCanvas(t.x, t.y, cx, cy)) TapCanvas(cx, cy);
   }
   taps_.clear();
+  // Escape closes an ad or the rating dialog, else toggles the pause panel.
   if (back_) {
     back_ = false;
     if (overlays_.active()) overlays_.Back();
+    else if (pf::Object* panel = world_.FindByName("settings", true); panel && panel->activeInHierarchy())
+      PressAsTap("ResumeButton");
     else settings_ = true;
   }
-  if (attack_ && !overlays_.active()) AttackTap();
-  attack_ = false;
+  // Enter confirms the name panel where it shows; Space, Enter and the gamepad's A are the
+  // attack tap. Each acts only where a tap would reach, so nothing happens behind a panel.
+  if (!overlays_.active()) {
+    if (confirm_ && !PressAsTap("NameConfirm")) attack_ = true;
+    if (attack_) PressAsTap("TapArea");
+  }
+  attack_ = confirm_ = false;
   if (settings_) OpenSettings();
   settings_ = false;
   if (!script_.empty() && script_.Run(w, clock_)) {
@@ -434,17 +444,20 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
         break;
       }
       if (focused_.Get()) {
-        // The name field has the keyboard: Enter and Escape leave it, nothing reaches the game.
+        // The name field has the keyboard: Enter and Escape leave it (Enter also confirms the
+        // name), nothing else reaches the game.
         if (k == SDLK_BACKSPACE) ++backspaces_;
         if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
           focused_ = {};
           SDL_StopTextInput();
+          confirm_ = k != SDLK_ESCAPE;
         }
         break;
       }
       if (e.key.repeat) break;
       if (auto key = MapKey(k)) keys_.push_back({*key, true});
-      if (k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER) attack_ = true;
+      if (k == SDLK_SPACE) attack_ = true;
+      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) confirm_ = true;
       if (k == SDLK_ESCAPE) back_ = true;
       break;
     }

@@ -115,4 +115,16 @@ UiHit HitTest(const std::vector<UiNode>& nodes, float cx, float cy) {
   return hit;
 }
 
+pf::Button* ReachableButton(const std::vector<UiNode>& nodes, std::string_view name) {
+  for (const UiNode& n : nodes) {
+    if (n.object->name() != name) continue;
+    float cx, cy;
+    n.m.Apply(n.r.x + n.r.w / 2, n.r.y + n.r.h / 2, cx, cy);
+    UiHit hit = HitTest(nodes, cx, cy);
+    auto* own = n.object->GetComponent<pf::Button>();
+    return own && hit.button == own ? own : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace desktop

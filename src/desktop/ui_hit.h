@@ -2,6 +2,7 @@
 // in drawing order with its placement, and taps hit-tested front to back.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "platform/ui.h"
@@ -45,5 +46,9 @@ struct UiHit {
 // raycastTarget, a Button or an InputField. A panel covering a button therefore
 // takes the tap itself.
 UiHit HitTest(const std::vector<UiNode>& nodes, float cx, float cy);
+
+// The button on the active object named `name`, if a tap at its middle would reach it: a key
+// or a gamepad button that stands for a tap acts only where the tap would, never behind a panel.
+pf::Button* ReachableButton(const std::vector<UiNode>& nodes, std::string_view name);
 
 }  // namespace desktop

@@ -143,6 +143,12 @@ class RealClicks : public Screens {
   // Plays with the clicks given as "X Y" window points, sent once the window shows; then asks the
   // game to quit (SDL turns SIGTERM into a quit event) and returns the trace.
   std::string Play(const std::string& setup, const std::vector<std::pair<int, int>>& clicks) {
+    std::vector<std::string> actions;
+    for (auto [x, y] : clicks) actions.push_back("mousemove --window $w " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    return PlayActions(setup, actions);
+  }
+  // The same with xdotool commands ("key space", ...), 0.3 s apart.
+  std::string PlayActions(const std::string& setup, const std::vector<std::string>& actions) {
     fs::path script = Script("setup.txt", setup.empty() ? "# none\n" : setup), trace = dir / "trace.jsonl";
     fs::path driver = dir / "drive.sh";
     std::ofstream sh(driver);
@@ -151,7 +157,8 @@ class RealClicks : public Screens {
        // A loaded machine (CI runs tests side by side) can take many seconds to show the first frame.
        << "for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
        << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 1\n";
-    for (auto [x, y] : clicks) sh << "xdotool mousemove --window $w " << x << " " << y << " click 1\nsleep 0.3\n";
+    sh << "xdotool windowfocus --sync $w\n";
+    for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
     sh << "sleep 1\nkill -TERM $pid\nwait $pid\n";
     sh.close();
     std::string cmd = "xvfb-run -a -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() + "' 2>&1";
@@ -177,6 +184,31 @@ TEST_F(RealClicks, AClickOnACoveringPanelStopsThere) {
   std::string trace = Play("", {{180, 300}, {180, 340}});
   EXPECT_EQ(trace.find("\"name\":\"Start Pressed\""), std::string::npos) << trace;
   EXPECT_NE(trace.find("\"name\":\"Name change panel closed\""), std::string::npos) << trace;
+}
+
+// Keys stand for taps and act only where a tap would: Space behind the pause panel throws no
+// punch (it once played on resume), Escape opens and closes that panel, Enter confirms the name.
+TEST_F(RealClicks, KeysActOnlyWhereATapWouldReach) {
+  const std::string match = std::string(kNamed) + "0.1 click main\n";
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string punch = "\"object\":\"Player\",\"param\":\"Attack\"";
+  const std::string paused = PlayActions(match, {"key Escape", "key space", "key space",
+                                                 "key Escape"});
+  EXPECT_EQ(count(paused, "\"name\":\"Settings pressed\""), 1u) << paused;
+  const size_t shown = paused.find("\"object\":\"settings\",\"value\":true");
+  ASSERT_NE(shown, std::string::npos) << paused;
+  EXPECT_NE(paused.find("\"object\":\"settings\",\"value\":false", shown), std::string::npos) << "Escape closes it again";
+  EXPECT_EQ(count(paused, punch), 0u) << paused;
+
+  const std::string playing = PlayActions(match, {"key space"});
+  EXPECT_EQ(count(playing, punch), 1u) << playing;
+
+  const std::string named = PlayActions("", {"key Return"});
+  EXPECT_NE(named.find("\"name\":\"Name change panel closed\""), std::string::npos) << named;
 }
 
 }  // namespace
