@@ -255,9 +255,9 @@ ParsedScript ParseScript(std::string_view text) {
 ScriptCursor::ScriptCursor(const ParsedScript& script)
     : commands_(&script.commands), order_(script.commands.size()), taken_(script.commands.size(), false) {
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  // Stable: commands of one time run as written.
-  std::stable_sort(order_.begin(), order_.end(),
-                   [&](size_t a, size_t b) { return script.commands[a].t < script.commands[b].t; });
+  // Stable: commands of one time run as written. Most scripts are written in time order already.
+  auto earlier = [&](size_t a, size_t b) { return script.commands[a].t < script.commands[b].t; };
+  if (!std::is_sorted(order_.begin(), order_.end(), earlier)) std::stable_sort(order_.begin(), order_.end(), earlier);
 }
 
 std::vector<const ScriptCommand*> ScriptCursor::TakeAtStart(bool (*pick)(const ScriptCommand&)) {
