@@ -1,4 +1,6 @@
 // dialbrawl: the game's one executable. Without --headless it opens the window.
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -13,22 +15,73 @@
 #include "app/runner.h"
 #include "app/script.h"
 #include "app/version.h"
+#include "desktop/letterbox.h"
+#include "platform/world.h"
+#include "scenes/scenes.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
 #include "desktop/desktop.h"
 #endif
 
 namespace {
-// A number check that says what it wants in words (the stock checks print the whole range of a double).
-CLI::Validator Seconds(bool zeroAllowed) {
+// Number checks that say in words the range they want (the stock checks print the whole range of a double).
+
+// Seconds from `low` to `high`; NaN and infinity never.
+CLI::Validator Seconds(double low, double high, const std::string& range) {
   return CLI::Validator(
-      [zeroAllowed](std::string& text) -> std::string {
+      [=](std::string& text) -> std::string {
         char* end = nullptr;
+        errno = 0;
         double v = std::strtod(text.c_str(), &end);
-        bool ok = !text.empty() && end == text.c_str() + text.size() && std::isfinite(v) && (zeroAllowed ? v >= 0 : v > 0);
-        return ok ? std::string() : "\"" + text + "\" is not " + (zeroAllowed ? "a number of seconds, 0 or more" : "a number of seconds above 0");
+        bool ok = !text.empty() && end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(v) &&
+                  v >= low && v <= high;
+        return ok ? std::string() : "\"" + text + "\" is not a number of seconds " + range;
       },
-      zeroAllowed ? "SECONDS" : "SECONDS>0");
+      "SECONDS");
+}
+
+// The seed is 64 bits: a larger number would be cut to its maximum without a word, a negative one wrap round.
+CLI::Validator Seed() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        std::strtoull(text.c_str(), &end, 0);
+        bool ok = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                  end == text.c_str() + text.size() && errno != ERANGE;
+        return ok ? std::string() : "\"" + text + "\" is not a seed: a whole number from 0 to 18446744073709551615";
+      },
+      "N");
+}
+
+// One side of a window size: digits only, and short enough to compare without overflow.
+bool ParseSide(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out * 10 + (c - '0');
+  }
+  return true;
+}
+
+CLI::Validator WindowSize() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        size_t x = text.find_first_of("xX");
+        int w = 0, h = 0;
+        if (x == std::string::npos || !ParseSide(text.substr(0, x), w) || !ParseSide(text.substr(x + 1), h))
+          return "\"" + text + "\" is not WIDTHxHEIGHT, e.g. 540x960";
+        const std::string range = std::to_string(desktop::kMinWindowWidth) + "x" +
+                                  std::to_string(desktop::kMinWindowHeight) + " to " +
+                                  std::to_string(desktop::kMaxWindowSide) + "x" + std::to_string(desktop::kMaxWindowSide);
+        if (w < desktop::kMinWindowWidth || h < desktop::kMinWindowHeight)
+          return "\"" + text + "\" is too small: a window may be " + range;
+        if (w > desktop::kMaxWindowSide || h > desktop::kMaxWindowSide)
+          return "\"" + text + "\" is too large: a window may be " + range;
+        return {};
+      },
+      "WxH");
 }
 }  // namespace
 
@@ -47,20 +100,22 @@ int main(int argc, char** argv) {
 
   cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
-  // A negative seed would wrap around silently in the unsigned seed: refused instead.
   [[maybe_unused]] CLI::Option* seedOption =
-      cli.add_option("--seed", run.seed, "Seed of the random source, 0 or more (headless default 1; the window draws one)")
-          ->check(CLI::NonNegativeNumber);
-  cli.add_option("--dt", run.dt, "Headless frame step in seconds (default 1/60)")->check(Seconds(false));
-  cli.add_option("--seconds", run.seconds, "Seconds of the fixed-step clock to run (headless default 60; window: then quit)")
-      ->check(Seconds(true));
+      cli.add_option("--seed", run.seed,
+                     "Seed of the random source, 0 to 18446744073709551615 (headless default 1; the window draws one)")
+          ->check(Seed());
+  cli.add_option("--dt", run.dt, "Headless frame step in seconds, 0.001 to 1 (default 1/60)")
+      ->check(Seconds(app::kMinStep, app::kMaxStep, "from 0.001 to 1"));
+  cli.add_option("--seconds", run.seconds,
+                 "Seconds of the fixed-step clock to run, up to 86400 (headless default 60; window: then quit)")
+      ->check(Seconds(0, app::kMaxRunSeconds, "from 0 to 86400 (a day)"));
   cli.add_option("--profile", profile, "Profile file, or :memory: (headless default :memory:)");
   cli.add_option("--script", scriptPath, "Script of timed commands (also in the window)")->check(CLI::ExistingFile);
   cli.add_option("--trace", tracePath, "Write the trace as JSON lines to FILE, or - for stdout");
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
-  cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960");
+  cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960 (180x240 to 16384x16384)")->check(WindowSize());
   cli.add_option("--frames", frames, "Window: run this many frames at a fixed 1/60 s step, then quit")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshot, "Window: write a PNG of the last frame to FILE (with --frames or --seconds)");
@@ -74,6 +129,17 @@ int main(int argc, char** argv) {
 
   if (!headless) {
 #ifdef DIALBRAWL_HAS_DESKTOP
+    // The window takes the scene as text; a build index beyond the scenes is refused here, as headless.
+    if (!run.scene.empty()) {
+      pf::World scenesOnly;
+      scenes::Register(scenesOnly);
+      int index = 0;
+      std::string error;
+      if (!app::ResolveScene(scenesOnly, run.scene, index, error)) {
+        std::cerr << "dialbrawl: " << error << "\n";
+        return 2;
+      }
+    }
     desktop::Options d;
     d.fullscreen = fullscreen && !windowed;
     d.size = size;
@@ -125,6 +191,13 @@ int main(int argc, char** argv) {
   }
   std::string error;
   int rc = app::RunHeadless(run, script, trace, error);
+  // A full disk may show only when the rest of the trace is flushed: then the run failed too.
+  if (trace) trace->flush();
+  if (traceFile.is_open()) traceFile.close();
+  if (trace && rc != 2 && trace->fail()) {
+    error = "cannot write the trace to " + (tracePath == "-" ? std::string("standard output") : tracePath);
+    rc = 1;
+  }
   if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
   return rc;
 }

@@ -1,7 +1,9 @@
 #include "app/runner.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
+#include <string>
 
 #include "platform/sqlite_store.h"
 #include "platform/ui.h"
@@ -31,18 +33,13 @@ bool Execute(pf::World& world, const ScriptCommand& c) {
       }
       return false;
     }
-    case K::Click: {
+    case K::Click:
       if (tr.wanted()) tr.Emit("call", {{"target", c.target}, {"handler", "click"}});
-      pf::Object* o = world.FindByName(c.target, true);
-      pf::Button* b = o ? o->GetComponent<pf::Button>() : nullptr;
-      if (b) b->Click();  // does nothing unless active in the hierarchy and interactable
+      ClickObject(world, c);
       return false;
-    }
-    case K::Type: {
-      pf::Object* o = world.FindByName(c.target, true);
-      if (auto* f = o ? o->GetComponent<pf::InputField>() : nullptr) f->SetText(c.args[0].AsString());
+    case K::Type:
+      TypeInto(world, c);
       return false;
-    }
     case K::KeyDown:
       world.input().Press(*pf::ParseKey(c.target));
       return false;
@@ -90,53 +87,68 @@ bool OpenProfile(pf::World& world, const std::string& profile, std::string& erro
   return true;
 }
 
+bool ResolveScene(const pf::World& world, const std::string& scene, int& index, std::string& error) {
+  index = 0;
+  if (scene.empty()) return true;
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(scene.c_str(), &end, 10);
+  if (end != scene.c_str() + scene.size()) {
+    if (auto i = world.SceneIndex(scene)) {
+      index = *i;
+      return true;
+    }
+    error = "no scene named \"" + scene + "\"";
+    return false;
+  }
+  // Compared as the number written: one beyond int (or long long) must not wrap round to a scene.
+  if (errno == ERANGE || n < 0 || n >= world.SceneCount()) {
+    error = "no scene at build index " + scene + ": the build indices are 0 to " + std::to_string(world.SceneCount() - 1);
+    return false;
+  }
+  index = static_cast<int>(n);
+  return true;
+}
+
 int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream* trace, std::string& error) {
+  // The command line keeps to these; a caller in code that does not is told so, before a frame count overflows.
+  if (!(options.dt >= kMinStep && options.dt <= kMaxStep) ||
+      !(options.seconds >= 0 && options.seconds <= kMaxRunSeconds)) {
+    error = "the step must be 0.001 to 1 s and the run 0 to 86400 s";
+    return 2;
+  }
   pf::World world(options.seed);
   world.trace().SetSink(trace);
   scenes::Register(world, {options.dev});
 
   int sceneIndex = 0;
-  if (!options.scene.empty()) {
-    char* end = nullptr;
-    long n = std::strtol(options.scene.c_str(), &end, 10);
-    if (end == options.scene.c_str() + options.scene.size()) {
-      sceneIndex = static_cast<int>(n);
-    } else if (auto i = world.SceneIndex(options.scene)) {
-      sceneIndex = *i;
-    } else {
-      error = "no scene named \"" + options.scene + "\"";
-      return 2;
-    }
-    if (sceneIndex < 0 || sceneIndex >= world.SceneCount()) {
-      error = "no scene at build index " + options.scene;
-      return 2;
-    }
-  }
+  if (!ResolveScene(world, options.scene, sceneIndex, error)) return 2;
   if (!OpenProfile(world, options.profile, error)) return 1;
 
   // Settings at time 0 hold before the scene's creation hooks run.
-  std::vector<bool> done(script.commands.size(), false);
-  for (size_t i = 0; i < script.commands.size(); ++i)
-    if (script.commands[i].t <= 0 && IsSetup(script.commands[i])) {
-      Execute(world, script.commands[i]);
-      done[i] = true;
-    }
+  ScriptCursor cursor(script);
+  for (const ScriptCommand* c : cursor.TakeAtStart(IsSetup)) Execute(world, *c);
   world.LoadSceneNow(sceneIndex);
 
   bool quit = false;
   int64_t frame = 0;
   world.SetInputPhase([&](pf::World& w) {
     double clock = static_cast<double>(frame) * options.dt;
-    for (size_t i = 0; i < script.commands.size() && !quit; ++i) {
-      if (done[i] || script.commands[i].t > clock + 1e-9) continue;
-      done[i] = true;
-      quit = Execute(w, script.commands[i]);
+    while (!quit) {
+      const ScriptCommand* c = cursor.NextDue(clock);
+      if (!c) break;
+      quit = Execute(w, *c);
     }
   });
   const auto frames = static_cast<int64_t>(options.seconds / options.dt + 0.5);
   while (frame < frames && !quit) {
     ++frame;
     world.Frame(options.dt);
+    // A trace that can no longer be written (a full disk) ends the run: what it was for is lost.
+    if (trace && !trace->good()) {
+      error = "the trace could not be written";
+      return 1;
+    }
   }
   return 0;
 }

@@ -13,11 +13,17 @@ class World;
 
 namespace app {
 
+// The bounds of a headless run's clock: up to a day of game time, in steps of a
+// millisecond to a second.
+inline constexpr double kMaxRunSeconds = 24 * 60 * 60;
+inline constexpr double kMinStep = 0.001;
+inline constexpr double kMaxStep = 1;
+
 struct RunOptions {
   std::string scene;          // name or build index; empty: build index 0
   uint64_t seed = 1;
-  double dt = 1.0 / 60.0;
-  double seconds = 60;
+  double dt = 1.0 / 60.0;  // kMinStep to kMaxStep
+  double seconds = 60;     // 0 to kMaxRunSeconds
   std::string profile = ":memory:";
   bool dev = false;           // place the developer aids on the fighters
 };
@@ -25,6 +31,10 @@ struct RunOptions {
 // Runs the script against a fresh world. The trace goes to `trace` (may be null).
 // Returns the process exit status; `error` says why when it is not 0.
 int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream* trace, std::string& error);
+
+// The build index of the scene named on the command line (a name or a build index;
+// empty: 0), or false with why in `error`.
+bool ResolveScene(const pf::World& world, const std::string& scene, int& index, std::string& error);
 
 // Opens the profile named on the command line (":memory:" or a path) into the world's store.
 bool OpenProfile(pf::World& world, const std::string& profile, std::string& error);

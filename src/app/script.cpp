@@ -1,11 +1,15 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/handlers.h"
 #include "platform/input.h"
+#include "platform/ui.h"
+#include "platform/world.h"
 
 namespace app {
 
@@ -62,6 +66,20 @@ bool ParseNumber(const std::string& s, double& out) {
   return errno == 0 && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
+// A float of the game's: a number beyond float's range would become infinity on the way in.
+bool ParseFloat(const std::string& s, float& out) {
+  double d;
+  if (!ParseNumber(s, d) || std::fabs(d) > FLT_MAX) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+constexpr const char* kFloatRange = "-3.4e38 to 3.4e38";
+
+// The largest time scale a script may set: beyond it one frame's step would leap
+// over whole turns.
+constexpr double kMaxTimeScale = 100;
+
 bool ParseInt(const std::string& s, int& out) {
   if (s.empty()) return false;
   char* end = nullptr;
@@ -72,27 +90,29 @@ bool ParseInt(const std::string& s, int& out) {
   return true;
 }
 
-// An argument of a call: int, float, true/false, or a quoted string.
-bool ParseArg(const Token& t, pf::Value& out) {
+// An argument of a call: int, float, true/false, or a quoted string. Says what is wrong, or nothing.
+std::string ParseArg(const Token& t, pf::Value& out) {
   if (t.quoted) {
     out = pf::Value(t.text);
-    return true;
+    return {};
   }
   if (t.text == "true" || t.text == "false") {
     out = pf::Value(t.text == "true");
-    return true;
+    return {};
   }
   int i;
   if (ParseInt(t.text, i)) {
     out = pf::Value(i);
-    return true;
+    return {};
+  }
+  float f;
+  if (ParseFloat(t.text, f)) {
+    out = pf::Value(f);
+    return {};
   }
   double d;
-  if (ParseNumber(t.text, d)) {
-    out = pf::Value(static_cast<float>(d));
-    return true;
-  }
-  return false;
+  if (ParseNumber(t.text, d)) return "argument \"" + t.text + "\" is outside the float range, " + kFloatRange;
+  return "argument \"" + t.text + "\" is not an int, a float, true/false or a quoted string";
 }
 
 std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
@@ -115,7 +135,7 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
     cmd.handler = what.substr(dot + 1);
     for (size_t i = 3; i < tok.size(); ++i) {
       pf::Value v;
-      if (!ParseArg(tok[i], v)) return "argument \"" + tok[i].text + "\" is not an int, a float, true/false or a quoted string";
+      if (auto e = ParseArg(tok[i], v); !e.empty()) return e;
       cmd.args.push_back(std::move(v));
     }
     const pf::HandlerTable* table = pf::HandlerRegistry::Find(cmd.target);
@@ -162,9 +182,9 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
       if (v.quoted || !ParseInt(v.text, i)) return "\"" + v.text + "\" is not a 32-bit int";
       cmd.args.push_back(pf::Value(i));
     } else if (cmd.handler == "float") {
-      double d;
-      if (v.quoted || !ParseNumber(v.text, d)) return "\"" + v.text + "\" is not a float";
-      cmd.args.push_back(pf::Value(static_cast<float>(d)));
+      float f;
+      if (v.quoted || !ParseFloat(v.text, f)) return "\"" + v.text + "\" is not a float from " + kFloatRange;
+      cmd.args.push_back(pf::Value(f));
     } else if (cmd.handler == "string") {
       cmd.args.push_back(pf::Value(v.text));
     } else {
@@ -189,7 +209,8 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
   }
   if (verb == "timescale") {
     double d;
-    if (tok.size() != 3 || !ParseNumber(tok[2].text, d) || d < 0) return "usage: T timescale X (X 0 or more)";
+    if (tok.size() != 3 || !ParseNumber(tok[2].text, d) || d < 0 || d > kMaxTimeScale)
+      return "usage: T timescale X (X from 0 to 100)";
     cmd.kind = K::TimeScale;
     cmd.args.push_back(pf::Value(static_cast<float>(d)));
     return {};
@@ -229,6 +250,57 @@ ParsedScript ParseScript(std::string_view text) {
     out.commands.push_back(std::move(cmd));
   }
   return out;
+}
+
+ScriptCursor::ScriptCursor(const ParsedScript& script)
+    : commands_(&script.commands), order_(script.commands.size()), taken_(script.commands.size(), false) {
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // Stable: commands of one time run as written. Most scripts are written in time order already.
+  auto earlier = [&](size_t a, size_t b) { return script.commands[a].t < script.commands[b].t; };
+  if (!std::is_sorted(order_.begin(), order_.end(), earlier)) std::stable_sort(order_.begin(), order_.end(), earlier);
+}
+
+std::vector<const ScriptCommand*> ScriptCursor::TakeAtStart(bool (*pick)(const ScriptCommand&)) {
+  std::vector<const ScriptCommand*> out;
+  for (size_t i = next_; i < order_.size() && (*commands_)[order_[i]].t <= 0; ++i) {
+    const ScriptCommand& c = (*commands_)[order_[i]];
+    if (taken_[order_[i]] || !pick(c)) continue;
+    taken_[order_[i]] = true;
+    out.push_back(&c);
+  }
+  return out;
+}
+
+const ScriptCommand* ScriptCursor::NextDue(double clock) {
+  while (next_ < order_.size() && taken_[order_[next_]]) ++next_;
+  // The runner's clock is a sum of steps: a command at 0.5 s is due on the frame that reaches it.
+  if (next_ == order_.size() || (*commands_)[order_[next_]].t > clock + 1e-9) return nullptr;
+  taken_[order_[next_]] = true;
+  return &(*commands_)[order_[next_++]];
+}
+
+void ClickObject(pf::World& world, const ScriptCommand& c) {
+  pf::Object* o = world.FindByName(c.target, true);
+  pf::Button* b = o ? o->GetComponent<pf::Button>() : nullptr;
+  if (!o) {
+    world.log().Warning("script line " + std::to_string(c.line) + ": no object named " + c.target + " to click");
+  } else if (!b) {
+    world.log().Warning("script line " + std::to_string(c.line) + ": " + c.target + " has no button to click");
+  } else {
+    b->Click();  // does nothing unless active in the hierarchy and interactable
+  }
+}
+
+void TypeInto(pf::World& world, const ScriptCommand& c) {
+  pf::Object* o = world.FindByName(c.target, true);
+  pf::InputField* f = o ? o->GetComponent<pf::InputField>() : nullptr;
+  if (!o) {
+    world.log().Warning("script line " + std::to_string(c.line) + ": no object named " + c.target + " to type into");
+  } else if (!f) {
+    world.log().Warning("script line " + std::to_string(c.line) + ": " + c.target + " has no text input to type into");
+  } else {
+    f->SetText(c.args[0].AsString());
+  }
 }
 
 }  // namespace app

@@ -4,6 +4,12 @@
 
 namespace desktop {
 
+// The smallest window the canvas is shown in, in points, and the largest side one
+// may ask for; the command line checks --size against them.
+inline constexpr int kMinWindowWidth = 180;
+inline constexpr int kMinWindowHeight = 240;
+inline constexpr int kMaxWindowSide = 16384;
+
 struct Letterbox {
   // Viewport in window pixels, origin top left (as window events report points).
   float x = 0, y = 0, w = 0, h = 0;

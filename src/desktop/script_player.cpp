@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace desktop {
@@ -22,38 +21,32 @@ bool ScriptPlayer::Load(const std::string& path, std::string& error) {
     error = path + ": " + script_.error;
     return false;
   }
-  done_.assign(script_.commands.size(), false);
+  cursor_ = app::ScriptCursor(script_);
   return true;
 }
 
 void ScriptPlayer::RunSetup(pf::World& world) {
-  for (size_t i = 0; i < script_.commands.size(); ++i) {
-    const app::ScriptCommand& c = script_.commands[i];
-    if (c.t > 0 || c.kind != app::ScriptCommand::Kind::StoreSet) continue;
-    done_[i] = true;
-    if (c.handler == "int") world.store().SetInt(c.target, c.args[0].AsInt());
-    if (c.handler == "float") world.store().SetFloat(c.target, c.args[0].AsFloat());
-    if (c.handler == "string") world.store().SetString(c.target, c.args[0].AsString());
+  auto isStoreSet = [](const app::ScriptCommand& c) { return c.kind == app::ScriptCommand::Kind::StoreSet; };
+  for (const app::ScriptCommand* c : cursor_.TakeAtStart(isStoreSet)) {
+    if (c->handler == "int") world.store().SetInt(c->target, c->args[0].AsInt());
+    if (c->handler == "float") world.store().SetFloat(c->target, c->args[0].AsFloat());
+    if (c->handler == "string") world.store().SetString(c->target, c->args[0].AsString());
   }
 }
 
 bool ScriptPlayer::Run(pf::World& world, double clock) {
   using K = app::ScriptCommand::Kind;
-  for (size_t i = 0; i < script_.commands.size(); ++i) {
-    const app::ScriptCommand& c = script_.commands[i];
-    if (done_[i] || c.t > clock + 1e-9) continue;
-    done_[i] = true;
+  while (const app::ScriptCommand* next = cursor_.NextDue(clock)) {
+    const app::ScriptCommand& c = *next;
     switch (c.kind) {
       case K::Call:
         if (pf::Component* comp = world.FindComponentByType(c.target)) comp->CallHandler(c.handler, c.args);
         break;
       case K::Click:
-        if (pf::Object* o = world.FindByName(c.target, true))
-          if (auto* b = o->GetComponent<pf::Button>()) b->Click();
+        app::ClickObject(world, c);
         break;
       case K::Type:
-        if (pf::Object* o = world.FindByName(c.target, true))
-          if (auto* f = o->GetComponent<pf::InputField>()) f->SetText(c.args[0].AsString());
+        app::TypeInto(world, c);
         break;
       case K::KeyDown:
         if (auto k = pf::ParseKey(c.target)) world.input().Press(*k);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "app/script.h"
 
@@ -24,7 +23,7 @@ class ScriptPlayer {
 
  private:
   app::ParsedScript script_;
-  std::vector<bool> done_;
+  app::ScriptCursor cursor_;  // walks script_
 };
 
 }  // namespace desktop

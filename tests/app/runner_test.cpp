@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +147,69 @@ TEST(Runner, UsageErrorsExitTwoAndSayWhatIsWrong) {
   }
 }
 
+// Numbers beyond what the game can use are refused with the range they may take; the
+// bounds themselves are taken. Sizes are checked before any window would open.
+TEST(Runner, NumbersOutOfBoundsAreRefusedNamingTheRange) {
+  TempDir dir;
+  std::string quitAtOnce = dir.Write("quit.txt", "0 quit\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<const char*> says;  // all of these in the error output; none when it runs
+  };
+  const Case cases[] = {
+      {{"--headless", "--seconds", "1e17"}, 2, {"--seconds", "\"1e17\"", "0 to 86400"}},
+      {{"--headless", "--seconds", "1e300"}, 2, {"--seconds", "0 to 86400"}},
+      {{"--headless", "--seconds", "86400.5"}, 2, {"--seconds", "0 to 86400"}},
+      {{"--headless", "--seconds", "nan"}, 2, {"--seconds", "0 to 86400"}},
+      {{"--headless", "--seconds", "inf"}, 2, {"--seconds", "0 to 86400"}},
+      {{"--headless", "--seconds", "86400", "--script", quitAtOnce}, 0, {}},
+      {{"--headless", "--seconds", "0"}, 0, {}},
+      {{"--headless", "--dt", "1e-300"}, 2, {"--dt", "\"1e-300\"", "0.001 to 1"}},
+      {{"--headless", "--dt", "0.0009"}, 2, {"--dt", "0.001 to 1"}},
+      {{"--headless", "--dt", "1.5"}, 2, {"--dt", "0.001 to 1"}},
+      {{"--headless", "--dt", "nan"}, 2, {"--dt", "0.001 to 1"}},
+      {{"--headless", "--dt", "0.001", "--seconds", "0.01"}, 0, {}},
+      {{"--headless", "--dt", "1", "--seconds", "2"}, 0, {}},
+      {{"--headless", "--scene", "4294967296"}, 2, {"no scene at build index 4294967296", "0 to 1"}},
+      {{"--headless", "--scene", "99999999999999999999999"}, 2, {"99999999999999999999999", "0 to 1"}},
+      {{"--headless", "--scene", "2"}, 2, {"no scene at build index 2", "0 to 1"}},
+      {{"--headless", "--scene", "1", "--seconds", "0.1"}, 0, {}},
+      {{"--scene", "4294967296"}, 2, {"no scene at build index 4294967296", "0 to 1"}},
+      {{"--headless", "--seed", "18446744073709551616"}, 2, {"--seed", "0 to 18446744073709551615"}},
+      {{"--headless", "--seed", "99999999999999999999999"}, 2, {"--seed", "0 to 18446744073709551615"}},
+      {{"--headless", "--seed", "-1"}, 2, {"--seed", "0 to 18446744073709551615"}},
+      {{"--headless", "--seed", "18446744073709551615", "--seconds", "0.1"}, 0, {}},
+      {{"--size", "1x1"}, 2, {"--size", "\"1x1\"", "too small", "180x240 to 16384x16384"}},
+      {{"--size", "179x960"}, 2, {"--size", "too small", "180x240 to 16384x16384"}},
+      {{"--size", "540x239"}, 2, {"--size", "too small", "180x240 to 16384x16384"}},
+      {{"--size", "16385x960"}, 2, {"--size", "too large", "180x240 to 16384x16384"}},
+      {{"--size", "540x99999999999"}, 2, {"--size", "WIDTHxHEIGHT"}},
+      {{"--size", "540x960x3"}, 2, {"--size", "\"540x960x3\"", "WIDTHxHEIGHT"}},
+      {{"--size", "540"}, 2, {"--size", "WIDTHxHEIGHT"}},
+      {{"--size", "x960"}, 2, {"--size", "WIDTHxHEIGHT"}},
+      {{"--size", "-540x960"}, 2, {"--size", "WIDTHxHEIGHT"}},
+      {{"--size", " 540x960"}, 2, {"--size", "WIDTHxHEIGHT"}},
+      // Wide and tall shapes are letterboxed, so they are fine sizes.
+      {{"--headless", "--size", "4000x300", "--seconds", "0.1"}, 0, {}},
+      {{"--headless", "--size", "180X16384", "--seconds", "0.1"}, 0, {}},
+      // A trace that cannot be written is a failed run, not a usage error.
+      {{"--headless", "--seconds", "1", "--trace", "/dev/full"}, 1, {"cannot write the trace to /dev/full"}},
+      {{"--headless", "--seconds", "600", "--trace", "/dev/full"}, 1, {"cannot write the trace to /dev/full"}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    Result r = RunGame(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const char* word : c.says) EXPECT_NE(r.err.find(word), std::string::npos) << word << " in: " << r.err;
+    if (c.says.empty()) {
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+  }
+}
+
 TEST(Runner, MalformedScriptIsRefusedBeforeTheRunWithItsLineNumber) {
   TempDir dir;
   std::string script = dir.Write("bad.txt", "# fine\n0 store set A int 1\n0.5 store set B int nope\n1 quit\n");
@@ -211,6 +275,38 @@ TEST(Runner, ScriptCommandsRunAtTheirTimeOnTheRunnersClock) {
   EXPECT_EQ(stores[2]["frame"], 4);
   EXPECT_EQ(stores[2]["type"], "float");
   for (const json& l : Lines(r.out)) EXPECT_LE(l["frame"].get<int64_t>(), 6) << "quit at 1.5 s ends the run";
+}
+
+TEST(Runner, ScriptLinesRunByTimeAndThoseOfOneTimeAsWritten) {
+  TempDir dir;
+  std::string script = dir.Write("s.txt",
+                                 "1 store set Late int 1\n"
+                                 "0.5 store set Early int 1\n"
+                                 "1 store set LateToo int 1\n"
+                                 "0.5 store set EarlyToo int 1\n");
+  Result r = RunGame({"--headless", "--seconds", "1.5", "--dt", "0.25", "--script", script, "--trace", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> keys;
+  std::vector<int64_t> frames;
+  for (const json& l : OfKind(Lines(r.out), "store"))
+    if (l["key"] == "Late" || l["key"] == "Early" || l["key"] == "LateToo" || l["key"] == "EarlyToo") {
+      keys.push_back(l["key"]);
+      frames.push_back(l["frame"]);
+    }
+  EXPECT_EQ(keys, (std::vector<std::string>{"Early", "EarlyToo", "Late", "LateToo"}));
+  EXPECT_EQ(frames, (std::vector<int64_t>{2, 2, 4, 4}));
+}
+
+TEST(Runner, ClickAndTypeOnAMissingObjectAreWarningsInTheTrace) {
+  TempDir dir;
+  std::string script = dir.Write("s.txt", "0.1 click NoSuchButton\n0.2 type NoSuchField \"x\"\n");
+  Result r = RunGame({"--headless", "--seconds", "0.5", "--script", script, "--trace", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> warnings;
+  for (const json& l : OfKind(Lines(r.out), "log"))
+    if (l["level"] == "warning") warnings.push_back(l["message"]);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"script line 1: no object named NoSuchButton to click",
+                                                "script line 2: no object named NoSuchField to type into"}));
 }
 
 TEST(Runner, SameSeedAndScriptGiveTheSameTraceByteForByte) {
@@ -306,6 +402,22 @@ TEST(Runner, InProcessRunWithAMemoryProfile) {
   EXPECT_EQ(app::RunHeadless(o, {}, nullptr, error), 0) << error;
   o.scene = "1";
   EXPECT_EQ(app::RunHeadless(o, {}, nullptr, error), 0) << error;
+}
+
+TEST(Runner, InProcessRunRefusesAClockOutOfBounds) {
+  struct Case {
+    double dt, seconds;
+  };
+  const Case cases[] = {{1e-300, 1}, {0, 1}, {2, 1}, {1.0 / 60, 1e17}, {1.0 / 60, -1}, {NAN, 1}, {1.0 / 60, NAN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dt) + " " + std::to_string(c.seconds));
+    app::RunOptions o;
+    o.dt = c.dt;
+    o.seconds = c.seconds;
+    std::string error;
+    EXPECT_EQ(app::RunHeadless(o, {}, nullptr, error), 2);
+    EXPECT_NE(error.find("0.001 to 1"), std::string::npos) << error;
+  }
 }
 
 TEST(Runner, OpenProfileOfMemoryAndOfAnUnusablePath) {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/handlers.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/world.h"
 
 namespace {
 
@@ -76,6 +80,9 @@ TEST(Script, GoodLines) {
       {"7 net offline", 7, K::Net, "", "", 1},
       {"8 timescale 0", 8, K::TimeScale, "", "", 1},
       {"8 timescale 1.5", 8, K::TimeScale, "", "", 1},
+      {"8 timescale 100", 8, K::TimeScale, "", "", 1},
+      {"5 store set Volume float -3.4e38", 5, K::StoreSet, "Volume", "float", 1},
+      {"1 call ScriptProbe.Hit 3 3.4e38", 1, K::Call, "ScriptProbe", "Hit", 2},
       {"9 quit", 9, K::Quit, "", "", 0},
       {"  10   click   X   # a comment", 10, K::Click, "X", "", 0},
       {"\t11\tclick\tX\r", 11, K::Click, "X", "", 0},
@@ -164,6 +171,17 @@ TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
       {"5 store set K int 9999999999", "is not a 32-bit int"},
       {"5 store set K int \"3\"", "is not a 32-bit int"},
       {"5 store set K float abc", "is not a float"},
+      // Beyond float's range a number would become infinity on the way in.
+      {"5 store set K float 1e39", "is not a float from -3.4e38 to 3.4e38"},
+      {"5 store set K float -1e39", "is not a float from -3.4e38 to 3.4e38"},
+      {"5 store set K float nan", "is not a float from -3.4e38 to 3.4e38"},
+      {"5 store set K float inf", "is not a float from -3.4e38 to 3.4e38"},
+      {"5 call ScriptProbe.Hit 1 1e39", "argument \"1e39\" is outside the float range, -3.4e38 to 3.4e38"},
+      {"5 call ScriptProbe.Hit 1 -1e39", "argument \"-1e39\" is outside the float range, -3.4e38 to 3.4e38"},
+      {"5 call ScriptProbe.Hit 1 nan", "argument \"nan\" is not an int, a float"},
+      {"5 timescale 1e39", "usage: T timescale X (X from 0 to 100)"},
+      {"5 timescale 100.5", "usage: T timescale X (X from 0 to 100)"},
+      {"5 timescale nan", "usage: T timescale X (X from 0 to 100)"},
       {"5 store set K bool 1", "store type must be int, float or string"},
       {"5 store get K int 1", "usage: T store set KEY"},
       {"5 store set K int", "usage: T store set KEY"},
@@ -190,4 +208,81 @@ TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
 TEST(Script, TheFirstBadLineIsTheOneReported) {
   app::ParsedScript s = app::ParseScript("0 click A\n1 dance\n2 jump\n");
   EXPECT_EQ(s.error.rfind("line 2: ", 0), 0u) << s.error;
+}
+
+TEST(Script, TheCursorHandsOutCommandsByTimeAndThoseOfOneTimeAsWritten) {
+  app::ParsedScript s = app::ParseScript(
+      "1 click A\n"
+      "0.5 click B\n"
+      "1 click C\n"
+      "0 store set K int 1\n"
+      "0 click D\n"
+      "0.5 quit\n"
+      "0 store set L int 2\n");
+  ASSERT_TRUE(s.ok()) << s.error;
+  app::ScriptCursor cursor(s);
+  std::vector<int> setup;
+  for (const app::ScriptCommand* c :
+       cursor.TakeAtStart([](const app::ScriptCommand& c) { return c.kind == K::StoreSet; }))
+    setup.push_back(c->line);
+  EXPECT_EQ(setup, (std::vector<int>{4, 7}));
+  // The lines handed out at each clock, the settings taken at the start not again.
+  const std::pair<double, std::vector<int>> steps[] = {
+      {0, {5}},
+      {0.25, {}},
+      // A clock that is a sum of steps may fall a hair short of the time written.
+      {0.5 - 1e-12, {2, 6}},
+      {0.75, {}},
+      {5, {1, 3}},
+      {6, {}},
+  };
+  for (const auto& [clock, lines] : steps) {
+    SCOPED_TRACE(clock);
+    std::vector<int> got;
+    while (const app::ScriptCommand* c = cursor.NextDue(clock)) got.push_back(c->line);
+    EXPECT_EQ(got, lines);
+  }
+  app::ScriptCursor none;
+  EXPECT_EQ(none.NextDue(1e9), nullptr);
+}
+
+// `click` and `type` on objects that are missing or lack the part: said as warnings in the trace.
+TEST(Script, ClickAndTypeOnWhatIsNotThereWarnInTheTrace) {
+  pf::World w;
+  std::ostringstream trace;
+  w.trace().SetSink(&trace);
+  int clicks = 0;
+  w.CreateObject("Play").AddComponent<pf::Button>().AddListener([&] { ++clicks; });
+  auto& field = w.CreateObject("NameField").AddComponent<pf::InputField>();
+  w.CreateObject("Plain");
+  struct Case {
+    const char* line;
+    const char* warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"1 click Play", ""},
+      {"1 type NameField \"Zoë\"", ""},
+      {"1 click Nowhere", "script line 1: no object named Nowhere to click"},
+      {"1 type Nowhere \"x\"", "script line 1: no object named Nowhere to type into"},
+      {"1 click Plain", "script line 1: Plain has no button to click"},
+      {"1 type Plain \"x\"", "script line 1: Plain has no text input to type into"},
+      {"1 click NameField", "script line 1: NameField has no button to click"},
+      {"1 type Play \"x\"", "script line 1: Play has no text input to type into"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    trace.str("");
+    app::ScriptCommand cmd = ParseOne(c.line);
+    if (cmd.kind == K::Click) app::ClickObject(w, cmd);
+    else app::TypeInto(w, cmd);
+    if (*c.warning) {
+      EXPECT_NE(trace.str().find("\"level\":\"warning\",\"message\":\"" + std::string(c.warning) + "\""),
+                std::string::npos)
+          << trace.str();
+    } else {
+      EXPECT_EQ(trace.str().find("warning"), std::string::npos) << trace.str();
+    }
+  }
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(field.text(), "Zoë");
 }
