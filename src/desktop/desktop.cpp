@@ -108,8 +108,9 @@ int IconSize(std::string_view name) {
 bool ParseSize(const std::string& s, int& w, int& h) {
   int a = 0, b = 0;
   char x = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d", &a, &x, &b) != 3 || (x != 'x' && x != 'X') || a < 100 || b < 100 || a > 16384 ||
-      b > 16384)
+  char rest = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X') || a < kMinWindowWidth ||
+      b < kMinWindowHeight || a > kMaxWindowSide || b > kMaxWindowSide)
     return false;
   w = a, h = b;
   return true;
@@ -249,7 +250,7 @@ bool App::OpenWindow(std::string& error) {
     error = std::string("no window can be opened: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 180, 240);
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   StartMark("SDL and window");
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
@@ -556,8 +557,10 @@ bool App::WriteScreenshot(const std::string& path, std::string& error) {
 
 int App::Run(std::string& error) {
   if (int w, h; !options_.size.empty() && !ParseSize(options_.size, w, h)) {
-    error = "--size wants WIDTHxHEIGHT, e.g. 540x960, not \"" + options_.size + "\"";
-    return 1;
+    // The command line checks it first; this guards other callers.
+    error = "--size wants WIDTHxHEIGHT from " + std::to_string(kMinWindowWidth) + "x" + std::to_string(kMinWindowHeight) +
+            " to " + std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) + ", not \"" + options_.size + "\"";
+    return 2;
   }
 #ifdef __EMSCRIPTEN__
   // The page's profile and services want the canvas up first.

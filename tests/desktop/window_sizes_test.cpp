@@ -52,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SizeCase{"540x960", 0, "frames 150"}, SizeCase{"720x1280", 0, "frames 150"},
                     SizeCase{"390x844", 0, "frames 150"}, SizeCase{"360x640", 0, "frames 150"},
                     SizeCase{"640x360", 0, "frames 150"}, SizeCase{"240x426", 0, "frames 150"},
-                    SizeCase{"160x284", 0, "frames 150"}, SizeCase{"120x300", 0, "frames 150"},
-                    SizeCase{"100x100", 0, "frames 150"}, SizeCase{"4000x300", 0, "frames 150"},
-                    SizeCase{"300x4000", 0, "frames 150"}),
+                    SizeCase{"180x240", 0, "frames 150"}, SizeCase{"4000x300", 0, "frames 150"},
+                    SizeCase{"300x4000", 0, "frames 150"},
+                    // Below the smallest window: a usage error that names the smallest.
+                    SizeCase{"160x284", 2, "180x240"}, SizeCase{"120x300", 2, "180x240"},
+                    SizeCase{"1x1", 2, "180x240"}),
     [](const testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.size); });
 
 }  // namespace

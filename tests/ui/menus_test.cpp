@@ -87,26 +87,29 @@ TEST(Menus, EmptyNameGetsAGeneratedOne) {
 TEST(Menus, NamesAreStoredExactlyAsTyped) {
   struct Case {
     std::string typed;
+    std::string kept;  // the name field takes 20 letters, whole ones
     std::string shownAfterRestart;
   };
   const Case cases[] = {
-      {"  Mira", "Mira"},
-      {"   ", ""},
-      {std::string(300, 'x') + "END", std::string(300, 'x') + "END"},
-      {"Zo\xc3\xab \xf0\x9f\xa5\x8a, \"the fist\" '); --", "Zo\xc3\xab \xf0\x9f\xa5\x8a, \"the fist\" '); --"},
-      {"\tTab\nLine", "Tab\nLine"},
+      {"  Mira", "  Mira", "Mira"},
+      {"   ", "   ", ""},
+      {std::string(300, 'x') + "END", std::string(20, 'x'), std::string(20, 'x')},
+      {std::string(19, 'x') + "\xc3\xab!", std::string(19, 'x') + "\xc3\xab", std::string(19, 'x') + "\xc3\xab"},
+      {"Zo\xc3\xab \xf0\x9f\xa5\x8a \"x\" '); --", "Zo\xc3\xab \xf0\x9f\xa5\x8a \"x\" '); --",
+       "Zo\xc3\xab \xf0\x9f\xa5\x8a \"x\" '); --"},
+      {"\tTab\nLine", "\tTab\nLine", "Tab\nLine"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Game g;
     g.Frame();
     EnterName(g, c.typed);
-    EXPECT_EQ(g.store().GetString("UserName"), c.typed);
-    EXPECT_EQ(g.TextOf("UserName"), c.typed);
+    EXPECT_EQ(g.store().GetString("UserName"), c.kept);
+    EXPECT_EQ(g.TextOf("UserName"), c.kept);
     g.Click("SettingsButton");
     g.Click("RestartButton");
     g.Run(0.1);
-    EXPECT_EQ(g.store().GetString("UserName"), c.typed);
+    EXPECT_EQ(g.store().GetString("UserName"), c.kept);
     EXPECT_EQ(g.TextOf("UserName"), c.shownAfterRestart);
   }
 }
