@@ -42,6 +42,7 @@ int WritesBeforeTheLoad(const Game& g, size_t from, const std::string& key) {
   return n;
 }
 
+int Designs(const Game& g, const std::string& name) { return static_cast<int>(g.Find("analytics", "name", name).size()); }
 }  // namespace
 
 TEST(Hud, HealthReadsWholeNumbersOfAtLeastTwoDigitsAndTheBarIsTheShare) {
@@ -140,6 +141,34 @@ TEST(Hud, TwoTapsOnAButtonThatLeavesTheSceneActOnce) {
     EXPECT_EQ(g.world.ActiveSceneName(), "Main");
     EXPECT_FALSE(g.Active("gameEnd"));
     EXPECT_FLOAT_EQ(g.world.time().timeScale, 1);
+  }
+}
+
+// The panel opened twice in one scene: each tap on the upgrades buys once, and
+// the end button does what the panel now shows, once.
+TEST(Hud, EndPanelShownTwiceBindsItsButtonsOnce) {
+  struct Case {
+    bool first, second;
+    int cashAfter, stageAfter;  // after the end button, from 1000 cash at stage 2
+  } cases[] = {{true, true, 1000 + 150, 3}, {true, false, 1000 + 60, 2}, {false, true, 1000 + 150, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    Game g("Main", AtStage(2, 1000));
+    g.Run(0.05);
+    Hud(g).OnGameEnd(c.first);
+    Hud(g).OnGameEnd(c.second);
+    ASSERT_TRUE(g.Click("healthButton"));
+    ASSERT_TRUE(g.Click("powerButton"));
+    EXPECT_EQ(Designs(g, "Health upgraded"), 1);
+    EXPECT_EQ(Designs(g, "Power upgraded"), 1);
+    EXPECT_EQ(g.store().GetInt("PlayerHealthLevel"), 1);
+    EXPECT_EQ(g.store().GetInt("PlayerPowerLevel"), 1);
+    int cash = g.store().GetInt("GameCash");
+    size_t from = g.events.size();
+    ASSERT_TRUE(g.Click("eButton"));
+    EXPECT_EQ(g.store().GetInt("GameCash") - cash, c.cashAfter - 1000);
+    EXPECT_EQ(g.store().GetInt("GameLevel"), c.stageAfter);
+    EXPECT_EQ(WritesBeforeTheLoad(g, from, "GameCash"), 1);
   }
 }
 
