@@ -42,6 +42,9 @@ bool GameManager::InMultiplayer() const { return world().ActiveSceneName() == kV
 
 void GameManager::OnCreate() {
   Instance = this;
+  // The count outlives the scene: a countdown cut short by a reload must not
+  // carry its stale value into the next match's first countdown.
+  counter = 5;
   world().services().analytics->Initialize();
   DamageText->GetComponent<pf::Text>()->SetText("");
   pf::Random& rnd = world().random();

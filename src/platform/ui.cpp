@@ -34,20 +34,40 @@ void Image::SetFillAmount(float v) {
 
 void Button::Bind(Ref<Component> target, std::string handler) {
   // Captures no pointer to this button: cloned buttons carry their listeners along.
-  listeners_.push_back([target, handler] {
+  auto fn = [target, handler] {
     Component* c = target.Get();
     if (!c) return;
     if (!c->CallHandler(handler))
       c->world().log().Warning("a button's handler \"" + handler + "\" does not exist on " + std::string(c->TypeName()));
-  });
+  };
+  listeners_.push_back({std::move(fn), std::move(target), std::move(handler)});
+}
+
+bool Button::IsBound(const Component& target, std::string_view handler) const {
+  for (const Listener& l : listeners_)
+    if (l.target.Get() == &target && l.handler == handler) return true;
+  return false;
+}
+
+void Button::Unbind(const Component& target, std::string_view handler) {
+  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                  [&](const Listener& l) { return l.target.Get() == &target && l.handler == handler; }),
+                   listeners_.end());
 }
 
 bool Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return false;
-  // Listeners may add listeners (the end panel does); run the ones present now.
+  // Every tap of every front-end comes through here. Once the scene is asked to
+  // load, what its buttons did is done: a second tap on a button that pays and
+  // reloads (two fingers, or two clicks before the frame ends) would pay again.
+  if (world().LeavingWithScene(object())) {
+    world().log().Info("tap on \"" + object().name() + "\" dropped: the scene is being left");
+    return false;
+  }
+  // Listeners may add listeners; run the ones present now.
   size_t n = listeners_.size();
   for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
-    std::function<void()> fn = listeners_[i];
+    std::function<void()> fn = listeners_[i].fn;
     fn();
   }
   return true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math.h"
@@ -81,16 +82,25 @@ class Button : public Component {
   PF_CLONABLE(Button)
   bool interactable = true;
   void SetInteractable(bool v) { interactable = v; }
-  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+  void AddListener(std::function<void()> fn) { listeners_.push_back({std::move(fn), {}, {}}); }
   // Content binding: a tap calls `handler` on `target`.
   void Bind(Ref<Component> target, std::string handler);
+  // Bindings made at run time look here first, so that binding again never stacks a second call.
+  bool IsBound(const Component& target, std::string_view handler) const;
+  void Unbind(const Component& target, std::string_view handler);
   void RemoveAllListeners() { listeners_.clear(); }
   size_t listenerCount() const { return listeners_.size(); }
-  // What a tap does: runs every listener in order, when the button is active and interactable.
+  // What a tap does: runs every listener in order, when the button is active and
+  // interactable and its scene is not on its way out (a load is pending).
   bool Click();
 
  private:
-  std::vector<std::function<void()>> listeners_;
+  struct Listener {
+    std::function<void()> fn;
+    Ref<Component> target;  // set by Bind only
+    std::string handler;
+  };
+  std::vector<Listener> listeners_;
 };
 
 class InputField : public Component {

@@ -251,15 +251,31 @@ void World::LoadScene(int buildIndex) {
     log_.Warning("no scene at build index " + std::to_string(buildIndex));
     return;
   }
-  pendingLoad_ = buildIndex;
+  RequestLoad(buildIndex);
 }
 
 void World::LoadScene(std::string_view name) {
   if (auto i = SceneIndex(name)) {
-    pendingLoad_ = *i;
+    RequestLoad(*i);
   } else {
     log_.Warning("no scene named \"" + std::string(name) + "\"");
   }
+}
+
+void World::RequestLoad(int index) {
+  if (pendingLoad_) {
+    log_.Info("load of \"" + scenes_[static_cast<size_t>(index)].name + "\" dropped: \"" +
+              scenes_[static_cast<size_t>(*pendingLoad_)].name + "\" loads at the end of this frame");
+    return;
+  }
+  pendingLoad_ = index;
+}
+
+bool World::LeavingWithScene(const Object& object) const {
+  if (!pendingLoad_) return false;
+  const Object* root = &object;
+  while (root->parent_) root = root->parent_;
+  return !root->keepAcrossLoads_;
 }
 
 void World::LoadSceneNow(int buildIndex) {

@@ -100,8 +100,14 @@ class World {
 
   // --- scenes ---
   void AddScene(SceneDef scene);  // build index = order of adding
-  void LoadScene(int buildIndex);  // carried out at the end of the frame
+  // Carried out at the end of the frame. The first request of a frame wins: the
+  // scene that asked is on its way out, and later requests are dropped with a log line.
+  void LoadScene(int buildIndex);
   void LoadScene(std::string_view name);
+  bool SceneLoadPending() const { return pendingLoad_.has_value(); }
+  // True for an object of the scene being left: a load is pending and the object
+  // is not kept across it.
+  bool LeavingWithScene(const Object& object) const;
   // Loads at once, outside a frame: how a run starts.
   void LoadSceneNow(int buildIndex);
   const std::string& ActiveSceneName() const { return activeSceneName_; }
@@ -156,6 +162,7 @@ class World {
   void FreeObject(Object* o);
   void UnloadScene();
   void BuildScene(int index);
+  void RequestLoad(int index);
   Object& CloneInto(const Object& original, Object* parent, CloneMap& map, std::vector<Object*>& made);
   Object& CloneAt(const Object& original, Object* parent, const Vec3* position, const Quat* rotation);
 

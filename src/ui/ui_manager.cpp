@@ -144,21 +144,15 @@ void UIManager::OnGameEnd(bool isWin) {
   eType->SetText(isWin ? "CLAIM" : "HOME");
   int reward = isWin ? stage * 25 + 100 : stage * 10 + 40;
   eReward->SetText(Format00(reward));
-  pf::Ref<UIManager> self(this);
-  if (healthButton) healthButton->AddListener([self] {
-    if (self) self->UpgradeHealth();
-  });
-  if (powerButton) powerButton->AddListener([self] {
-    if (self) self->UpgradeSlapPower();
-  });
-  eButton->AddListener([self, isWin] {
-    if (!self) return;
-    if (isWin) {
-      self->OnGamaEndClaim();
-    } else {
-      self->OnGameEndRestart();
-    }
-  });
+  // Bound once however often the panel opens: the upgrade buttons may already
+  // carry these bindings from the scene, and a second one would buy twice per
+  // tap. The end button keeps only the action of the result it now shows.
+  pf::Ref<pf::Component> self(this);
+  if (healthButton && !healthButton->IsBound(*this, "UpgradeHealth")) healthButton->Bind(self, "UpgradeHealth");
+  if (powerButton && !powerButton->IsBound(*this, "UpgradeSlapPower")) powerButton->Bind(self, "UpgradeSlapPower");
+  const char* action = isWin ? "OnGamaEndClaim" : "OnGameEndRestart";
+  eButton->Unbind(*this, isWin ? "OnGameEndRestart" : "OnGamaEndClaim");
+  if (!eButton->IsBound(*this, action)) eButton->Bind(self, action);
 }
 
 void UIManager::OnGamaEndClaim() { EndAction(true); }

@@ -206,3 +206,36 @@ TEST(Director, AVersusTapBeforeTheCountdownCancelsIt) {
   EXPECT_LT(g.AnalyticsAt("Multiplayer Countdown started"), 0);
   EXPECT_TRUE(g.Find("text", "object", "CountDonwText").empty());
 }
+
+// RESTART in the middle of a countdown: the next versus match still counts from 5,
+// and its first automatic punch comes 10 s after the turn passes, not earlier.
+TEST(Director, ACountdownCutShortByRestartLeavesTheNextVersusMatchCountingFromFive) {
+  GameManager::counter = 5;
+  Game g("Multiplayer", gametest::Returning);
+  ASSERT_TRUE(g.RunUntil([&] { return g.TextOf("CountDonwText") == "3"; }, 10));
+  ASSERT_NE(GameManager::counter, 5);
+  g.world.FindObjectOfType<Korvane::UIManager>()->ShowSettings();
+  ASSERT_TRUE(g.Click("RestartButton"));
+  g.Frame();
+  ASSERT_EQ(g.world.ActiveSceneName(), "Main");
+  g.Run(0.1);
+
+  g.world.LoadScene("Multiplayer");
+  g.Frame();
+  ASSERT_EQ(g.world.ActiveSceneName(), "Multiplayer");
+  size_t from = g.events.size();
+  g.Run(0.5 + 1.0 / 60);
+  double turnPassed = g.clock();
+  g.Run(10.2);
+  std::vector<std::string> shown;
+  double punch = -1;
+  for (size_t i = from; i < g.events.size(); ++i) {
+    const auto& e = g.events[i];
+    if (e["kind"] == "text" && e["object"] == "CountDonwText") shown.push_back(e["value"]);
+    if (punch < 0 && e["kind"] == "text" && e["object"] == "DamageText" && e["value"] != "") punch = e["t"].get<double>();
+  }
+  ASSERT_GE(shown.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 6),
+            (std::vector<std::string>{"5", "4", "3", "2", "1", "0"}));
+  EXPECT_NEAR(punch - turnPassed, 10.0, 0.05);
+}

@@ -557,6 +557,29 @@ TEST(SceneLoad, ReloadingTheSameSceneBuildsFreshObjects) {
   EXPECT_EQ(j.Count("Thing.destroy"), 1);
 }
 
+TEST(SceneLoad, TheFirstLoadAskedForInAFrameWinsAndLaterOnesAreDropped) {
+  Journal j;
+  pf::World w;
+  pftest::TraceLog log(w);
+  w.AddScene({"Main", [&](pf::World& world) { AddProbe(world, j, "Thing"); }});
+  w.AddScene({"Multiplayer", [&](pf::World& world) { AddProbe(world, j, "New"); }});
+  w.LoadSceneNow(0);
+  w.Frame(0.1);
+  w.LoadScene(0);
+  w.LoadScene("Multiplayer");
+  w.LoadScene(1);
+  w.Frame(0.1);
+  EXPECT_EQ(w.ActiveSceneName(), "Main");
+  EXPECT_EQ(j.Count("Thing.create"), 2);
+  EXPECT_EQ(j.Count("New.create"), 0);
+  EXPECT_EQ(log.LogCount("load of \"Multiplayer\" dropped: \"Main\" loads at the end of this frame"), 2);
+  EXPECT_EQ(log.OfKind("scene").size(), 2u) << "the start, then one load";
+  // Once carried out, the next request stands again.
+  w.LoadScene("Multiplayer");
+  w.Frame(0.1);
+  EXPECT_EQ(w.ActiveSceneName(), "Multiplayer");
+}
+
 TEST(SceneLoad, UnknownSceneIsReportedAndNothingHappens) {
   Journal j;
   pf::World w;

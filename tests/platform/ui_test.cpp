@@ -81,6 +81,50 @@ TEST_F(UiTest, ClonedButtonCarriesItsBindings) {
   EXPECT_EQ(target.pings, 1);
 }
 
+TEST_F(UiTest, BindingOnceNeverStacksAndUnbindTakesOnlyThatBinding) {
+  Probe& target = pftest::AddProbe(w, j, "Target");
+  Probe& other = pftest::AddProbe(w, j, "Other");
+  auto& b = w.CreateObject("Button").AddComponent<pf::Button>();
+  b.Bind(pf::Ref<pf::Component>(target), "Ping");
+  b.AddListener([] {});
+  EXPECT_TRUE(b.IsBound(target, "Ping"));
+  EXPECT_FALSE(b.IsBound(target, "Say"));
+  EXPECT_FALSE(b.IsBound(other, "Ping")) << "the same handler on another target is another binding";
+  b.Bind(pf::Ref<pf::Component>(other), "Ping");
+  b.Unbind(target, "Ping");
+  EXPECT_FALSE(b.IsBound(target, "Ping"));
+  EXPECT_EQ(b.listenerCount(), 2u) << "the plain listener and the other target's binding stay";
+  b.Click();
+  EXPECT_EQ(target.pings, 0);
+  EXPECT_EQ(other.pings, 1);
+}
+
+// Taps in the frame a scene load was asked for, before it is carried out.
+TEST_F(UiTest, ButtonsOfASceneBeingLeftTakeNoTapsButKeptOnesDo) {
+  pftest::TraceLog log(w);
+  auto& leave = w.CreateObject("Leave").AddComponent<pf::Button>();
+  pf::Object& kept = w.CreateObject("Kept");
+  auto& mute = w.CreateObject("Mute", &kept).AddComponent<pf::Button>();
+  w.KeepAcrossLoads(kept);
+  int leaves = 0, mutes = 0;
+  leave.AddListener([&] {
+    ++leaves;
+    w.LoadScene(0);
+  });
+  mute.AddListener([&] { ++mutes; });
+  EXPECT_TRUE(leave.Click());
+  EXPECT_TRUE(w.SceneLoadPending());
+  EXPECT_FALSE(leave.Click());
+  EXPECT_FALSE(leave.Click());
+  EXPECT_TRUE(mute.Click()) << "a button kept across the load is not leaving";
+  EXPECT_EQ(leaves, 1);
+  EXPECT_EQ(mutes, 1);
+  EXPECT_EQ(log.LogCount("tap on \"Leave\" dropped"), 2);
+  w.Frame(0.1);
+  EXPECT_FALSE(w.SceneLoadPending());
+  EXPECT_TRUE(mute.Click());
+}
+
 TEST_F(UiTest, FillIsTracedOnChangeOnlyAndClamped) {
   pftest::TraceLog log(w);
   auto& img = w.CreateObject("HealthBar").AddComponent<pf::Image>();

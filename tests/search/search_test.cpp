@@ -221,3 +221,26 @@ TEST(Search, CloseDuringTheBannerStopsTheSceneChange) {
   g.Run(5);
   EXPECT_EQ(g.world.ActiveSceneName(), "Main");
 }
+
+// A load already asked for in the frame the versus match comes due (a script's
+// restart here) is the one carried out; the search does not load over it.
+TEST(Search, TheVersusLoadDoesNotOverrideALoadAlreadyAskedFor) {
+  Game g("Main", Stage4);
+  g.Run(0.2);
+  g.Click("MultiplayerButton");
+  ASSERT_TRUE(g.RunUntil([&] { return Screen(g).SearchComplete->activeSelf(); }, 20));
+  double due = g.world.time().time + 2;
+  bool asked = false;
+  g.world.SetInputPhase([&](pf::World& w) {
+    if (asked || w.time().time + 1e-6 < due) return;
+    asked = true;
+    w.FindComponentByType("UIManager")->CallHandler("OnRestartClick");
+  });
+  ASSERT_TRUE(g.RunUntil([&] { return asked; }, 3));
+  g.world.SetInputPhase({});
+  EXPECT_EQ(g.world.ActiveSceneName(), "Main");
+  EXPECT_EQ(g.Find("scene").size(), 2u);
+  EXPECT_EQ(g.Find("log", "message", "load of \"Multiplayer\" dropped: \"Main\" loads at the end of this frame").size(), 1u);
+  g.Run(25);
+  EXPECT_EQ(g.world.ActiveSceneName(), "Main") << "the new menu starts no search of its own";
+}
