@@ -423,8 +423,10 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) hadFocus_ = true;
-      // Coming back finds the game paused on its settings panel.
-      if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && hadFocus_) || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+      // Coming back finds the game paused on its settings panel. Not in a fixed-step run
+      // (--frames, --seconds): it plays the same whatever the desktop does with the focus.
+      if (((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && hadFocus_) || e.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
+          options_.frames == 0)
         settings_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
