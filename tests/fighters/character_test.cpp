@@ -327,3 +327,35 @@ TEST(Fighter, ATapSoonAfterThePowerPunchFollowsItInsteadOfReplacingIt) {
   EXPECT_EQ(swung, (std::vector<int>{41, tapID}));
   EXPECT_EQ(received, (std::vector<int>{41, tapID}));
 }
+
+TEST(Fighter, AHitDueSoonerLandsFirstWithItsOwnAttack) {
+  Game g("Main", [](pf::World& w) {
+    Profile(1)(w);
+    w.store().SetInt("SpecialAttacksCount", 1);
+  });
+  g.Run(0.05);
+  Player& p = ThePlayer(g);
+  AI& ai = TheAI(g);
+  // The punch swings from a long state (its hit 0.5 s into the swing), the tap's
+  // swing 0.2 s later from a short one (its hit at once), so the tap lands first.
+  PlayStateOfLength(p, 2.5f);
+  p.OnPowerAttack();
+  g.Run(0.2);
+  p.OnAttack(10, 30);
+  int tapID = p.currentAttackID;
+  g.Run(0.4);
+  PlayStateOfLength(p, 0.3f);
+  std::vector<float> drops;
+  std::vector<int> received;
+  float last = ai.currentHealth;
+  for (int i = 0; i < 60; ++i) {
+    g.Frame();
+    if (ai.currentHealth != last) {
+      drops.push_back(last - ai.currentHealth);
+      received.push_back(ai.currentAttackID);
+    }
+    last = ai.currentHealth;
+  }
+  EXPECT_EQ(drops, (std::vector<float>{10, 2.0f * static_cast<float>(p.maxMeteDamage)}));
+  EXPECT_EQ(received, (std::vector<int>{tapID, 41}));
+}
