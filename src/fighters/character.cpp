@@ -1,5 +1,6 @@
 #include "fighters/character.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fighters/ai.h"
@@ -82,17 +83,28 @@ void Character::OnAttack(float damage, float Angle) {
 void Character::OnAttack(bool isPowerPunch) {
   if (isPowerPunch) currentDamage = static_cast<float>(2 * maxMeteDamage);
   animator->SetBool(vAnimation().StartPositon, true);
+  // Entries left with no swing pending belong to nothing any more.
+  if (!IsInvoking("OnAttackNew")) pendingSwings_.clear();
+  pendingSwings_.push_back({currentAttackID, currentDamage, world().time().time + 0.5});
   Invoke("OnAttackNew", 0.5f);
 }
 
 void Character::OnAttackNew() {
+  int attackID = currentAttackID;
+  float damage = currentDamage;
+  // Every wind-up lasts the same, so the swing due now is the oldest queued.
+  if (!pendingSwings_.empty()) {
+    attackID = pendingSwings_.front().attackID;
+    damage = pendingSwings_.front().damage;
+    pendingSwings_.pop_front();
+  }
   const AnimationIds& ids = vAnimation();
   animator->SetBool(ids.StartPositon, false);
-  animator->SetFloat(ids.AttackID, static_cast<float>(currentAttackID));
+  animator->SetFloat(ids.AttackID, static_cast<float>(attackID));
   animator->SetTrigger(ids.Attack);
   GameManager::Instance->SwitchRound();
   pf::Ref<pf::AudioSource> source = audioSource;
-  world().tweens().DelayedCall(object(), currentAttackID == 7 ? 0.4f : 0.2f, [source] {
+  world().tweens().DelayedCall(object(), attackID == 7 ? 0.4f : 0.2f, [source] {
     if (source && SoundController::Instance) SoundController::Instance->PlayHitSound(*source);
   });
   // The hit lands part-way through the swing; how far depends on the length of
@@ -100,10 +112,23 @@ void Character::OnAttackNew() {
   float L = animator->CurrentStateLength();
   if (std::isnan(L)) return;
   float delay = L >= 2 ? L / 5 : L >= 1 ? L / 7 : L - 0.5f;
+  if (!IsInvoking("OnTriggerAction")) pendingHits_.clear();
+  pendingHits_.push_back({attackID, damage, world().time().time + std::max(0.0f, delay)});
   Invoke("OnTriggerAction", delay);
 }
 
 void Character::OnTriggerAction() {
+  int attackID = currentAttackID;
+  float damage = currentDamage;
+  // Each hit waits by the length of its own swing's state, so a later swing's
+  // hit may come first: the hit landing now is the one due first.
+  if (!pendingHits_.empty()) {
+    auto hit = std::min_element(pendingHits_.begin(), pendingHits_.end(),
+                                [](const QueuedBlow& a, const QueuedBlow& b) { return a.due < b.due; });
+    attackID = hit->attackID;
+    damage = hit->damage;
+    pendingHits_.erase(hit);
+  }
   Character* opponent = nullptr;
   if (this == Player.Get()) {
     opponent = AI.Get();
@@ -115,7 +140,7 @@ void Character::OnTriggerAction() {
   if (!col || col == myCollider.Get()) return;
   Character* target = col->object().GetComponent<Character>();
   if (!target) return;
-  target->OnDamage(myID, currentDamage, currentAttackID);
+  target->OnDamage(myID, damage, attackID);
   ShowHitEffect(col->ClosestPointOnBounds(transform().position()));
 }
 

@@ -2,6 +2,7 @@
 // landed hit, taking damage, death, the power punch and the shield.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,18 @@ class Character : public pf::Component {
   pf::Sequence SetPowerAttack();
   pf::Sequence SetShielActive();
   pf::Sequence Grow(pf::Ref<pf::Object> what);
+
+ private:
+  // A swing or a hit waiting for its timed call, with the attack id and damage
+  // it was queued with. A tap soon after a power punch queues its own swing
+  // while the punch's is still winding up; each must land as it was made.
+  struct QueuedBlow {
+    int attackID;
+    float damage;
+    double due;  // game time of its timed call
+  };
+  std::deque<QueuedBlow> pendingSwings_;
+  std::vector<QueuedBlow> pendingHits_;
 };
 
 }  // namespace Korvane

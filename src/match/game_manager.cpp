@@ -121,7 +121,10 @@ void GameManager::OnAttack(float damage, float angle) {
   if (!currentPlayer) return;
   pf::Text* text = DamageText->GetComponent<pf::Text>();
   text->color = currentPlayer == player ? pf::Color::Green() : pf::Color::Red();
-  text->SetText(Truncated(damage));
+  // The number is what the blow takes off the target's health as its bar
+  // shows it, so the two never disagree by a rounding.
+  Character* target = currentPlayer == player ? enemy.Get() : player.Get();
+  text->SetText(Decimal(ShownDamage(target ? target->currentHealth : 0, damage)));
   currentPlayer->OnAttack(damage, angle);
   Input = false;
   if (InMultiplayer()) ResetCountdown();

@@ -1,5 +1,6 @@
 #include "match/number_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -20,6 +21,30 @@ std::string Format00(double value) {
 std::string Truncated(double value) {
   if (!std::isfinite(value)) return "0";
   return std::to_string(static_cast<long long>(std::trunc(value)));
+}
+
+namespace {
+// The whole number HealthText shows.
+long long ShownHealth(float health) {
+  if (!std::isfinite(health)) return 0;
+  long long shown = std::llround(health);
+  return health > 0 && shown < 1 ? 1 : shown;
+}
+}  // namespace
+
+std::string HealthText(float health) {
+  if (std::isfinite(health) && health > 0 && std::round(health) < 1) return "01";
+  return Format00(health);
+}
+
+long long ShownDamage(float health, float damage) {
+  if (!std::isfinite(damage)) return 0;
+  long long rounded = std::llround(damage);
+  if (!std::isfinite(health) || health <= 0) return rounded;
+  // The same subtraction, in floats, as the fighter makes when the hit lands.
+  float left = health - damage;
+  if (left <= 0) return std::max(rounded, ShownHealth(health));
+  return ShownHealth(health) - ShownHealth(left);
 }
 
 bool ParseNumber(std::string_view text, float& out) {

@@ -20,10 +20,12 @@ pf::Ref<PlayerSelection> PlayerSelection::Instance;
 
 bool PlayerSelection::Skin::IsPurchased(pf::Store& store) const {
   if (Price == 0) return true;
-  return store.GetInt(Name + "Player", 0) == 1;
+  return store.GetInt(OwnershipKey(Name), 0) == 1;
 }
 
-void PlayerSelection::Skin::IsPurchased(pf::Store& store, bool value) { store.SetInt(Name + "Player", value ? 1 : 0); }
+void PlayerSelection::Skin::IsPurchased(pf::Store& store, bool value) {
+  store.SetInt(OwnershipKey(Name), value ? 1 : 0);
+}
 
 const pf::HandlerTable* PlayerSelection::Handlers() const {
   return pf::RegisteredTable<PlayerSelection>([] {

@@ -31,6 +31,8 @@ class PlayerSelection : public pf::Component {
     std::shared_ptr<pf::Sprite> Icon;
     pf::Ref<pf::Object> model;
 
+    // The stored ownership flag of the character whose body is named `name`.
+    static std::string OwnershipKey(const std::string& name) { return name + "Player"; }
     // Free characters are owned from the start; the others once Name + "Player" holds 1.
     bool IsPurchased(pf::Store& store) const;
     void IsPurchased(pf::Store& store, bool value);

@@ -88,12 +88,12 @@ void UIManager::ShowCash(int value) { cash->SetText(Decimal(value)); }
 void UIManager::SetPlayerLevel() { StageNumber->SetText("Stage " + Decimal(GameManager::Instance->LevelNo())); }
 
 void UIManager::ShowPlayerHealth(float min, float max) {
-  pHealth->SetText(Format00(min));
+  pHealth->SetText(HealthText(min));
   pHealthFiller->SetFillAmount(min / max);
 }
 
 void UIManager::ShowAIHealth(float min, float max) {
-  aHealth->SetText(Format00(min));
+  aHealth->SetText(HealthText(min));
   aHealthFiller->SetFillAmount(min / max);
 }
 

@@ -5,6 +5,7 @@
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
+#include "roster/player_selection.h"
 #include "ui/ui_manager.h"
 
 namespace Korvane {
@@ -85,6 +86,12 @@ void UIManager::OnCharacterSelectionPanelPressed(int Index) {
   GameManager& gm = *GameManager::Instance;
   gm.SetSelectedPlayer(Index);
   gm.player->SetLevelBody();
+  // The first pick is the new player's own character: it is owned from now
+  // on, or the roster would lock it as soon as they browse away from it.
+  int body = gm.player->ActiveBodyIndex();
+  if (body >= 0)
+    world().store().SetInt(
+        PlayerSelection::Skin::OwnershipKey(gm.player->levelBodies[static_cast<size_t>(body)]->name()), 1);
   CharacterSelectionPanel->SetActive(false);
   gm.GA_DesignEvent("First character selected: " + Decimal(Index));
 }

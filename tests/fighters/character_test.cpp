@@ -285,3 +285,77 @@ TEST(Fighter, ABlockedHitStillRefreshesTheHealthBar) {
   EXPECT_EQ(g.Find("text", "object", "pHealth").size(), shown + 1);
   EXPECT_EQ(g.TextOf("pHealth"), "300");
 }
+
+TEST(Fighter, ATapSoonAfterThePowerPunchFollowsItInsteadOfReplacingIt) {
+  Game g("Main", [](pf::World& w) {
+    Profile(1)(w);
+    w.store().SetInt("SpecialAttacksCount", 1);
+  });
+  g.Run(0.5);
+  ASSERT_TRUE(g.Click("main"));
+  g.Run(2.6);  // the player's first turn is open
+  ASSERT_TRUE(GameManager::Instance->Input);
+  Player& p = ThePlayer(g);
+  AI& ai = TheAI(g);
+  double pressed = g.clock();
+  ASSERT_TRUE(g.Click("InGameAttack"));
+  g.Run(0.2);
+  ASSERT_TRUE(g.Click("TapArea"));
+  g.Frame();  // the meter takes the tap at the end of this frame
+  int tapID = p.currentAttackID;
+  float tap = p.currentDamage;
+  ASSERT_NE(tapID, 41);
+  ASSERT_GT(tap, 0);  // a tap of 0 would move no health
+
+  std::vector<float> drops;
+  float last = ai.currentHealth;
+  for (int i = 0; i < 180; ++i) {
+    g.Frame();
+    if (ai.currentHealth != last) drops.push_back(last - ai.currentHealth);
+    last = ai.currentHealth;
+  }
+  EXPECT_EQ(drops, (std::vector<float>{2.0f * static_cast<float>(p.maxMeteDamage), tap}));
+  EXPECT_EQ(g.store().GetInt("SpecialAttacksCount"), 0);
+  // Each swing and each reaction carries its own attack: the punch's, then the tap's.
+  std::vector<int> swung, received;
+  for (const auto& e : g.Find("anim", "param", "AttackID")) {
+    if (e["t"].get<double>() < pressed) continue;
+    int id = static_cast<int>(std::lround(e["value"].get<double>()));
+    if (e["object"] == "Player") swung.push_back(id);
+    if (e["object"] == "AI") received.push_back(id);
+  }
+  EXPECT_EQ(swung, (std::vector<int>{41, tapID}));
+  EXPECT_EQ(received, (std::vector<int>{41, tapID}));
+}
+
+TEST(Fighter, AHitDueSoonerLandsFirstWithItsOwnAttack) {
+  Game g("Main", [](pf::World& w) {
+    Profile(1)(w);
+    w.store().SetInt("SpecialAttacksCount", 1);
+  });
+  g.Run(0.05);
+  Player& p = ThePlayer(g);
+  AI& ai = TheAI(g);
+  // The punch swings from a long state (its hit 0.5 s into the swing), the tap's
+  // swing 0.2 s later from a short one (its hit at once), so the tap lands first.
+  PlayStateOfLength(p, 2.5f);
+  p.OnPowerAttack();
+  g.Run(0.2);
+  p.OnAttack(10, 30);
+  int tapID = p.currentAttackID;
+  g.Run(0.4);
+  PlayStateOfLength(p, 0.3f);
+  std::vector<float> drops;
+  std::vector<int> received;
+  float last = ai.currentHealth;
+  for (int i = 0; i < 60; ++i) {
+    g.Frame();
+    if (ai.currentHealth != last) {
+      drops.push_back(last - ai.currentHealth);
+      received.push_back(ai.currentAttackID);
+    }
+    last = ai.currentHealth;
+  }
+  EXPECT_EQ(drops, (std::vector<float>{10, 2.0f * static_cast<float>(p.maxMeteDamage)}));
+  EXPECT_EQ(received, (std::vector<int>{tapID, 41}));
+}

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "fighters/character.h"
+#include "roster/player_selection.h"
+#include "roster/skin_item.h"
 #include "game_config.h"
 #include "platform/services.h"
 #include "support/game_harness.h"
@@ -49,6 +51,52 @@ TEST(Menus, FirstRunAsksForANameThenTheFirstCharacter) {
   EXPECT_EQ(ActiveBody(g), 3);
   EXPECT_FALSE(g.Active("CharacterSelectionPanel"));
   EXPECT_GE(g.AnalyticsAt("First character selected: 3"), 0);
+}
+
+TEST(Menus, TheFirstPickStaysOwnedWhenTheRosterBrowsesAwayAndBack) {
+  for (int k : {0, 2, 5}) {
+    SCOPED_TRACE(k);
+    Game g;
+    g.Frame();
+    EnterName(g, "Mira");
+    ASSERT_TRUE(g.Click("Character" + std::to_string(k)));
+    Korvane::Character& fighter = *g.world.FindByName("Player", true)->GetComponent<Korvane::Character>();
+    // Written with the choice, under the roster's own key for that body; no other character's.
+    for (size_t i = 0; i < fighter.levelBodies.size(); ++i) {
+      std::string key = fighter.levelBodies[i]->name() + "Player";
+      if (static_cast<int>(i) == k) {
+        EXPECT_EQ(g.store().GetInt(key, 0), 1) << key;
+      } else {
+        EXPECT_FALSE(g.store().HasKey(key)) << key;
+      }
+    }
+
+    ASSERT_TRUE(g.Click("CharactersButton"));
+    g.Frame();
+    auto* roster = g.world.FindObjectOfType<Korvane::PlayerSelection>();
+    ASSERT_NE(roster, nullptr);
+    int away = k == 0 ? 1 : 0;
+    ASSERT_TRUE(roster->items[static_cast<size_t>(away)]->object().GetComponent<pf::Button>()->Click());
+    g.Run(0.5);
+    ASSERT_TRUE(roster->items[static_cast<size_t>(k)]->object().GetComponent<pf::Button>()->Click());
+    g.Run(0.5);
+    EXPECT_FALSE(g.Active("Buy"));
+    EXPECT_FALSE(g.Active("Lock"));
+    EXPECT_TRUE(g.Active("main"));
+    EXPECT_EQ(g.store().GetInt("SelectedPlayer", -1), k);
+    EXPECT_EQ(ActiveBody(g), k);
+  }
+}
+
+TEST(Menus, AProfileFromBeforeTheFirstPickWasOwnedIsLeftAsItIs) {
+  // A player who picked a priced character on an older build: nothing is written for them now.
+  Game g("Main", [](pf::World& w) {
+    gametest::Returning(w);
+    w.store().SetInt("SelectedPlayer", 2);
+  });
+  g.Run(0.5);
+  Korvane::Character& fighter = *g.world.FindByName("Player", true)->GetComponent<Korvane::Character>();
+  EXPECT_FALSE(g.store().HasKey(fighter.levelBodies[2]->name() + "Player"));
 }
 
 TEST(Menus, ReturningPlayerSeesNeitherFirstRunPanel) {
