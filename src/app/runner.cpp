@@ -73,7 +73,7 @@ bool Execute(pf::World& world, const ScriptCommand& c) {
 
 }  // namespace
 
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error) {
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status) {
   if (profile == ":memory:") {
     world.store().SetBackend(pf::MakeMemoryStore());
     return true;
@@ -81,6 +81,7 @@ bool OpenProfile(pf::World& world, const std::string& profile, std::string& erro
   pf::SqliteOpenResult r = pf::OpenSqliteStore(profile);
   if (!r.store) {
     error = r.error;
+    if (status) *status = r.pathIsWrong ? 2 : 1;
     return false;
   }
   if (!r.movedAside.empty())
@@ -112,7 +113,7 @@ int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostr
       return 2;
     }
   }
-  if (!OpenProfile(world, options.profile, error)) return 1;
+  if (int status = 1; !OpenProfile(world, options.profile, error, &status)) return status;
 
   // Settings at time 0 hold before the scene's creation hooks run.
   std::vector<bool> done(script.commands.size(), false);
