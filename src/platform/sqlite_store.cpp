@@ -458,6 +458,8 @@ SqliteOpenResult OpenSqliteStore(const std::string& path) {
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     created = fd >= 0;
+    // A symbolic link to a file not made yet: made through the link, and not taken back.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
   }
   if (fd < 0) {
     int e = errno;

@@ -93,7 +93,7 @@ void Store::Failed(const std::string& what, const std::string& error) {
   // A full disk fails every write after the first: one line says it, not one per write.
   if (!failing_)
     log_.Warning("the profile could not save " + what + ": " + error +
-                 " (not kept; further failures are not reported until saving works again)");
+                 "; the game goes on without it, and says no more of failed saves until one works again");
   failing_ = true;
 }
 

@@ -238,6 +238,12 @@ TEST(BadProfile, EachIsOpenedMovedAsideOrRefusedAndNeverLost) {
        {"in use"}},
       {"held by a running game, given through a symbolic link", HeldAs("symlink.db", holders), Outcome::Refused, 1,
        {"in use"}},
+      {"a symbolic link to a profile not made yet",
+       [](TempDir& d) {
+         EXPECT_EQ(::symlink(d.File("target.db").c_str(), d.File("link.db").c_str()), 0);
+         return d.File("link.db");
+       },
+       Outcome::Opened, 0, {}},
       {"a path with spaces and other letters, in folders not made yet",
        [](TempDir& d) { return d.File("my games/Zoë's Kämpfe 日本/profile one.db"); }, Outcome::Opened, 0, {}},
   };
