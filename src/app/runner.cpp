@@ -70,7 +70,7 @@ bool Execute(pf::World& world, const ScriptCommand& c) {
 
 }  // namespace
 
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error) {
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status) {
   if (profile == ":memory:") {
     world.store().SetBackend(pf::MakeMemoryStore());
     return true;
@@ -78,6 +78,7 @@ bool OpenProfile(pf::World& world, const std::string& profile, std::string& erro
   pf::SqliteOpenResult r = pf::OpenSqliteStore(profile);
   if (!r.store) {
     error = r.error;
+    if (status) *status = r.pathIsWrong ? 2 : 1;
     return false;
   }
   if (!r.movedAside.empty())
@@ -123,7 +124,7 @@ int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostr
 
   int sceneIndex = 0;
   if (!ResolveScene(world, options.scene, sceneIndex, error)) return 2;
-  if (!OpenProfile(world, options.profile, error)) return 1;
+  if (int status = 1; !OpenProfile(world, options.profile, error, &status)) return status;
 
   // Settings at time 0 hold before the scene's creation hooks run.
   ScriptCursor cursor(script);

@@ -37,6 +37,8 @@ int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostr
 bool ResolveScene(const pf::World& world, const std::string& scene, int& index, std::string& error);
 
 // Opens the profile named on the command line (":memory:" or a path) into the world's store.
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error);
+// When it cannot, `status` (if given) is the exit status: 2 for a path that names no
+// profile file (a folder), 1 for a profile that cannot be used now.
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr);
 
 }  // namespace app

@@ -606,7 +606,7 @@ int App::Run(std::string& error) {
   web::InstallServices(world_, overlays_, DIALBRAWL_STORE_URL);
 #else
   std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
-  if (!app::OpenProfile(world_, profile, error)) return 1;
+  if (int status = 1; !app::OpenProfile(world_, profile, error, &status)) return status;
 
   pf::Services& s = world_.services();
   s.ads = MakeDesktopAds(world_, overlays_);

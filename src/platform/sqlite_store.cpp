@@ -1,3 +1,5 @@
+// The profile on disk: checks of the path and the file, the lock, moving an
+// unreadable file aside, and the SQLite key/value table with grouped writes.
 #include "platform/sqlite_store.h"
 
 #include <fcntl.h>
@@ -12,6 +14,8 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -19,51 +23,152 @@ namespace pf {
 
 namespace {
 
-bool Exists(const std::string& p) {
-  struct stat st {};
-  return ::stat(p.c_str(), &st) == 0;
+// What went wrong, in SQLite's words and the system's.
+std::string Describe(sqlite3* db, int rc) {
+  std::string what = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  int sys = db ? sqlite3_system_errno(db) : 0;
+  if (sys != 0) what += std::string(" (") + std::strerror(sys) + ")";
+  return what;
 }
 
-bool MakeDirs(const std::string& dir) {
+bool Exists(const std::string& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Makes the missing folders of `dir`, outermost first, and lists the ones it made.
+bool MakeDirs(const std::string& dir, std::vector<std::string>& made) {
   if (dir.empty()) return true;
-  std::string at;
   size_t i = 0;
   while (i != std::string::npos) {
     i = dir.find('/', i + 1);
-    at = dir.substr(0, i);
-    if (at.empty()) continue;
-    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    std::string at = dir.substr(0, i);
+    if (at.empty() || at.back() == '/') continue;
+    if (::mkdir(at.c_str(), 0700) == 0) {
+      made.push_back(at);
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return true;
 }
 
+// Removes what MakeDirs made, innermost first; a folder something else has filled meanwhile stays.
+void RemoveDirs(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
+}
+
 std::string DirOf(const std::string& path) {
   size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// --- the lock ---
+//
+// The lock is taken on the profile file itself, so that every name of it (a hard link,
+// a symbolic link, another spelling of the path) finds it held. The profiles this process
+// holds are listed by file too: closing any descriptor of a file drops every lock SQLite
+// holds on it in this process, so a second open here that finds its file held hands its
+// descriptor to the holder, to be closed after the holder's database.
+
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+  bool operator<(const FileId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+std::mutex& HeldMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<FileId, std::vector<int>>& Held() {
+  static std::map<FileId, std::vector<int>> held;
+  return held;
+}
+
+enum class LockResult { Taken, InUse, Failed };
+
+// Takes the lock of the open profile `fd`. Unless it is taken, `fd` is consumed.
+LockResult Lock(int fd, FileId& id, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return LockResult::Failed;
+  }
+  id = {st.st_dev, st.st_ino};
+  std::lock_guard<std::mutex> guard(HeldMutex());
+  auto it = Held().find(id);
+  if (it != Held().end()) {
+    it->second.push_back(fd);
+    return LockResult::InUse;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) return LockResult::InUse;
+    error = std::strerror(e);
+    return LockResult::Failed;
+  }
+  Held()[id];
+  return LockResult::Taken;
+}
+
+void Unlock(const FileId& id, int fd) {
+  std::lock_guard<std::mutex> guard(HeldMutex());
+  auto it = Held().find(id);
+  if (it != Held().end()) {
+    for (int parked : it->second) ::close(parked);
+    Held().erase(it);
+  }
+  ::close(fd);  // releases the lock
+}
+
+// A held lock, released when it goes out of scope unless it was handed on.
+struct HeldLock {
+  FileId id{};
+  int fd = -1;
+  HeldLock() = default;
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { Release(); }
+  void Release() {
+    if (fd >= 0) Unlock(id, fd);
+    fd = -1;
+  }
+};
+
+// The upsert every write uses; preparing it also proves the table has the profile's shape.
+const char* const kUpsert =
+    "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+const char* const kSelectAll = "SELECT key, type, value FROM kv";
 
 class SqliteStore : public StoreBackend {
  public:
-  SqliteStore(sqlite3* db, int lockFd) : db_(db), lockFd_(lockFd) {}
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
   // The store holds the profile's lock from now on and releases it when closed.
-  void AdoptLock(int fd) { lockFd_ = fd; }
+  void AdoptLock(HeldLock& lock) {
+    lockId_ = lock.id;
+    lockFd_ = lock.fd;
+    lock.fd = -1;
+  }
   ~SqliteStore() override {
+    if (inGroup_) Rollback();
     sqlite3_finalize(upsert_);
     sqlite3_close(db_);
-    if (lockFd_ >= 0) ::close(lockFd_);  // releases the lock
+    if (lockFd_ >= 0) Unlock(lockId_, lockFd_);
   }
 
   bool Prepare(std::string& error) {
-    const char* sql =
-        "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
-        "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
-    if (sqlite3_prepare_v2(db_, sql, -1, &upsert_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, kUpsert, -1, &upsert_, nullptr) != SQLITE_OK) {
       error = sqlite3_errmsg(db_);
       return false;
     }
     // Everything is read once; from then on this game is the only writer (it holds the lock).
     sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM kv", -1, &all, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, kSelectAll, -1, &all, nullptr) != SQLITE_OK) {
       error = sqlite3_errmsg(db_);
       return false;
     }
@@ -105,6 +210,7 @@ class SqliteStore : public StoreBackend {
   }
 
   bool Write(std::string_view key, const Entry& value, std::string& error) override {
+    if (inGroup_ && undo_.find(key) == undo_.end()) undo_.emplace(std::string(key), Read(key));
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
     // Keys and values only ever travel as bound parameters.
@@ -128,46 +234,130 @@ class SqliteStore : public StoreBackend {
     int rc = sqlite3_step(upsert_);
     sqlite3_reset(upsert_);
     if (rc != SQLITE_DONE) {
-      error = sqlite3_errmsg(db_);
+      error = Describe(db_, rc);
       return false;
     }
     cache_[std::string(key)] = value;
     return true;
   }
 
+  // One SQLite transaction: with full synchronisation the commit is on disk when it returns,
+  // and a process killed before it leaves none of the group's writes behind.
+  bool Begin(std::string& error) override {
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      error = Describe(db_, rc);
+      return false;
+    }
+    inGroup_ = true;
+    undo_.clear();
+    return true;
+  }
+
+  bool Commit(std::string& error) override {
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      error = Describe(db_, rc);
+      return false;  // the caller rolls back
+    }
+    inGroup_ = false;
+    undo_.clear();
+    return true;
+  }
+
+  void Rollback() override {
+    // A failed write may have ended the transaction already.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& [key, old] : undo_) {
+      if (old) {
+        cache_[key] = std::move(*old);
+      } else {
+        cache_.erase(key);
+      }
+    }
+    undo_.clear();
+    inGroup_ = false;
+  }
+
  private:
   sqlite3* db_;
-  int lockFd_;
+  FileId lockId_{};
+  int lockFd_ = -1;
   sqlite3_stmt* upsert_ = nullptr;
   std::map<std::string, Entry, std::less<>> cache_;
+  bool inGroup_ = false;
+  // The values the open group replaced (none: the key was absent), restored if it fails.
+  std::map<std::string, std::optional<Entry>, std::less<>> undo_;
 };
 
-// Is the file a readable profile? Missing files are fine (a fresh profile).
-bool Readable(const std::string& path) {
+enum class Verdict { Profile, NotAProfile, CannotRead };
+
+// Only what the file itself says counts against it; a failing disk, a lock or a
+// permission says nothing about the profile and must never get it moved aside.
+bool Damaged(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+// Is the file at `path` a profile? `why` says what kept it from being read, if anything did.
+Verdict Examine(const std::string& path, std::string& why) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    return false;
-  }
-  bool ok = false;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
-      sqlite3_step(st) == SQLITE_ROW) {
-    const unsigned char* r = sqlite3_column_text(st, 0);
-    ok = r && std::strcmp(reinterpret_cast<const char*>(r), "ok") == 0;
-  }
-  sqlite3_finalize(st);
-  if (ok) {
-    // A database of some other program is not a profile either.
-    const char* sql = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'kv'";
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      ok = sqlite3_column_int(st, 0) == 0;
-    else
-      ok = false;
+  auto failed = [&](int code) {
     sqlite3_finalize(st);
+    st = nullptr;
+    if (Damaged(code)) return Verdict::NotAProfile;
+    why = Describe(db, code);
+    return Verdict::CannotRead;
+  };
+  Verdict v = Verdict::Profile;
+  bool hasKv = false;
+  if (rc != SQLITE_OK) {
+    v = failed(rc);
+  } else if ((rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr)) != SQLITE_OK) {
+    v = failed(rc);
+  } else if ((rc = sqlite3_step(st)) != SQLITE_ROW) {
+    v = failed(rc);
+  } else {
+    const unsigned char* r = sqlite3_column_text(st, 0);
+    if (!r || std::strcmp(reinterpret_cast<const char*>(r), "ok") != 0) v = Verdict::NotAProfile;
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  if (v == Verdict::Profile) {
+    // A database of some other program is not a profile either.
+    if ((rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr)) !=
+        SQLITE_OK) {
+      v = failed(rc);
+    } else {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(st, 0);
+        if (name && std::strcmp(reinterpret_cast<const char*>(name), "kv") == 0) {
+          hasKv = true;
+        } else {
+          v = Verdict::NotAProfile;
+        }
+      }
+      if (rc != SQLITE_DONE) v = failed(rc);
+      sqlite3_finalize(st);
+      st = nullptr;
+    }
+  }
+  for (const char* sql : {kUpsert, kSelectAll}) {
+    if (v != Verdict::Profile || !hasKv) break;
+    rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    // A plain error here is a table of another shape: "no such column", no unique key.
+    if ((rc & 0xff) == SQLITE_ERROR) {
+      v = Verdict::NotAProfile;
+    } else if (rc != SQLITE_OK) {
+      v = failed(rc);
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
   }
   sqlite3_close(db);
-  return ok;
+  return v;
 }
 
 std::string MoveAside(const std::string& path) {
@@ -185,29 +375,31 @@ std::string MoveAside(const std::string& path) {
 // Opens the profile database at `path` and reads it whole; null, with `error`, when it cannot.
 std::unique_ptr<SqliteStore> OpenDatabase(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error = "cannot open the profile " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    error = Describe(db, rc);
     sqlite3_close(db);
     return nullptr;
   }
-  auto store = std::make_unique<SqliteStore>(db, -1);
-  // WAL with full synchronisation: each write is one transaction, on disk when it returns,
-  // and a process killed at any moment leaves a consistent file.
+  auto store = std::make_unique<SqliteStore>(db);
+  // WAL with full synchronisation: each write or group is one transaction, on disk when it
+  // returns, and a process killed at any moment leaves a consistent file.
   const char* setup =
       "PRAGMA journal_mode = WAL;"
       "PRAGMA synchronous = FULL;"
       "CREATE TABLE IF NOT EXISTS kv(key BLOB PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;";
-  char* err = nullptr;
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-    error = "cannot prepare the profile " + path + ": " + (err ? err : "unknown error");
-    sqlite3_free(err);
+  rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    error = Describe(db, rc);
     return nullptr;
   }
-  if (!store->Prepare(error)) {
-    error = "cannot read the profile " + path + ": " + error;
-    return nullptr;
-  }
+  if (!store->Prepare(error)) return nullptr;
   return store;
+}
+
+// Removes the fresh profile this start made, with the files SQLite put beside it.
+void RemoveFresh(const std::string& path) {
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) ::unlink((path + side).c_str());
 }
 
 }  // namespace
@@ -226,42 +418,110 @@ std::string DefaultProfilePath() {
 
 SqliteOpenResult OpenSqliteStore(const std::string& path) {
   SqliteOpenResult result;
-  if (!MakeDirs(DirOf(path))) {
+  // A folder given by mistake is refused before anything is made, renamed or written.
+  struct stat st {};
+  if (path.empty() || path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    result.error = "the profile " + path + " is a folder, not a file; give a file in it, such as " + path +
+                   (!path.empty() && path.back() == '/' ? "" : "/") + "profile.db";
+    result.pathIsWrong = true;
+    return result;
+  }
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.error = "the profile " + path + " is not a regular file";
+    result.pathIsWrong = true;
+    return result;
+  }
+
+  std::vector<std::string> madeDirs;
+  if (!MakeDirs(DirOf(path), madeDirs)) {
     result.error = "cannot create the folder of the profile " + path + ": " + std::strerror(errno);
+    RemoveDirs(madeDirs);
     return result;
   }
-  int lockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) {
-    result.error = "cannot open the profile lock " + path + ".lock: " + std::strerror(errno);
-    return result;
+  bool created = false;
+  // Undoes what this start made when it ends in a refusal.
+  auto refuse = [&](std::string error) {
+    if (created) RemoveFresh(path);
+    RemoveDirs(madeDirs);
+    result.error = std::move(error);
+    result.store.reset();
+    return std::move(result);
+  };
+
+  // SQLite keeps its journal beside the file: a folder that cannot be written is a profile that cannot be.
+  std::string dir = DirOf(path);
+  if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return refuse("the profile " + path + " cannot be written: its folder " + (dir.empty() ? "." : dir) +
+                  " is not writable (" + std::strerror(errno) + ")");
+
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    created = fd >= 0;
+    // A symbolic link to a file not made yet: made through the link, and not taken back.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
   }
-  if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lockFd);
-    result.error = "the profile " + path + " is in use by another running Dial Brawl; close that game first";
-    return result;
+  if (fd < 0) {
+    int e = errno;
+    if (e == EACCES || e == EPERM || e == EROFS) {
+      bool readable = ::access(path.c_str(), R_OK) == 0;
+      return refuse("the profile " + path + (readable ? " cannot be written: " : " cannot be read or written: ") +
+                    std::strerror(e));
+    }
+    return refuse("cannot open the profile " + path + ": " + std::strerror(e));
   }
-  bool existed = Exists(path);
-  if (existed && !Readable(path)) {
-    result.movedAside = MoveAside(path);
-    if (result.movedAside.empty()) {
-      ::close(lockFd);
-      result.error = "the profile " + path + " is unreadable and could not be moved aside: " + std::strerror(errno);
-      return result;
+  HeldLock lock;
+  lock.fd = fd;
+  std::string error;
+  switch (Lock(fd, lock.id, error)) {
+    case LockResult::Taken:
+      break;
+    case LockResult::InUse:
+      lock.fd = -1;
+      return refuse("the profile " + path + " is in use by another running Dial Brawl; close that game first");
+    case LockResult::Failed:
+      lock.fd = -1;
+      return refuse("cannot lock the profile " + path + ": " + error);
+  }
+
+  if (!created && ::fstat(lock.fd, &st) == 0 && st.st_size > 0) {
+    switch (Examine(path, error)) {
+      case Verdict::Profile:
+        break;
+      case Verdict::CannotRead:
+        return refuse("cannot read the profile " + path + ": " + error + "; it was left as it is");
+      case Verdict::NotAProfile: {
+        result.movedAside = MoveAside(path);
+        if (result.movedAside.empty())
+          return refuse("the profile " + path + " is unreadable and could not be moved aside: " + std::strerror(errno));
+        // The fresh profile is locked before the old one is let go, so no second game slips in between.
+        int fresh = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fresh < 0)
+          return refuse("cannot create a fresh profile " + path + ": " + std::strerror(errno) +
+                        "; the unreadable one was kept as " + result.movedAside);
+        created = true;
+        HeldLock freshLock;
+        freshLock.fd = fresh;
+        if (Lock(fresh, freshLock.id, error) != LockResult::Taken) {
+          freshLock.fd = -1;
+          return refuse("the profile " + path + " is in use by another running Dial Brawl; close that game first");
+        }
+        lock.Release();
+        lock.id = freshLock.id;
+        lock.fd = freshLock.fd;
+        freshLock.fd = -1;
+        break;
+      }
     }
   }
-  std::string error;
+
   std::unique_ptr<SqliteStore> store = OpenDatabase(path, error);
-  if (!store && existed && result.movedAside.empty()) {
-    // A sound database that is not a profile of this shape: kept aside like any unreadable one.
-    result.movedAside = MoveAside(path);
-    if (!result.movedAside.empty()) store = OpenDatabase(path, error);
-  }
   if (!store) {
-    ::close(lockFd);
-    result.error = error;
-    return result;
+    std::string kept = result.movedAside.empty() ? "" : "; the unreadable one was kept as " + result.movedAside;
+    return refuse("cannot open the profile " + path + ": " + error +
+                  (created ? kept : "; it was left as it is"));
   }
-  store->AdoptLock(lockFd);
+  store->AdoptLock(lock);
   result.store = std::move(store);
   return result;
 }

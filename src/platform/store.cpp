@@ -1,5 +1,8 @@
+// The store front: typed reads and writes over a backend, grouped writes, failure reports.
 #include "platform/store.h"
 
+#include <algorithm>
+#include <cassert>
 #include <map>
 
 #include "platform/log.h"
@@ -30,7 +33,10 @@ std::unique_ptr<StoreBackend> MakeMemoryStore() { return std::make_unique<Memory
 Store::Store(Trace& trace, Log& log) : trace_(trace), log_(log), backend_(MakeMemoryStore()) {}
 Store::~Store() = default;
 
-void Store::SetBackend(std::unique_ptr<StoreBackend> backend) { backend_ = std::move(backend); }
+void Store::SetBackend(std::unique_ptr<StoreBackend> backend) {
+  assert(depth_ == 0 && "the profile changed while a group of writes was open");
+  backend_ = std::move(backend);
+}
 
 int Store::GetInt(std::string_view key, int defaultValue) {
   auto e = backend_->Read(key);
@@ -68,9 +74,58 @@ void Store::SetString(std::string_view key, std::string_view value) {
 }
 
 void Store::Write(std::string_view key, const StoreBackend::Entry& entry) {
+  if (depth_ > 0) {
+    if (std::find(groupKeys_.begin(), groupKeys_.end(), key) == groupKeys_.end()) groupKeys_.emplace_back(key);
+    // Once one write of a group fails the group is lost; the rest would only tear it.
+    if (groupFailed_) return;
+    if (!backend_->Write(key, entry, groupError_)) groupFailed_ = true;
+    return;
+  }
   std::string error;
-  if (!backend_->Write(key, entry, error))
-    log_.Warning("the profile could not save \"" + std::string(key) + "\": " + error);
+  if (!backend_->Write(key, entry, error)) {
+    Failed("\"" + std::string(key) + "\"", error);
+    return;
+  }
+  failing_ = false;
 }
+
+void Store::Failed(const std::string& what, const std::string& error) {
+  // A full disk fails every write after the first: one line says it, not one per write.
+  if (!failing_)
+    log_.Warning("the profile could not save " + what + ": " + error +
+                 "; the game goes on without it, and says no more of failed saves until one works again");
+  failing_ = true;
+}
+
+void Store::Begin() {
+  if (depth_++ > 0) return;
+  groupFailed_ = false;
+  groupError_.clear();
+  groupKeys_.clear();
+  if (!backend_->Begin(groupError_)) groupFailed_ = true;
+}
+
+void Store::End() {
+  assert(depth_ > 0);
+  if (--depth_ > 0) return;
+  if (groupKeys_.empty()) {
+    // Nothing written, nothing to lose.
+    std::string ignored;
+    if (groupFailed_ || !backend_->Commit(ignored)) backend_->Rollback();
+    return;
+  }
+  if (!groupFailed_ && backend_->Commit(groupError_)) {
+    failing_ = false;
+    return;
+  }
+  backend_->Rollback();
+  std::string what;
+  for (size_t i = 0; i < groupKeys_.size(); ++i)
+    what += (i == 0 ? "\"" : i + 1 == groupKeys_.size() ? " and \"" : ", \"") + groupKeys_[i] + "\"";
+  Failed(groupKeys_.size() > 1 ? what + " together" : what, groupError_);
+}
+
+Store::Transaction::Transaction(Store& store) : store_(store) { store_.Begin(); }
+Store::Transaction::~Transaction() { store_.End(); }
 
 }  // namespace pf

@@ -132,6 +132,7 @@ void PlayerSelection::OnBuyButtonClick() {
     if (gm.uiManager) gm.uiManager->ShowMessage("NOT ENOUGH CASH", "PLAY GAME OR WATCH VIDEO TO EARN CASH");
     return;
   }
+  pf::Store::Transaction purchase(world().store());  // cash, ownership and selection saved as one
   gm.SetCash(gm.Cash() - skin.Price);
   skin.IsPurchased(world().store(), true);
   OnSkinClick(currentIndex);

@@ -159,6 +159,7 @@ void UIManager::OnGamaEndClaim() { EndAction(true); }
 void UIManager::OnGameEndRestart() { EndAction(false); }
 
 void UIManager::EndAction(bool raiseStage) {
+  pf::Store::Transaction claim(world().store());  // the reward and the stage saved as one
   GameManager& gm = *GameManager::Instance;
   int stage = gm.LevelNo();
   if (isFree && stage > 3 && stage % 2 == 0) world().services().ads->ShowInterstitial();

@@ -102,8 +102,12 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
     return;
   }
   gm.GA_DesignEvent(item.boughtGold);
-  gm.SetCash(gm.Cash() - price);
-  (gm.*item.set)(FighterName(), level + 1);
+  {
+    // The cash and the level are one purchase: saved together or not at all.
+    pf::Store::Transaction purchase(ui.world().store());
+    gm.SetCash(gm.Cash() - price);
+    (gm.*item.set)(FighterName(), level + 1);
+  }
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
@@ -122,8 +126,11 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;
   }
-  gm.SetCash(gm.Cash() - kConsumablePrice);
-  (gm.*item.set)((gm.*item.get)() + 1);
+  {
+    pf::Store::Transaction purchase(ui.world().store());
+    gm.SetCash(gm.Cash() - kConsumablePrice);
+    (gm.*item.set)((gm.*item.get)() + 1);
+  }
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
 }

@@ -1,13 +1,16 @@
-// The persistent store: defaults, types, exact round trips, the SQLite profile
-// file (reopen, lock, corrupt files) and durability under kill -9.
+// The persistent store: defaults, types, exact round trips, grouped writes, the
+// SQLite profile file (reopen, lock, corrupt files, a full disk) and durability
+// under kill -9.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "harness.h"
@@ -89,7 +93,13 @@ struct StoreOver {
   pf::Trace trace;
   pf::Log log{trace};
   pf::Store store{trace, log};
-  explicit StoreOver(std::unique_ptr<pf::StoreBackend> b) { store.SetBackend(std::move(b)); }
+  std::vector<std::string> warnings;  // what the log said to the player
+  explicit StoreOver(std::unique_ptr<pf::StoreBackend> b) {
+    store.SetBackend(std::move(b));
+    log.SetEcho([this](pf::Log::Level level, std::string_view m) {
+      if (level == pf::Log::Level::Warning) warnings.emplace_back(m);
+    });
+  }
 };
 
 }  // namespace
@@ -436,4 +446,384 @@ TEST(Store, AFailedWriteIsReportedInTheLog) {
   w.store().SetInt("GameCash", 5);
   EXPECT_EQ(log.LogCount("disk full"), 1);
   EXPECT_EQ(log.LogCount("GameCash"), 1);
+}
+
+// --- writes that belong together ---
+
+namespace {
+// A backend over memory that records the calls it gets and fails writes while `full`.
+class Recording : public pf::StoreBackend {
+ public:
+  std::vector<std::string> calls;
+  bool full = false;
+  std::optional<Entry> Read(std::string_view key) override {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+  bool Write(std::string_view key, const Entry& value, std::string& error) override {
+    calls.push_back("write " + std::string(key));
+    if (full) {
+      error = "disk full";
+      return false;
+    }
+    if (open_ && !undo_.count(std::string(key))) undo_[std::string(key)] = Read(key);
+    values_[std::string(key)] = value;
+    return true;
+  }
+  bool Begin(std::string&) override {
+    calls.push_back("begin");
+    open_ = true;
+    return true;
+  }
+  bool Commit(std::string& error) override {
+    calls.push_back("commit");
+    if (full) {
+      error = "disk full";
+      return false;
+    }
+    open_ = false;
+    undo_.clear();
+    return true;
+  }
+  void Rollback() override {
+    calls.push_back("rollback");
+    for (auto& [k, v] : undo_) {
+      if (v) {
+        values_[k] = *v;
+      } else {
+        values_.erase(k);
+      }
+    }
+    undo_.clear();
+    open_ = false;
+  }
+
+ private:
+  std::map<std::string, Entry> values_;
+  std::map<std::string, std::optional<Entry>> undo_;
+  bool open_ = false;
+};
+}  // namespace
+
+TEST(Store, NestedGroupsAreOneChangeCommittedWhenTheOutermostEnds) {
+  pf::World w;
+  auto owned = std::make_unique<Recording>();
+  Recording& rec = *owned;
+  w.store().SetBackend(std::move(owned));
+  {
+    pf::Store::Transaction outer(w.store());
+    w.store().SetInt("GameCash", 50);
+    {
+      pf::Store::Transaction inner(w.store());
+      w.store().SetInt("KnightPlayer", 1);
+      EXPECT_EQ(w.store().GetInt("KnightPlayer"), 1) << "a group's writes read back at once";
+    }
+    EXPECT_EQ(rec.calls.back(), "write KnightPlayer") << "the inner scope commits nothing";
+    w.store().SetInt("SelectedPlayer", 2);
+  }
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"begin", "write GameCash", "write KnightPlayer",
+                                                  "write SelectedPlayer", "commit"}));
+}
+
+TEST(Store, AFailedGroupKeepsNoneOfItsWritesAndIsReportedOnceWithItsKeys) {
+  pf::World w;
+  pftest::TraceLog log(w);
+  auto owned = std::make_unique<Recording>();
+  Recording& rec = *owned;
+  w.store().SetBackend(std::move(owned));
+  w.store().SetInt("GameCash", 300);
+  {
+    pf::Store::Transaction purchase(w.store());
+    w.store().SetInt("GameCash", 50);
+    rec.full = true;
+    w.store().SetInt("KnightPlayer", 1);
+    w.store().SetInt("SelectedPlayer", 2);
+  }
+  EXPECT_EQ(rec.calls.back(), "rollback");
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "write SelectedPlayer"), 0)
+      << "after one failure the rest of the group is not written";
+  EXPECT_EQ(w.store().GetInt("GameCash"), 300) << "the cash is not spent";
+  EXPECT_FALSE(w.store().HasKey("KnightPlayer"));
+  EXPECT_EQ(log.LogCount("\"GameCash\", \"KnightPlayer\" and \"SelectedPlayer\" together: disk full"), 1);
+}
+
+TEST(Store, SavesThatKeepFailingAreReportedOnceUntilOneWorksAgain) {
+  pf::World w;
+  pftest::TraceLog log(w);
+  auto owned = std::make_unique<Recording>();
+  Recording& rec = *owned;
+  w.store().SetBackend(std::move(owned));
+  rec.full = true;
+  for (int i = 0; i < 5; ++i) w.store().SetInt("GameCash", i);
+  {
+    pf::Store::Transaction claim(w.store());
+    w.store().SetInt("GameCash", 10);
+    w.store().SetInt("GameLevel", 2);
+  }
+  EXPECT_EQ(log.LogCount("could not save"), 1);
+  rec.full = false;
+  w.store().SetInt("GameCash", 7);
+  EXPECT_EQ(w.store().GetInt("GameCash"), 7) << "the game goes on saving once it can";
+  rec.full = true;
+  w.store().SetInt("GameCash", 8);
+  EXPECT_EQ(log.LogCount("could not save"), 2) << "a new failure after a working save is said again";
+  EXPECT_EQ(w.store().GetInt("GameCash"), 7);
+}
+
+TEST(SqliteStore, AGroupIsOnDiskWhenItEndsAndReadsSeeItBefore) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  StoreOver s(std::move(r.store));
+  auto onDisk = [&](const char* key) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    std::string sql = std::string("SELECT value FROM kv WHERE key = CAST('") + key + "' AS BLOB)";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    int v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+  };
+  s.store.SetInt("GameCash", 300);
+  {
+    pf::Store::Transaction purchase(s.store);
+    s.store.SetInt("GameCash", 150);
+    s.store.SetInt("KnightPlayer", 1);
+    EXPECT_EQ(s.store.GetInt("GameCash"), 150);
+    EXPECT_EQ(s.store.GetInt("KnightPlayer"), 1);
+    EXPECT_EQ(onDisk("GameCash"), 300) << "nothing of the group is on disk before it ends";
+    EXPECT_EQ(onDisk("KnightPlayer"), -1);
+  }
+  EXPECT_EQ(onDisk("GameCash"), 150);
+  EXPECT_EQ(onDisk("KnightPlayer"), 1);
+  EXPECT_TRUE(s.warnings.empty());
+}
+
+TEST(SqliteStore, KilledDuringPurchasesLeavesNoneTorn) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  constexpr int kStart = 1000000, kPrice = 10;
+  int next = 0;
+  for (int round = 0; round < 4; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto r = pf::OpenSqliteStore(path);
+      if (!r.store) ::_exit(3);
+      StoreOver s(std::move(r.store));
+      for (int i = next + 1;; ++i) {
+        {
+          // Cash, then the item: a long value between them widens the window a kill can land in.
+          pf::Store::Transaction purchase(s.store);
+          s.store.SetInt("GameCash", kStart - kPrice * i);
+          s.store.SetString("Receipt", std::to_string(i) + std::string(6000, 'r'));
+          s.store.SetInt("Items", i);
+        }
+        if (!s.warnings.empty()) ::_exit(4);
+        if (::write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(5);
+      }
+    }
+    ::close(fds[1]);
+    int reported = next, v = 0;
+    for (int got = 0; got < 15 + round * 10 && ::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v); ++got)
+      reported = v;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the buyer ended by itself with status " << WEXITSTATUS(status);
+    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) reported = v;
+    ::close(fds[0]);
+
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+    StoreOver s(std::move(r.store));
+    int items = s.store.GetInt("Items");
+    EXPECT_GE(items, reported) << "a purchase reported made is kept";
+    EXPECT_EQ(s.store.GetInt("GameCash", kStart), kStart - kPrice * items) << "round " << round;
+    EXPECT_EQ(s.store.GetString("Receipt").substr(0, std::to_string(items).size() + 1),
+              std::to_string(items) + "r");
+    next = items;
+  }
+}
+
+// --- the lock ---
+
+TEST(SqliteStore, EveryNameOfAHeldProfileIsRefused) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  auto first = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(first.store) << first.error;
+  ASSERT_EQ(::link(path.c_str(), dir.File("hard.db").c_str()), 0);
+  ASSERT_EQ(::symlink(path.c_str(), dir.File("soft.db").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+  for (const std::string& alias : {dir.File("hard.db"), dir.File("soft.db"), dir.File("sub/../profile.db")}) {
+    SCOPED_TRACE(alias);
+    auto here = pf::OpenSqliteStore(alias);
+    EXPECT_FALSE(here.store);
+    EXPECT_NE(here.error.find("in use"), std::string::npos) << here.error;
+    EXPECT_NE(here.error.find(alias), std::string::npos) << here.error;
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto there = pf::OpenSqliteStore(alias);
+      ::_exit(!there.store && there.error.find("in use") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another game is refused too";
+  }
+  // The holder is untouched by the refusals, and its lock goes when it closes.
+  std::string error;
+  EXPECT_TRUE(first.store->Write("GameCash", {pf::StoreBackend::Type::Int, 5, 0, {}}, error)) << error;
+  first.store.reset();
+  auto again = pf::OpenSqliteStore(dir.File("hard.db"));
+  ASSERT_TRUE(again.store) << again.error;
+  auto cash = again.store->Read("GameCash");
+  ASSERT_TRUE(cash);
+  EXPECT_EQ(cash->i, 5);
+}
+
+TEST(SqliteStore, AnUnreadableProfileMovedAsideLeavesTheFreshOneLocked) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  WriteFile(path, "not a profile at all, some words");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  ASSERT_FALSE(r.movedAside.empty());
+  auto second = pf::OpenSqliteStore(path);
+  EXPECT_FALSE(second.store);
+  EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
+  // The old file is nobody's now.
+  auto old = pf::OpenSqliteStore(r.movedAside);
+  EXPECT_TRUE(old.store || old.error.find("in use") == std::string::npos) << old.error;
+}
+
+// --- paths that are not a profile ---
+
+TEST(SqliteStore, AFolderIsRefusedAndNeitherRenamedNorWrittenInto) {
+  TempDir dir;
+  std::string folder = dir.File("Documents");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  WriteFile(folder + "/letter.txt", "dear ...");
+  for (const std::string& path : {folder, folder + "/"}) {
+    auto r = pf::OpenSqliteStore(path);
+    EXPECT_FALSE(r.store);
+    EXPECT_TRUE(r.pathIsWrong);
+    EXPECT_NE(r.error.find("is a folder"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(folder), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadFile(folder + "/letter.txt"), "dear ...");
+}
+
+// --- a full disk ---
+
+namespace {
+// A small tmpfs of its own, filled up on demand. Mounting needs privileges a test may not
+// have; the cases skip then.
+class SmallDisk : public ::testing::Test {
+ protected:
+  TempDir dir;
+  bool mounted = false;
+  void SetUp() override {
+    if (::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+      GTEST_SKIP() << "no small disk to fill: mounting a tmpfs failed (" << std::strerror(errno) << ")";
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+  }
+  std::string File(const std::string& name) const { return dir.File(name); }
+  // Writes a filler until not one more byte fits.
+  void Fill() {
+    int fd = ::open(File("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  void Free() { ::unlink(File("filler").c_str()); }
+};
+}  // namespace
+
+TEST_F(SmallDisk, AFullDiskAtStartLeavesTheProfileWhereItIs) {
+  std::string path = File("profile.db");
+  {
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+    StoreOver s(std::move(r.store));
+    s.store.SetInt("GameCash", 4321);
+    s.store.SetInt("GameLevel", 9);
+  }
+  std::string before = ReadFile(path);
+  Fill();
+  auto r = pf::OpenSqliteStore(path);
+  EXPECT_FALSE(r.store) << "a full disk is reported, not taken for a damaged profile";
+  EXPECT_FALSE(r.pathIsWrong);
+  EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("left as it is"), std::string::npos) << r.error;
+  EXPECT_TRUE(r.movedAside.empty());
+  EXPECT_TRUE(ReadFile(path) == before);
+  for (auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".unreadable-"), std::string::npos) << e.path();
+  Free();
+  auto later = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(later.store) << later.error;
+  StoreOver s(std::move(later.store));
+  EXPECT_EQ(s.store.GetInt("GameCash"), 4321) << "the next start, with room again, has the profile";
+  EXPECT_EQ(s.store.GetInt("GameLevel"), 9);
+}
+
+TEST_F(SmallDisk, AFailedStartRemovesTheFoldersItMade) {
+  ASSERT_EQ(::mkdir(File("kept").c_str(), 0700), 0);
+  Fill();
+  std::string path = File("kept/new/deeper/profile.db");
+  auto r = pf::OpenSqliteStore(path);
+  EXPECT_FALSE(r.store);
+  EXPECT_NE(r.error.find(path), std::string::npos) << r.error;
+  EXPECT_TRUE(fs::exists(File("kept"))) << "a folder that was there stays";
+  EXPECT_FALSE(fs::exists(File("kept/new"))) << "the folders made for it go";
+}
+
+TEST_F(SmallDisk, AWriteFailingMidGameIsSaidOnceAndLosesNoEarlierWrite) {
+  std::string path = File("profile.db");
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  {
+    StoreOver s(std::move(r.store));
+    s.store.SetInt("GameCash", 300);
+    s.store.SetInt("GameLevel", 4);
+    Fill();
+    const std::string big(200000, 'x');
+    for (int i = 0; i < 3; ++i) s.store.SetString("Big" + std::to_string(i), big);
+    {
+      pf::Store::Transaction purchase(s.store);
+      s.store.SetInt("GameCash", 50);
+      s.store.SetString("BigItem", big);
+    }
+    ASSERT_EQ(s.warnings.size(), 1u) << "said once, not once per write";
+    EXPECT_NE(s.warnings[0].find("Big0"), std::string::npos) << s.warnings[0];
+    EXPECT_FALSE(s.store.HasKey("Big0"));
+    EXPECT_EQ(s.store.GetInt("GameCash"), 300) << "the failed purchase spent nothing";
+    EXPECT_EQ(s.store.GetInt("GameLevel"), 4) << "the game goes on with what was saved";
+  }
+  Free();
+  auto again = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(again.store) << again.error;
+  StoreOver s(std::move(again.store));
+  EXPECT_EQ(s.store.GetInt("GameCash"), 300);
+  EXPECT_EQ(s.store.GetInt("GameLevel"), 4);
+  EXPECT_FALSE(s.store.HasKey("BigItem"));
+  EXPECT_EQ(IntegrityCheck(path), "ok");
 }
