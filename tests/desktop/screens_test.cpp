@@ -211,7 +211,7 @@ TEST_F(RealClicks, KeysActOnlyWhereATapWouldReach) {
   EXPECT_EQ(punches(paused), 0u) << paused;
 
   // A loaded machine may still be building the match when the first key comes.
-  const std::string playing = PlayActions(match, {"key space", "key space", "key space"});
+  const std::string playing = PlayActions(match, {"sleep 2", "key space", "sleep 1", "key space"});
   EXPECT_GE(punches(playing), 1u) << playing;
 
   const std::string named = PlayActions("", {"key Return"});
