@@ -9,6 +9,8 @@ void Experience::OnFirstFrame() {
   Instance = this;
   pf::Store& store = world().store();
   if (store.GetFloat("IsFirstTimeExp", 0) == 0) {
+    // All three or none: a game killed between them would start the bar at level 0.
+    pf::Store::Transaction first(store);
     store.SetFloat("LeftExp", 10);
     store.SetInt("CurrentLvl", 1);
     store.SetFloat("IsFirstTimeExp", -99);
@@ -30,6 +32,8 @@ void Experience::OnFrame() {
 
 void Experience::GainExp(pf::World& world, int e) {
   pf::Store& store = world.store();
+  // The experience and the level-up it brings are kept together.
+  pf::Store::Transaction gain(store);
   store.SetFloat("CurrentExp", store.GetFloat("CurrentExp", 0) + static_cast<float>(e));
   if (store.GetFloat("CurrentExp", 0) >= store.GetFloat("LeftExp", 0)) LvlUp(world);
 }

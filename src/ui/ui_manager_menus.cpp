@@ -70,6 +70,8 @@ void UIManager::CloseNamePanel() {
   GameManager::Instance->GA_DesignEvent("Name change panel closed");
   NamePanel->SetActive(false);
   pf::Store& store = world().store();
+  // The first-run flag and the name are kept together.
+  pf::Store::Transaction closing(store);
   if (store.GetInt("IsFirstCharacterSelected", 0) == 0) {
     CharacterSelectionPanel->SetActive(true);
     store.SetInt("IsFirstCharacterSelected", 99);
@@ -84,6 +86,8 @@ void UIManager::CloseNamePanel() {
 
 void UIManager::OnCharacterSelectionPanelPressed(int Index) {
   GameManager& gm = *GameManager::Instance;
+  // The choice and its ownership are kept together.
+  pf::Store::Transaction pick(world().store());
   gm.SetSelectedPlayer(Index);
   gm.player->SetLevelBody();
   // The first pick is the new player's own character: it is owned from now

@@ -10,6 +10,8 @@
 #include "platform/store.h"
 #include "roster/player_selection.h"
 #include "support/game_harness.h"
+#include "scenes/art.h"
+#include "ui/experience.h"
 #include "ui/ui_manager.h"
 
 using gametest::Game;
@@ -86,6 +88,7 @@ TEST(PurchaseGroups, EachPurchaseAndTheClaimIsOneGroupOfWrites) {
       w.store().SetInt("GameCash", c.cash);
     });
     g.Run(0.05);
+    journal->calls.clear();  // the first frame's own groups (the experience bar's first values)
     c.act(g);
     // The act's last group, read back from its commit.
     std::vector<std::string>& calls = journal->calls;
@@ -97,4 +100,36 @@ TEST(PurchaseGroups, EachPurchaseAndTheClaimIsOneGroupOfWrites) {
     EXPECT_EQ(group, c.written);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "begin"), 1) << "one group for the act";
   }
+}
+
+// A new player's first steps write keys that only make sense together: each set is one group.
+TEST(PurchaseGroups, TheFirstRunAndALevelUpAreGroupsOfWrites) {
+  Journal* journal = nullptr;
+  Game g("Main", [&](pf::World& w) {
+    auto owned = std::make_unique<Journal>();
+    journal = owned.get();
+    w.store().SetBackend(std::move(owned));
+  });
+  g.Run(0.05);
+  EXPECT_TRUE(g.Click("NameConfirm"));
+  g.Frame();
+  EXPECT_TRUE(g.Click("Character2"));
+  g.Frame();
+  g.store().SetFloat("CurrentExp", 9);
+  Experience::GainExp(g.world, 5);  // past the first level's 10
+
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::string>* open = nullptr;
+  for (const std::string& call : journal->calls) {
+    if (call == "begin") open = &groups.emplace_back();
+    else if (call == "commit") open = nullptr;
+    else if (open) open->push_back(call);
+  }
+  auto has = [&](const std::vector<std::string>& group) {
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+  };
+  EXPECT_TRUE(has({"LeftExp", "CurrentLvl", "IsFirstTimeExp"})) << "the experience bar's first values";
+  EXPECT_TRUE(has({"IsFirstCharacterSelected", "UserName"})) << "the name panel closed";
+  EXPECT_TRUE(has({"SelectedPlayer", std::string(art::kCharacterNames[2]) + "Player"})) << "the first pick, owned";
+  EXPECT_TRUE(has({"CurrentExp", "CurrentLvl", "LeftExp"})) << "experience and its level-up";
 }
