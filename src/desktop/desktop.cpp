@@ -138,6 +138,18 @@ std::string ProgramCacheDir() {
 }
 #endif
 
+#ifndef __EMSCRIPTEN__
+// Without a display SDL falls back to drawing off screen, where a player would wait for a
+// window that never comes. A video driver named on purpose (tests, benchmarks) is honoured.
+bool NoDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+#endif
+
 void RemoveLastCharacter(std::string& s) {
   while (!s.empty()) {
     bool continuation = (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80;
@@ -564,6 +576,14 @@ int App::Run(std::string& error) {
             " to " + std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) + ", not \"" + options_.size + "\"";
     return 2;
   }
+#ifndef __EMSCRIPTEN__
+  // Before the profile is opened: a game that cannot show itself writes nothing.
+  if (NoDisplay()) {
+    error = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "to play without one, use --headless";
+    return 1;
+  }
+#endif
 #ifdef __EMSCRIPTEN__
   // The page's profile and services want the canvas up first.
   if (!OpenWindow(error)) return 1;
@@ -735,8 +755,18 @@ int App::Run(std::string& error) {
 }  // namespace
 
 int Run(const Options& options, std::string& error) {
-  App app(options);
-  return app.Run(error);
+  int rc = 0;
+  {
+    App app(options);
+    rc = app.Run(error);
+  }
+#ifndef __EMSCRIPTEN__
+  // A player who started the game from a desktop icon never sees the terminal: tell them in a
+  // box as well (not in fixed-step runs, which are for tests and have no one to click it away).
+  if (rc != 0 && !error.empty() && options.frames <= 0 && options.seconds <= 0 && !NoDisplay())
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dial Brawl", error.c_str(), nullptr);
+#endif
+  return rc;
 }
 
 }  // namespace desktop

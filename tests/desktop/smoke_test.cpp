@@ -2,6 +2,8 @@
 // plays some frames and draws a picture that is not blank.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +150,21 @@ TEST_F(Window, RefusesABadSize) {
   std::string out;
   EXPECT_NE(Play("--profile :memory: --size huge", 1, out), 0);
   EXPECT_NE(out.find("--size"), std::string::npos) << out;
+}
+
+// Without a display SDL would draw off screen for ever, a window no one sees.
+TEST_F(Window, WithoutADisplaySaysSoAndWritesNoProfile) {
+  const std::string profile = (dir / "profile.db").string(), log = (dir / "log.txt").string();
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy '" +
+                          std::string(DIALBRAWL_EXE) + "' --frames 5 --profile '" + profile + "' > '" + log + "' 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::ifstream in(log);
+  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(rc)) << out;
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << out;
+  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(profile));
 }
 
 }  // namespace
