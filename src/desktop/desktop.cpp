@@ -203,7 +203,6 @@ class App {
   std::vector<float> mixBuffer_;
   ScriptPlayer script_;
   std::unordered_map<std::string, GLuint> icons_;
-  std::unordered_map<const pf::Sprite*, std::pair<std::weak_ptr<pf::Texture>, GLuint>> spriteTextures_;
 
   std::vector<Tap> taps_;
   std::vector<std::pair<pf::Key, bool>> keys_;

@@ -769,6 +769,7 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
       batch->texture = texture;
       batch->cull = cull;
     }
+    batch->lastUsed = frame_;
     const Placed& placed = Place(d);
     // Culled meshes all leave here turning one way in world space, whatever their scale.
     const bool flip = cull && d.mesh->winding * Determinant3(d.model) < 0;
@@ -1102,8 +1103,47 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
 
   // Forget effects and renderers that are gone, so their addresses can start fresh.
   // (Renderers out of view keep theirs a while: the camera swings back.)
-  if (frame_ % 60 == 0) std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 600; });
+  if (frame_ % 60 == 0) {
+    std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 600; });
+    Sweep();
+  }
   for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
+}
+
+void Renderer3D::Sweep() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(1, &it->second.vbo);
+    glDeleteBuffers(1, &it->second.ibo);
+    it = meshes_.erase(it);
+  }
+  std::vector<GLuint> goneTextures;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    goneTextures.push_back(it->second.id);
+    it = textures_.erase(it);
+  }
+  std::erase_if(prepared_, [](const auto& kv) { return kv.second.source.expired(); });
+  // A batch of a texture that is gone, or one nothing was drawn from for a while (a scene
+  // left behind), lets go of its buffers; a batch still wanted is made again when drawn.
+  std::erase_if(batches_, [&](Batch& b) {
+    bool gone = std::find(goneTextures.begin(), goneTextures.end(), b.texture) != goneTextures.end();
+    if (!gone && b.lastUsed >= frame_ - 600) return false;
+    for (BatchBuffers* g : {&b.moving, &b.still}) {
+      glDeleteVertexArrays(1, &g->vao);
+      glDeleteBuffers(1, &g->vbo);
+      glDeleteBuffers(1, &g->ibo);
+    }
+    return true;
+  });
+  if (!goneTextures.empty()) glDeleteTextures(static_cast<GLsizei>(goneTextures.size()), goneTextures.data());
 }
 
 }  // namespace desktop

@@ -125,6 +125,7 @@ class Renderer3D {
     std::unordered_map<const void*, Span> stillSpans;
     BatchBuffers still;
     std::vector<const void*> wantStill;  // still this frame, but not on the GPU yet
+    int64_t lastUsed = 0;                // the last frame anything was drawn from it
   };
   // The two lit programs (plain, textured) with this view's light set, and their per-draw uniforms.
   struct LitPrograms {
@@ -204,6 +205,9 @@ class Renderer3D {
   const Placed& Place(const Draw& d);
   void SendBatch(BatchBuffers& buffers, const std::vector<BatchVertex>* vertices);
   void KeepStill(Batch& batch);
+  // Frees what belonged to meshes, textures and batches that are gone: every scene load makes
+  // new ones, and a long session would otherwise keep each match's on the GPU.
+  void Sweep();
   std::vector<ParticleVertex> additive_, alpha_;
   struct Shadow {
     pf::Vec3 feet;
