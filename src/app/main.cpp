@@ -7,17 +7,14 @@
 #include <fstream>
 #include <random>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/runner.h"
-#include "app/script.h"
 #include "app/version.h"
 #include "desktop/letterbox.h"
-#include "platform/world.h"
-#include "scenes/scenes.h"
+#include "runner/script_player.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
 #include "desktop/desktop.h"
@@ -129,22 +126,11 @@ int main(int argc, char** argv) {
 
   if (!headless) {
 #ifdef DIALBRAWL_HAS_DESKTOP
-    // The window takes the scene as text; a build index beyond the scenes is refused here, as headless.
-    if (!run.scene.empty()) {
-      pf::World scenesOnly;
-      scenes::Register(scenesOnly);
-      int index = 0;
-      std::string error;
-      if (!app::ResolveScene(scenesOnly, run.scene, index, error)) {
-        std::cerr << "dialbrawl: " << error << "\n";
-        return 2;
-      }
-    }
     desktop::Options d;
     d.fullscreen = fullscreen && !windowed;
     d.size = size;
     d.profile = profile;
-    d.scene = run.scene;
+    d.scene = run.scene;  // read by the same resolver as headless, before the window opens
     // A person's every launch gets its own sky, arena and opponents; tests pass --seed.
     d.seed = seedOption->count() > 0 ? run.seed : static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(std::time(nullptr));
     d.dev = run.dev;
@@ -165,16 +151,10 @@ int main(int argc, char** argv) {
   }
 
   if (!profile.empty()) run.profile = profile;
-  app::ParsedScript script;
-  if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    script = app::ParseScript(text.str());
-    if (!script.ok()) {
-      std::cerr << "dialbrawl: " << scriptPath << ": " << script.error << "\n";
-      return 2;
-    }
+  runner::ParsedScript script;
+  if (std::string error; !scriptPath.empty() && !runner::ReadScript(scriptPath, script, error)) {
+    std::cerr << "dialbrawl: " << error << "\n";
+    return 2;
   }
 
   std::ofstream traceFile;

@@ -7,10 +7,6 @@
 
 #include "app/script.h"
 
-namespace pf {
-class World;
-}
-
 namespace app {
 
 // The bounds of a headless run's clock: up to a day of game time, in steps of a
@@ -30,15 +26,6 @@ struct RunOptions {
 
 // Runs the script against a fresh world. The trace goes to `trace` (may be null).
 // Returns the process exit status; `error` says why when it is not 0.
-int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream* trace, std::string& error);
-
-// The build index of the scene named on the command line (a name or a build index;
-// empty: 0), or false with why in `error`.
-bool ResolveScene(const pf::World& world, const std::string& scene, int& index, std::string& error);
-
-// Opens the profile named on the command line (":memory:" or a path) into the world's store.
-// When it cannot, `status` (if given) is the exit status: 2 for a path that names no
-// profile file (a folder), 1 for a profile that cannot be used now.
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr);
+int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, std::ostream* trace, std::string& error);
 
 }  // namespace app

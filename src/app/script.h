@@ -1,62 +1,16 @@
-// The headless runner's script: one command a line, each starting with the
-// runner's clock in seconds at which it runs; '#' starts a comment.
+// The script format now lives in the runner layer under every front-end; these
+// names stay for the command line's callers.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/value.h"
-
-namespace pf {
-class World;
-}
+#include "runner/script.h"
 
 namespace app {
 
-struct ScriptCommand {
-  enum class Kind { Call, Click, Type, KeyDown, KeyUp, StoreSet, Ad, Net, TimeScale, Quit };
-  double t = 0;
-  int line = 0;
-  Kind kind = Kind::Quit;
-  std::string target;   // TYPE, OBJECT, KEY or store key
-  std::string handler;  // for call; the store type for store set; the outcome for ad
-  std::vector<pf::Value> args;  // call arguments; the value for type, store set and timescale
-};
-
-struct ParsedScript {
-  std::vector<ScriptCommand> commands;  // in file order
-  std::string error;                    // "line N: what is wrong", empty when fine
-  bool ok() const { return error.empty(); }
-};
-
-ParsedScript ParseScript(std::string_view text);
-
-// Hands out a script's commands in the order they run: by time, and those of one
-// time in the order they are written. Each command once; the whole walk is linear
-// in the script's length. The script must outlive the cursor.
-class ScriptCursor {
- public:
-  ScriptCursor() = default;
-  explicit ScriptCursor(const ParsedScript& script);
-  // Takes out, in written order, the commands at time 0 that `pick` chooses (the
-  // settings that hold before the scene is built); they are not handed out again.
-  std::vector<const ScriptCommand*> TakeAtStart(bool (*pick)(const ScriptCommand&));
-  // The next command due by `clock` seconds, or null when none is due yet.
-  const ScriptCommand* NextDue(double clock);
-
- private:
-  const std::vector<ScriptCommand>* commands_ = nullptr;
-  std::vector<size_t> order_;  // indices into commands_, in running order
-  std::vector<bool> taken_;    // by index into commands_
-  size_t next_ = 0;            // into order_
-};
-
-// `click` and `type` as every player of scripts carries them out. An object that
-// is missing, or has no button or text input, is a warning in the log and the
-// trace, not a refusal: the object may appear later in the scene.
-void ClickObject(pf::World& world, const ScriptCommand& c);
-void TypeInto(pf::World& world, const ScriptCommand& c);
+using runner::ClickObject;
+using runner::ParsedScript;
+using runner::ParseScript;
+using runner::ScriptCommand;
+using runner::ScriptCursor;
+using runner::TypeInto;
 
 }  // namespace app

@@ -28,7 +28,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "app/runner.h"
 #include "desktop/desktop_services.h"
 #include "desktop/font.h"
 #include "desktop/letterbox.h"
@@ -37,7 +36,6 @@
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
-#include "desktop/script_player.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #ifdef __EMSCRIPTEN__
@@ -46,9 +44,12 @@
 #include "web/web_platform.h"
 #else
 #include "platform/sqlite_store.h"
+#include "runner/profile.h"
 #endif
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "runner/scene_resolver.h"
+#include "runner/script_player.h"
 #include "scenes/scenes.h"
 
 #ifndef DIALBRAWL_STORE_URL
@@ -73,6 +74,10 @@ void StartMark(const char* what) {
                duration<double, std::milli>(now - last).count());
   last = now;
 }
+
+// The step of a fixed-step run (--frames, --seconds): the headless runner's default,
+// so a script plays here frame for frame as it does headless.
+constexpr double kFixedStep = 1.0 / 60.0;
 
 struct Tap {
   float x, y;  // window points
@@ -201,7 +206,7 @@ class App {
   Overlays overlays_;
   std::unique_ptr<Mixer> mixer_;
   std::vector<float> mixBuffer_;
-  ScriptPlayer script_;
+  runner::ScriptPlayer script_;
   std::unordered_map<std::string, GLuint> icons_;
 
   std::vector<Tap> taps_;
@@ -212,7 +217,6 @@ class App {
   bool attack_ = false, confirm_ = false, settings_ = false, back_ = false, hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
   bool rumble_ = false;
-  double clock_ = 0;
   std::ofstream traceFile_;
 };
 
@@ -384,6 +388,12 @@ void App::TapCanvas(float cx, float cy) {
 }
 
 void App::InputPhase(pf::World& w) {
+  // The script first, as the headless runner plays it: its commands land on the same frame.
+  if (!script_.empty() && !script_.quit() && script_.InputStep(w)) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+  }
   for (auto& [k, down] : keys_) down ? w.input().Press(k) : w.input().Release(k);
   keys_.clear();
   if (pf::InputField* f = focused_.Get(); f && f->object().activeInHierarchy()) {
@@ -420,11 +430,6 @@ void App::InputPhase(pf::World& w) {
   attack_ = confirm_ = false;
   if (settings_) OpenSettings();
   settings_ = false;
-  if (!script_.empty() && script_.Run(w, clock_)) {
-    SDL_Event q{};
-    q.type = SDL_QUIT;
-    SDL_PushEvent(&q);
-  }
 }
 
 void App::HandleEvent(const SDL_Event& e, bool& quit) {
@@ -588,6 +593,12 @@ int App::Run(std::string& error) {
   if (!OpenWindow(error)) return 1;
 #endif
 
+  // The scene named is checked before anything is written or opened.
+  scenes::Register(world_, {options_.dev});
+  StartMark("scene registry");
+  int sceneIndex = 0;
+  if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
+
   if (options_.trace == "-") {
     world_.trace().SetSink(&std::cout);
   } else if (!options_.trace.empty()) {
@@ -601,31 +612,13 @@ int App::Run(std::string& error) {
   world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
-  scenes::Register(world_, {options_.dev});
-  StartMark("scene registry");
-
-  int sceneIndex = 0;
-  if (!options_.scene.empty()) {
-    char* end = nullptr;
-    long n = std::strtol(options_.scene.c_str(), &end, 10);
-    if (end == options_.scene.c_str() + options_.scene.size()) sceneIndex = static_cast<int>(n);
-    else if (auto i = world_.SceneIndex(options_.scene)) sceneIndex = *i;
-    else {
-      error = "no scene named \"" + options_.scene + "\"";
-      return 2;
-    }
-    if (sceneIndex < 0 || sceneIndex >= world_.SceneCount()) {
-      error = "no scene at build index " + options_.scene;
-      return 2;
-    }
-  }
 
 #ifdef __EMSCRIPTEN__
   if (!web::OpenProfile(world_, error)) return 1;
   web::InstallServices(world_, overlays_, DIALBRAWL_STORE_URL);
 #else
   std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
-  if (int status = 1; !app::OpenProfile(world_, profile, error, &status)) return status;
+  if (int status = 1; !runner::OpenProfile(world_, profile, error, &status)) return status;
 
   pf::Services& s = world_.services();
   s.ads = MakeDesktopAds(world_, overlays_);
@@ -636,7 +629,10 @@ int App::Run(std::string& error) {
 #endif
 
   if (!options_.script.empty()) {
-    if (!script_.Load(options_.script, error)) return 2;
+    runner::ParsedScript script;
+    if (!runner::ReadScript(options_.script, script, error)) return 2;
+    // A fixed-step run counts the runner's clock as headless does; play follows the wall clock.
+    script_.Play(std::move(script), options_.frames > 0 ? kFixedStep : 0);
     script_.RunSetup(world_);
   }
   world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
@@ -693,7 +689,7 @@ int App::Run(std::string& error) {
     while (SDL_PollEvent(&e)) HandleEvent(e, quit);
     if (quit) return false;
     auto now = Clock::now();
-    double dt = fixedStep ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
+    double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
     // A stalled frame (a dragged window) must not leap the fight forward.
     dt = std::clamp(dt, 0.0, 0.1);
@@ -701,7 +697,6 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
-    clock_ += dt;
     ++frames;
     FeedAudio(static_cast<float>(dt));
     bool lastFrame = fixedStep && frames >= options_.frames;

@@ -19,6 +19,7 @@
 #include "app/runner.h"
 #include "platform/sqlite_store.h"
 #include "platform/world.h"
+#include "runner/profile.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -423,9 +424,9 @@ TEST(Runner, InProcessRunRefusesAClockOutOfBounds) {
 TEST(Runner, OpenProfileOfMemoryAndOfAnUnusablePath) {
   pf::World w;
   std::string error;
-  EXPECT_TRUE(app::OpenProfile(w, ":memory:", error));
+  EXPECT_TRUE(runner::OpenProfile(w, ":memory:", error));
   TempDir dir;
   std::string blocker = dir.Write("file", "x");
-  EXPECT_FALSE(app::OpenProfile(w, blocker + "/sub/profile.db", error));
+  EXPECT_FALSE(runner::OpenProfile(w, blocker + "/sub/profile.db", error));
   EXPECT_FALSE(error.empty());
 }

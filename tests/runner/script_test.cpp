@@ -1,5 +1,5 @@
-// The headless runner's script: a table of good lines and one of bad lines.
-#include "app/script.h"
+// The script format of every front-end: a table of good lines and one of bad lines.
+#include "runner/script.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using K = app::ScriptCommand::Kind;
+using K = runner::ScriptCommand::Kind;
 
 // A behaviour whose handlers the script may call.
 class ScriptProbe : public pf::Component {
@@ -40,11 +40,11 @@ struct Registered {
   Registered() { pf::HandlerRegistry::Register(ScriptProbe::kTypeName, &ScriptProbe::Table()); }
 } registered;
 
-app::ScriptCommand ParseOne(const std::string& line) {
-  app::ParsedScript s = app::ParseScript(line);
+runner::ScriptCommand ParseOne(const std::string& line) {
+  runner::ParsedScript s = runner::ParseScript(line);
   EXPECT_TRUE(s.ok()) << line << " -> " << s.error;
   EXPECT_EQ(s.commands.size(), 1u) << line;
-  return s.commands.empty() ? app::ScriptCommand{} : s.commands[0];
+  return s.commands.empty() ? runner::ScriptCommand{} : s.commands[0];
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ TEST(Script, GoodLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    app::ScriptCommand cmd = ParseOne(c.line);
+    runner::ScriptCommand cmd = ParseOne(c.line);
     EXPECT_DOUBLE_EQ(cmd.t, c.t);
     EXPECT_EQ(cmd.kind, c.kind);
     EXPECT_EQ(cmd.target, c.target);
@@ -101,21 +101,21 @@ TEST(Script, GoodLines) {
 }
 
 TEST(Script, ValuesOfGoodLines) {
-  app::ScriptCommand hit = ParseOne("1 call ScriptProbe.Hit 3 2.5");
+  runner::ScriptCommand hit = ParseOne("1 call ScriptProbe.Hit 3 2.5");
   ASSERT_EQ(hit.args.size(), 2u);
   EXPECT_TRUE(hit.args[0].IsInt());
   EXPECT_EQ(hit.args[0].AsInt(), 3);
   EXPECT_TRUE(hit.args[1].IsFloat());
   EXPECT_FLOAT_EQ(hit.args[1].AsFloat(), 2.5f);
-  app::ScriptCommand name = ParseOne("2 call ScriptProbe.Name \"a b \\\"c\\\" \\\\\"");
+  runner::ScriptCommand name = ParseOne("2 call ScriptProbe.Name \"a b \\\"c\\\" \\\\\"");
   EXPECT_EQ(name.args[0].AsString(), "a b \"c\" \\");
-  app::ScriptCommand type = ParseOne("3 type NameField \"Zoë # not a comment\"");
+  runner::ScriptCommand type = ParseOne("3 type NameField \"Zoë # not a comment\"");
   EXPECT_EQ(type.args[0].AsString(), "Zoë # not a comment");
-  app::ScriptCommand text = ParseOne("5 store set UserName string \"\"");
+  runner::ScriptCommand text = ParseOne("5 store set UserName string \"\"");
   EXPECT_EQ(text.args[0].AsString(), "");
-  app::ScriptCommand num = ParseOne("5 store set Cash int 42");
+  runner::ScriptCommand num = ParseOne("5 store set Cash int 42");
   EXPECT_EQ(num.args[0].AsInt(), 42);
-  app::ScriptCommand f = ParseOne("5 store set Vol float 0.25");
+  runner::ScriptCommand f = ParseOne("5 store set Vol float 0.25");
   EXPECT_FLOAT_EQ(f.args[0].AsFloat(), 0.25f);
   EXPECT_TRUE(ParseOne("7 net online").args[0].AsBool());
   EXPECT_FALSE(ParseOne("7 net offline").args[0].AsBool());
@@ -124,13 +124,13 @@ TEST(Script, ValuesOfGoodLines) {
 }
 
 TEST(Script, BlankLinesAndCommentsAreSkippedAndLinesNumbered) {
-  app::ParsedScript s = app::ParseScript("# a script\n\n   \n0 click A\r\n# more\n1 quit");
+  runner::ParsedScript s = runner::ParseScript("# a script\n\n   \n0 click A\r\n# more\n1 quit");
   ASSERT_TRUE(s.ok()) << s.error;
   ASSERT_EQ(s.commands.size(), 2u);
   EXPECT_EQ(s.commands[0].line, 4);
   EXPECT_EQ(s.commands[1].line, 6);
-  EXPECT_TRUE(app::ParseScript("").ok());
-  EXPECT_TRUE(app::ParseScript("\n\n").commands.empty());
+  EXPECT_TRUE(runner::ParseScript("").ok());
+  EXPECT_TRUE(runner::ParseScript("\n\n").commands.empty());
 }
 
 TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
@@ -198,7 +198,7 @@ TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string text = std::string("# header\n\n0 click A\n") + c.line + "\n9 quit\n";
-    app::ParsedScript s = app::ParseScript(text);
+    runner::ParsedScript s = runner::ParseScript(text);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error.rfind("line 4: ", 0), 0u) << s.error;
     EXPECT_NE(s.error.find(c.says), std::string::npos) << s.error;
@@ -206,12 +206,12 @@ TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
 }
 
 TEST(Script, TheFirstBadLineIsTheOneReported) {
-  app::ParsedScript s = app::ParseScript("0 click A\n1 dance\n2 jump\n");
+  runner::ParsedScript s = runner::ParseScript("0 click A\n1 dance\n2 jump\n");
   EXPECT_EQ(s.error.rfind("line 2: ", 0), 0u) << s.error;
 }
 
 TEST(Script, TheCursorHandsOutCommandsByTimeAndThoseOfOneTimeAsWritten) {
-  app::ParsedScript s = app::ParseScript(
+  runner::ParsedScript s = runner::ParseScript(
       "1 click A\n"
       "0.5 click B\n"
       "1 click C\n"
@@ -220,10 +220,10 @@ TEST(Script, TheCursorHandsOutCommandsByTimeAndThoseOfOneTimeAsWritten) {
       "0.5 quit\n"
       "0 store set L int 2\n");
   ASSERT_TRUE(s.ok()) << s.error;
-  app::ScriptCursor cursor(s);
+  runner::ScriptCursor cursor(s);
   std::vector<int> setup;
-  for (const app::ScriptCommand* c :
-       cursor.TakeAtStart([](const app::ScriptCommand& c) { return c.kind == K::StoreSet; }))
+  for (const runner::ScriptCommand* c :
+       cursor.TakeAtStart([](const runner::ScriptCommand& c) { return c.kind == K::StoreSet; }))
     setup.push_back(c->line);
   EXPECT_EQ(setup, (std::vector<int>{4, 7}));
   // The lines handed out at each clock, the settings taken at the start not again.
@@ -239,10 +239,10 @@ TEST(Script, TheCursorHandsOutCommandsByTimeAndThoseOfOneTimeAsWritten) {
   for (const auto& [clock, lines] : steps) {
     SCOPED_TRACE(clock);
     std::vector<int> got;
-    while (const app::ScriptCommand* c = cursor.NextDue(clock)) got.push_back(c->line);
+    while (const runner::ScriptCommand* c = cursor.NextDue(clock)) got.push_back(c->line);
     EXPECT_EQ(got, lines);
   }
-  app::ScriptCursor none;
+  runner::ScriptCursor none;
   EXPECT_EQ(none.NextDue(1e9), nullptr);
 }
 
@@ -272,9 +272,9 @@ TEST(Script, ClickAndTypeOnWhatIsNotThereWarnInTheTrace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     trace.str("");
-    app::ScriptCommand cmd = ParseOne(c.line);
-    if (cmd.kind == K::Click) app::ClickObject(w, cmd);
-    else app::TypeInto(w, cmd);
+    runner::ScriptCommand cmd = ParseOne(c.line);
+    if (cmd.kind == K::Click) runner::ClickObject(w, cmd);
+    else runner::TypeInto(w, cmd);
     if (*c.warning) {
       EXPECT_NE(trace.str().find("\"level\":\"warning\",\"message\":\"" + std::string(c.warning) + "\""),
                 std::string::npos)

@@ -1,4 +1,5 @@
-#include "app/script.h"
+// The script format: its parsing and checking, the order its commands run in, and click and type.
+#include "runner/script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
-namespace app {
+namespace runner {
 
 namespace {
 
@@ -303,4 +304,4 @@ void TypeInto(pf::World& world, const ScriptCommand& c) {
   }
 }
 
-}  // namespace app
+}  // namespace runner

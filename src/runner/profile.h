@@ -1,0 +1,17 @@
+// Opens the profile a native front-end was given (the browser keeps its own in IndexedDB).
+#pragma once
+
+#include <string>
+
+namespace pf {
+class World;
+}
+
+namespace runner {
+
+// Opens the profile named on the command line (":memory:" or a path) into the world's store.
+// When it cannot, `status` (if given) is the exit status: 2 for a path that names no
+// profile file (a folder), 1 for a profile that cannot be used now.
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr);
+
+}  // namespace runner

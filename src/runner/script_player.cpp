@@ -1,0 +1,114 @@
+// The one executor of script commands, with the trace events and warnings they leave.
+#include "runner/script_player.h"
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/services.h"
+#include "platform/world.h"
+
+namespace runner {
+
+namespace {
+
+using K = ScriptCommand::Kind;
+
+bool IsSetup(const ScriptCommand& c) { return c.kind == K::StoreSet || c.kind == K::Ad || c.kind == K::Net; }
+
+// Returns true when the script asked to quit.
+bool Execute(pf::World& world, const ScriptCommand& c) {
+  pf::Trace& tr = world.trace();
+  switch (c.kind) {
+    case K::Call: {
+      if (tr.wanted()) tr.Emit("call", {{"target", c.target}, {"handler", c.handler}});
+      pf::Component* comp = world.FindComponentByType(c.target);
+      if (!comp) {
+        world.log().Warning("script line " + std::to_string(c.line) + ": no live " + c.target + " in the scene");
+      } else if (!comp->CallHandler(c.handler, c.args)) {
+        world.log().Warning("script line " + std::to_string(c.line) + ": " + c.target + "." + c.handler +
+                            " did not take these arguments");
+      }
+      return false;
+    }
+    case K::Click:
+      if (tr.wanted()) tr.Emit("call", {{"target", c.target}, {"handler", "click"}});
+      ClickObject(world, c);
+      return false;
+    case K::Type:
+      TypeInto(world, c);
+      return false;
+    case K::KeyDown:
+      world.input().Press(*pf::ParseKey(c.target));
+      return false;
+    case K::KeyUp:
+      world.input().Release(*pf::ParseKey(c.target));
+      return false;
+    case K::StoreSet:
+      if (c.handler == "int") world.store().SetInt(c.target, c.args[0].AsInt());
+      if (c.handler == "float") world.store().SetFloat(c.target, c.args[0].AsFloat());
+      if (c.handler == "string") world.store().SetString(c.target, c.args[0].AsString());
+      return false;
+    // These steer the local services only: a window's or a page's own ads and
+    // network answer for themselves.
+    case K::Ad:
+      pf::SetLocalRewardedOutcome(*world.services().ads, c.handler == "complete" ? pf::RewardedOutcome::Complete
+                                                         : c.handler == "skip"   ? pf::RewardedOutcome::Skip
+                                                                                 : pf::RewardedOutcome::None);
+      return false;
+    case K::Net:
+      pf::SetLocalOnline(*world.services().reachability, c.args[0].AsBool());
+      return false;
+    case K::TimeScale:
+      world.time().timeScale = c.args[0].AsFloat();
+      return false;
+    case K::Quit:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadScript(const std::string& path, ParsedScript& script, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  script = ParseScript(text.str());
+  if (!script.ok()) {
+    error = path + ": " + script.error;
+    return false;
+  }
+  return true;
+}
+
+double RunnerClock(const pf::World& world, double step) {
+  return step > 0 ? static_cast<double>(world.time().frameCount) * step : world.time().unscaledTime;
+}
+
+void ScriptPlayer::Play(ParsedScript script, double step) {
+  script_ = std::move(script);
+  cursor_ = ScriptCursor(script_);
+  step_ = step;
+  quit_ = false;
+}
+
+void ScriptPlayer::RunSetup(pf::World& world) {
+  for (const ScriptCommand* c : cursor_.TakeAtStart(IsSetup)) Execute(world, *c);
+}
+
+bool ScriptPlayer::InputStep(pf::World& world) {
+  const double clock = RunnerClock(world, step_);
+  while (!quit_) {
+    const ScriptCommand* c = cursor_.NextDue(clock);
+    if (!c) break;
+    quit_ = Execute(world, *c);
+  }
+  return quit_;
+}
+
+}  // namespace runner

@@ -1,0 +1,58 @@
+// The script player every front-end uses: the headless runner, the window and the
+// browser page play a script through this one executor, so one script and seed
+// give one trace whichever of them plays it.
+//
+//   runner::ScriptPlayer player;
+//   player.Play(script, 1.0 / 60.0);
+//   player.RunSetup(world);                 // before the scene is built
+//   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
+//   world.LoadSceneNow(index);
+#pragma once
+
+#include <string>
+
+#include "runner/script.h"
+
+namespace pf {
+class World;
+}
+
+namespace runner {
+
+// Reads and checks the script at `path`. When it cannot, `error` says why: the
+// file, and for a malformed line its number and what is wrong.
+bool ReadScript(const std::string& path, ParsedScript& script, std::string& error);
+
+// The runner's clock of the frame being run: frames run x `step` for a fixed
+// step (a sum of steps would drift from it over a long run), else the seconds
+// of frames run. It keeps going while the game is paused.
+double RunnerClock(const pf::World& world, double step);
+
+class ScriptPlayer {
+ public:
+  ScriptPlayer() = default;
+  // The cursor points into the script held here.
+  ScriptPlayer(const ScriptPlayer&) = delete;
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
+
+  // Plays `script` from the start; `step` is the fixed frame step, 0 when the
+  // frames follow the wall clock.
+  void Play(ParsedScript script, double step);
+  // The settings at time 0 (profile writes, how rewarded videos end, the network)
+  // hold before the scene's creation hooks run: call before the scene is built.
+  void RunSetup(pf::World& world);
+  // Runs the commands due by the runner's clock of this frame. Call first thing
+  // in the world's input step. True once the script has asked to quit.
+  bool InputStep(pf::World& world);
+
+  bool empty() const { return script_.commands.empty(); }
+  bool quit() const { return quit_; }
+
+ private:
+  ParsedScript script_;
+  ScriptCursor cursor_;  // walks script_
+  double step_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace runner
