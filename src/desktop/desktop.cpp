@@ -580,14 +580,6 @@ int App::Run(std::string& error) {
             " to " + std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) + ", not \"" + options_.size + "\"";
     return 2;
   }
-#ifndef __EMSCRIPTEN__
-  // Before the profile is opened: a game that cannot show itself writes nothing.
-  if (NoDisplay()) {
-    error = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
-            "to play without one, use --headless";
-    return 1;
-  }
-#endif
 #ifdef __EMSCRIPTEN__
   // The page's profile and services want the canvas up first.
   if (!OpenWindow(error)) return 1;
@@ -598,6 +590,15 @@ int App::Run(std::string& error) {
   StartMark("scene registry");
   int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
+#ifndef __EMSCRIPTEN__
+  // After the usage errors, before the profile is opened: a game that cannot show itself
+  // writes nothing.
+  if (NoDisplay()) {
+    error = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "to play without one, use --headless";
+    return 1;
+  }
+#endif
 
   if (options_.trace == "-") {
     world_.trace().SetSink(&std::cout);

@@ -8,6 +8,7 @@ namespace desktop {
 
 pf::UIRect::Rect OverlayCloseRect() { return {600, 1140, 90, 90}; }
 pf::UIRect::Rect RatingButtonRect(int index) { return {160, 600 - static_cast<float>(index) * 110, 400, 90}; }
+pf::UIRect::Rect NoticeOkRect() { return {210, 400, 300, 90}; }
 
 void Overlays::ShowRewarded(std::function<void(bool)> done) {
   Entry e;
@@ -26,6 +27,13 @@ void Overlays::ShowRating(std::function<void(RatingChoice)> choice) {
   Entry e;
   e.kind = Kind::Rating;
   e.ratingChoice = std::move(choice);
+  queue_.push_back(std::move(e));
+}
+
+void Overlays::ShowNotice(std::string text) {
+  Entry e;
+  e.kind = Kind::Notice;
+  e.text = std::move(text);
   queue_.push_back(std::move(e));
 }
 
@@ -61,6 +69,10 @@ bool Overlays::Tap(float cx, float cy) {
         Choose(static_cast<RatingChoice>(i));
         break;
       }
+    return true;
+  }
+  if (e.kind == Kind::Notice) {
+    if (NoticeOkRect().Contains(cx, cy)) Close(false);
     return true;
   }
   if (OverlayCloseRect().Contains(cx, cy)) Close(e.kind == Kind::Rewarded && remaining() <= 0);
@@ -112,6 +124,14 @@ std::vector<DrawItem> Overlays::Items() const {
       rect(RatingButtonRect(i), colors[i], 24);
       text(RatingButtonRect(i), labels[i], 38);
     }
+    return out;
+  }
+  if (e.kind == Kind::Notice) {
+    rect({70, 340, 580, 560}, {0.16f, 0.14f, 0.28f, 1}, 36);
+    text({100, 780, 520, 80}, "Your profile", 44, {1, 0.85f, 0.3f, 1});
+    text({100, 520, 520, 250}, e.text, 30, {0.9f, 0.9f, 0.97f, 1});
+    rect(NoticeOkRect(), {0.2f, 0.72f, 0.35f, 1}, 24);
+    text(NoticeOkRect(), "OK", 40);
     return out;
   }
   // The ad card: a looping little show of colour, a title and, for a rewarded video, the countdown.

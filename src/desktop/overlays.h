@@ -1,5 +1,6 @@
 // What the desktop's own services show over the game: the rewarded video card
-// with its countdown, the interstitial, the rating dialog. Plain logic and
+// with its countdown, the interstitial, the rating dialog, and a notice about the
+// profile (a player who started the game from an icon never reads its log). Plain logic and
 // draw items in canvas pixels; the UI renderer draws them, taps reach them first.
 #pragma once
 
@@ -26,7 +27,7 @@ struct DrawItem {
 
 class Overlays {
  public:
-  enum class Kind { None, Rewarded, Interstitial, Rating };
+  enum class Kind { None, Rewarded, Interstitial, Rating, Notice };
   enum class RatingChoice { Rate, Later, Never };
 
   static constexpr float kRewardedSeconds = 5;
@@ -35,6 +36,8 @@ class Overlays {
   void ShowRewarded(std::function<void(bool completed)> done);
   void ShowInterstitial();
   void ShowRating(std::function<void(RatingChoice)> choice);
+  // Words for the player, closed with its OK button (or Escape).
+  void ShowNotice(std::string text);
 
   bool active() const { return !queue_.empty(); }
   Kind kind() const { return queue_.empty() ? Kind::None : queue_.front().kind; }
@@ -53,6 +56,7 @@ class Overlays {
     float elapsed = 0;
     std::function<void(bool)> rewardedDone;
     std::function<void(RatingChoice)> ratingChoice;
+    std::string text;
   };
   void Close(bool completed);
   void Choose(RatingChoice c);
@@ -62,5 +66,6 @@ class Overlays {
 // Button rectangles of the overlays, shared by drawing and tapping.
 pf::UIRect::Rect OverlayCloseRect();
 pf::UIRect::Rect RatingButtonRect(int index);  // 0 rate, 1 later, 2 never
+pf::UIRect::Rect NoticeOkRect();
 
 }  // namespace desktop

@@ -52,6 +52,22 @@ TEST(Overlays, RequestsQueueAndShowOneAtATime) {
   EXPECT_FALSE(o.Items().empty());
 }
 
+TEST(Overlays, ANoticeShowsItsWordsUntilItsOkButton) {
+  desktop::Overlays o;
+  o.ShowNotice("kept as profile.db.unreadable-1");
+  bool shown = false;
+  for (const desktop::DrawItem& d : o.Items()) shown = shown || d.text == "kept as profile.db.unreadable-1";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(o.Tap(CloseX(), CloseY()));  // no close corner: only OK closes it
+  EXPECT_TRUE(o.active());
+  const pf::UIRect::Rect ok = desktop::NoticeOkRect();
+  EXPECT_TRUE(o.Tap(ok.x + ok.w / 2, ok.y + ok.h / 2));
+  EXPECT_FALSE(o.active());
+  o.ShowNotice("again");
+  o.Back();
+  EXPECT_FALSE(o.active());
+}
+
 TEST(Overlays, TheRatingDialogStoresTheChoiceAndOpensTheStoreOnRate) {
   struct Case {
     int button;
