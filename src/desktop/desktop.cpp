@@ -15,6 +15,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -619,7 +620,14 @@ int App::Run(std::string& error) {
   web::InstallServices(world_, overlays_, DIALBRAWL_STORE_URL);
 #else
   std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
-  if (int status = 1; !runner::OpenProfile(world_, profile, error, &status)) return status;
+  std::string notice;
+  if (int status = 1; !runner::OpenProfile(world_, profile, error, &status, &notice)) return status;
+  // Said once, in the game: the log is not where a player looks.
+  if (!notice.empty()) {
+    notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
+    overlays_.ShowNotice(notice + ".");
+    if (world_.trace().wanted()) world_.trace().Emit("notice", {{"value", notice}});
+  }
 
   pf::Services& s = world_.services();
   s.ads = MakeDesktopAds(world_, overlays_);

@@ -8,7 +8,7 @@
 
 namespace runner {
 
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status) {
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status, std::string* notice) {
   if (profile == ":memory:") {
     world.store().SetBackend(pf::MakeMemoryStore());
     return true;
@@ -19,9 +19,12 @@ bool OpenProfile(pf::World& world, const std::string& profile, std::string& erro
     if (status) *status = r.pathIsWrong ? 2 : 1;
     return false;
   }
-  if (!r.movedAside.empty())
-    world.log().Warning("the profile could not be read; it was kept as " + r.movedAside +
-                        " and a fresh profile was started");
+  if (!r.movedAside.empty()) {
+    const std::string words =
+        "the profile could not be read; it was kept as " + r.movedAside + " and a fresh profile was started";
+    world.log().Warning(words);
+    if (notice) *notice = words;
+  }
   world.store().SetBackend(std::move(r.store));
   return true;
 }

@@ -12,6 +12,9 @@ namespace runner {
 // Opens the profile named on the command line (":memory:" or a path) into the world's store.
 // When it cannot, `status` (if given) is the exit status: 2 for a path that names no
 // profile file (a folder), 1 for a profile that cannot be used now.
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr);
+// `notice` (if given) receives the words for the player when an unreadable profile was kept
+// aside and a fresh one started (also logged as a warning).
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr,
+                 std::string* notice = nullptr);
 
 }  // namespace runner

@@ -167,4 +167,21 @@ TEST_F(Window, WithoutADisplaySaysSoAndWritesNoProfile) {
   EXPECT_FALSE(std::filesystem::exists(profile));
 }
 
+// A profile that cannot be read is kept aside and a fresh one started; the player is told so
+// in the game, where a log line would never be seen.
+TEST_F(Window, AnUnreadableProfileIsKeptAsideAndThePlayerToldInTheGame) {
+  const std::string profile = (dir / "profile.db").string(), trace = (dir / "trace.jsonl").string();
+  std::ofstream(profile) << "not a profile at all, just words";
+  std::string out;
+  ASSERT_EQ(Play("--profile '" + profile + "' --trace '" + trace + "'", 5, out), 0) << out;
+  std::ifstream in(trace);
+  const std::string events((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(events.find("\"kind\":\"notice\""), std::string::npos) << events.substr(0, 2000);
+  EXPECT_NE(events.find(".unreadable-"), std::string::npos);
+  bool kept = false;
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    kept = kept || f.path().filename().string().rfind("profile.db.unreadable-", 0) == 0;
+  EXPECT_TRUE(kept);
+}
+
 }  // namespace
