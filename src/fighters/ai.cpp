@@ -14,9 +14,7 @@ PF_REGISTER_BEHAVIOUR(AI);
 
 namespace {
 // The stage straight from the store: at creation the director may not be set up yet.
-// A damaged profile may hold any int; the opponent's health and power are worked out
-// from it, so it is held to a million stages either way, where that arithmetic cannot overflow.
-constexpr int kStageBound = 1000000;
+// Held to kStageBound either way, as GameManager::LevelNo is.
 int Stage(pf::World& w) { return std::clamp(w.store().GetInt("GameLevel", 1), -kStageBound, kStageBound); }
 bool Versus(pf::World& w) { return w.ActiveSceneName() == "Multiplayer"; }
 }  // namespace
