@@ -14,7 +14,8 @@ PF_REGISTER_BEHAVIOUR(AI);
 
 namespace {
 // The stage straight from the store: at creation the director may not be set up yet.
-int Stage(pf::World& w) { return w.store().GetInt("GameLevel", 1); }
+// Held to kStageBound either way, as GameManager::LevelNo is.
+int Stage(pf::World& w) { return std::clamp(w.store().GetInt("GameLevel", 1), -kStageBound, kStageBound); }
 bool Versus(pf::World& w) { return w.ActiveSceneName() == "Multiplayer"; }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "fighters/character.h"
@@ -218,7 +220,7 @@ void GameManager::GA_DesignEvent(const std::string& s) { world().services().anal
 
 // --- profile accessors: every read goes to the store ---
 
-int GameManager::LevelNo() const { return world().store().GetInt("GameLevel", 1); }
+int GameManager::LevelNo() const { return std::clamp(world().store().GetInt("GameLevel", 1), -kStageBound, kStageBound); }
 void GameManager::SetLevelNo(int value) {
   world().store().SetInt("GameLevel", value);
   if (uiManager) uiManager->SetPlayerLevel();

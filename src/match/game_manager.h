@@ -15,6 +15,8 @@ class CameraController;
 
 namespace Korvane {
 
+inline constexpr int kStageBound = 1000000;
+
 class Character;
 class PlayerMeter;
 class UIManager;
@@ -78,6 +80,8 @@ class GameManager : public pf::Component {
   void GA_DesignEvent(const std::string& s);
 
   // --- profile accessors ---
+  // The stage, held to kStageBound either way: a damaged profile may hold any int, and
+  // rewards and the opponent's strength are worked out from it.
   int LevelNo() const;
   void SetLevelNo(int value);
   int Cash() const;

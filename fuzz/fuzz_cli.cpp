@@ -1,0 +1,50 @@
+// Fuzzes the command line: main() as it stands, with the headless run replaced by a
+// check that what reached it is within the documented bounds. Arguments are the
+// input split at NUL bytes. Runs in a scratch folder (the trace option makes files).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/runner.h"
+
+int DialbrawlMain(int argc, char** argv);
+
+namespace app {
+int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream*, std::string&) {
+  if (!(options.dt >= kMinStep && options.dt <= kMaxStep)) std::abort();
+  if (!(options.seconds >= 0 && options.seconds <= kMaxRunSeconds)) std::abort();
+  if (!script.ok()) std::abort();
+  return 0;
+}
+}  // namespace app
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A script the fuzzer can name ("--script s.txt"); paths elsewhere are not followed (see below).
+  std::ofstream("s.txt") << "0.5 click NameConfirm\n1 quit\n";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args{"dialbrawl"};
+  std::string arg;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i == size || data[i] == 0) {
+      args.push_back(arg);
+      arg.clear();
+    } else {
+      arg += static_cast<char>(data[i]);
+    }
+  }
+  // Only names in the scratch folder: a device or FIFO named as the script would wait forever.
+  for (const std::string& a : args)
+    if (a.find('/') != std::string::npos && a != args[0]) return 0;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  DialbrawlMain(static_cast<int>(args.size()), argv.data());
+  return 0;
+}

@@ -1,0 +1,25 @@
+// What the profile and name fuzz targets do with a world: play the main scene's first run.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <streambuf>
+
+namespace pf {
+class World;
+}
+
+namespace fuzz {
+
+// A trace sink that keeps nothing, so every event is still formatted.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Loads the main scene and taps through the first run and into a match for `frames` frames:
+// the name (typed into the name field first when given), the first character, the start, and attack taps.
+void PlayFirstRun(pf::World& world, int frames, const std::string* name = nullptr);
+
+}  // namespace fuzz
