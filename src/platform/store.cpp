@@ -83,7 +83,10 @@ void Store::Write(std::string_view key, const StoreBackend::Entry& entry) {
   }
   std::string error;
   if (!backend_->Write(key, entry, error)) {
-    Failed("\"" + std::string(key) + "\"", error);
+    // Built up in steps: GCC 12 sees a false overlap (-Wrestrict) in "\"" + key + "\"".
+    std::string what(1, '"');
+    what.append(key).push_back('"');
+    Failed(what, error);
     return;
   }
   failing_ = false;

@@ -165,7 +165,9 @@ class RealClicks : public Screens {
     // one, and then one test's keys and clicks reach the other's window.
     static int runs = 0;
     const std::string display = std::to_string(300 + (::getpid() * 8 + runs++ % 8) % 30000);
-    std::string cmd = "xvfb-run -n " + display + " -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() + "' 2>&1";
+    // One real-input game at a time on this machine: each is timed by the wall clock, and
+    // several software-rendered windows side by side on a loaded machine starve each other.
+    std::string cmd = "flock /tmp/dialbrawl_real_input.lock xvfb-run -n " + display + " -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << Slurp(dir / "log.txt");
     return Slurp(trace);
