@@ -14,6 +14,7 @@
 #include "app/runner.h"
 #include "app/version.h"
 #include "desktop/letterbox.h"
+#include "runner/replay.h"
 #include "runner/script_player.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
 
   bool headless = false;
   app::RunOptions run;
-  std::string scriptPath, tracePath;
+  std::string scriptPath, tracePath, recordPath, replayPath;
   std::string profile;
   bool fullscreen = false, windowed = false;
   std::string size;
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
   cli.add_option("--profile", profile, "Profile file, or :memory: (headless default :memory:)");
   cli.add_option("--script", scriptPath, "Script of timed commands (also in the window)")->check(CLI::ExistingFile);
   cli.add_option("--trace", tracePath, "Write the trace as JSON lines to FILE, or - for stdout");
+  cli.add_option("--record", recordPath, "Window: write the replay of the game played to FILE, or - for stdout");
+  cli.add_option("--replay", replayPath, "Headless: play a recorded game back (it carries its own seed, scene and steps)")
+      ->check(CLI::ExistingFile);
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
@@ -122,6 +126,26 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     int rc = cli.exit(e);
     return rc == 0 ? 0 : 2;
+  }
+
+  // A replay carries what the game was started with; a recording is of a player's window.
+  if (!replayPath.empty()) {
+    const char* clash[] = {"--script", "--seed", "--scene", "--dt", "--seconds", "--dev", "--record"};
+    std::string why = headless ? "" : "--replay plays headless: add --headless";
+    for (const char* o : clash)
+      if (why.empty() && cli.count(o) > 0) why = std::string("--replay carries its own start and steps: drop ") + o;
+    if (!why.empty()) {
+      std::cerr << "dialbrawl: " << why << "\n";
+      return 2;
+    }
+  }
+  if (!recordPath.empty() && headless) {
+    std::cerr << "dialbrawl: --record keeps a window's game; a headless run is its script already\n";
+    return 2;
+  }
+  if (recordPath == "-" && tracePath == "-") {
+    std::cerr << "dialbrawl: --record - and --trace - cannot both write to standard output\n";
+    return 2;
   }
 
   if (!headless) {
@@ -140,6 +164,7 @@ int main(int argc, char** argv) {
     d.screenshot = screenshot;
     d.trace = tracePath;
     d.script = scriptPath;
+    d.record = recordPath;
     std::string error;
     int rc = desktop::Run(d, error);
     if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
@@ -153,6 +178,11 @@ int main(int argc, char** argv) {
   if (!profile.empty()) run.profile = profile;
   runner::ParsedScript script;
   if (std::string error; !scriptPath.empty() && !runner::ReadScript(scriptPath, script, error)) {
+    std::cerr << "dialbrawl: " << error << "\n";
+    return 2;
+  }
+  runner::ParsedReplay replay;
+  if (std::string error; !replayPath.empty() && !runner::ReadReplay(replayPath, replay, error)) {
     std::cerr << "dialbrawl: " << error << "\n";
     return 2;
   }
@@ -170,7 +200,7 @@ int main(int argc, char** argv) {
     trace = &traceFile;
   }
   std::string error;
-  int rc = app::RunHeadless(run, script, trace, error);
+  int rc = replayPath.empty() ? app::RunHeadless(run, script, trace, error) : app::RunReplay(replay, run.profile, trace, error);
   // A full disk may show only when the rest of the trace is flushed: then the run failed too.
   if (trace) trace->flush();
   if (traceFile.is_open()) traceFile.close();

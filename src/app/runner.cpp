@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/version.h"
 #include "platform/world.h"
 #include "runner/profile.h"
 #include "runner/scene_resolver.h"
@@ -41,6 +42,44 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, s
       error = "the trace could not be written";
       return 1;
     }
+  }
+  return 0;
+}
+
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error) {
+  pf::World world(replay.seed);
+  world.trace().SetSink(trace);
+  scenes::Register(world, {replay.dev});
+  if (replay.scene >= world.SceneCount()) {
+    error = "the replay starts in scene " + std::to_string(replay.scene) + ", which this build does not have";
+    return 2;
+  }
+  if (int status = 1; !runner::OpenProfile(world, profile, error, &status)) return status;
+  if (!replay.sameBuild)
+    world.log().Warning("the replay was recorded by build " + replay.build + ", this is build " + kVersion +
+                        ": it may play differently");
+  if (replay.profileFile && profile == ":memory:")
+    world.log().Warning("the replay was recorded with a profile file; it plays from a fresh profile and may part from the game");
+
+  runner::ReplayPlayer player;
+  player.Play(replay);
+  player.InstallServices(world);
+  player.RunSetup(world);
+  // The recording front-end drew its fighters, and a drawn pose is what a ragdoll starts from.
+  world.render().posesDrawn = true;
+  world.LoadSceneNow(replay.scene);
+  world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
+  for (int64_t frame = 1; player.HasFrame(frame); ++frame) {
+    world.Frame(player.StepOf(frame));
+    if (trace && !trace->good()) {
+      error = "the trace could not be written";
+      return 1;
+    }
+  }
+  if (player.parted() > 0) {
+    error = "the replay parts from the recorded game at frame " + std::to_string(player.parted()) + " (recorded by build " +
+            replay.build + ", this is build " + kVersion + "): this build plays it differently";
+    return 1;
   }
   return 0;
 }

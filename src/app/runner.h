@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/script.h"
+#include "runner/replay.h"
 
 namespace app {
 
@@ -27,5 +28,10 @@ struct RunOptions {
 // Runs the script against a fresh world. The trace goes to `trace` (may be null).
 // Returns the process exit status; `error` says why when it is not 0.
 int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, std::ostream* trace, std::string& error);
+
+// Plays a recorded game back headless, with its own seed, scene and steps, and the
+// services answering as the recording says. Status 1 when the game parts from the
+// recorded one (a fingerprint differs), with the frame in `error`.
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error);
 
 }  // namespace app

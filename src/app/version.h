@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runner/build.h"
+
 namespace app {
-inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kVersion = runner::kGameVersion;
 }

@@ -3,6 +3,10 @@
 // arena, the canvas and the overlays; between frames the mixer feeds the
 // audio device.
 //
+// Every input that reaches the game is kept in a replay as it is applied (taps as the
+// button they hit, keys, typed text, the settings panel opened, the overlays' outcomes),
+// with every frame's step; a crash writes it beside the profile.
+//
 // Landed hits rumble the gamepad: while a controller is connected the trace
 // observer watches for the animator trigger "Hit", which the fighters fire
 // exactly when a blow lands (also the death blow).
@@ -22,12 +26,18 @@
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "desktop/desktop_services.h"
 #include "desktop/font.h"
@@ -49,6 +59,7 @@
 #endif
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "runner/replay.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
 #include "scenes/scenes.h"
@@ -164,6 +175,97 @@ void RemoveLastCharacter(std::string& s) {
   }
 }
 
+// The replay of the game being played, for a crash and for ReplaySoFar.
+runner::ReplayRecorder* gRecorder = nullptr;
+
+#ifndef __EMSCRIPTEN__
+// Where a crash writes its replay: beside the profile. Filled before the first frame, read
+// only by the signal handler, which may call nothing but the system's plain calls.
+char gCrashDir[4096];
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t k = write(fd, p, n);
+    if (k <= 0) return;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+void AppendText(char*& at, const char* end, const char* text) {
+  while (*text && at < end) *at++ = *text++;
+}
+
+// Zero-padded to `width`.
+void AppendNumber(char*& at, const char* end, int64_t v, int width) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 20);
+  while (n < width && n < 20) digits[n++] = '0';
+  while (n > 0 && at < end) *at++ = digits[--n];
+}
+
+// A crash signal or a failed check: the replay so far goes to replay-YYYYMMDD-HHMMSS.txt (UTC)
+// beside the profile, and the log says where; then the signal does what it would have done.
+extern "C" void OnCrash(int sig) {
+  if (gRecorder && gCrashDir[0]) {
+    char path[sizeof gCrashDir + 64] = {};
+    char* at = path;
+    const char* stop = path + sizeof path - 1;
+    AppendText(at, stop, gCrashDir);
+    AppendText(at, stop, "/replay-");
+    // The civil date of the day count (proleptic Gregorian): plain arithmetic, safe here.
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const int64_t days = now / 86400, secs = now % 86400;
+    const int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    AppendNumber(at, stop, yoe + era * 400 + (month <= 2), 4);
+    AppendNumber(at, stop, month, 2);
+    AppendNumber(at, stop, day, 2);
+    AppendText(at, stop, "-");
+    AppendNumber(at, stop, secs / 3600 * 10000 + secs / 60 % 60 * 100 + secs % 60, 6);
+    AppendText(at, stop, ".txt");
+    *at = 0;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const std::string& text = gRecorder->text();
+      WriteAll(fd, text.data(), text.size());
+      char last[40];
+      char* l = last;
+      AppendText(l, last + sizeof last, "f");
+      AppendNumber(l, last + sizeof last, gRecorder->frames(), 1);
+      AppendText(l, last + sizeof last, " end\n");
+      WriteAll(fd, last, static_cast<size_t>(l - last));
+      close(fd);
+      const char* said = "dialbrawl: the game stopped unexpectedly; the replay of the game so far is in ";
+      WriteAll(2, said, std::strlen(said));
+      WriteAll(2, path, std::strlen(path));
+      WriteAll(2, " (attach it to a bug report)\n", 30);
+    }
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void KeepReplayOnCrash(const std::string& dir) {
+  if (dir.size() >= sizeof gCrashDir) return;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::memcpy(gCrashDir, dir.c_str(), dir.size() + 1);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction a {};
+    a.sa_handler = OnCrash;
+    a.sa_flags = SA_RESETHAND;
+    sigemptyset(&a.sa_mask);
+    sigaction(sig, &a, nullptr);
+  }
+}
+#endif
+
 // Everything the window holds; one per run.
 class App {
  public:
@@ -208,6 +310,8 @@ class App {
   std::unique_ptr<Mixer> mixer_;
   std::vector<float> mixBuffer_;
   runner::ScriptPlayer script_;
+  runner::ReplayRecorder recorder_;
+  std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
 
   std::vector<Tap> taps_;
@@ -222,6 +326,7 @@ class App {
 };
 
 App::~App() {
+  if (gRecorder == &recorder_) gRecorder = nullptr;
   if (pad_) SDL_GameControllerClose(pad_);
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (frameDone_) glDeleteSync(frameDone_);
@@ -362,14 +467,15 @@ bool App::LoadContent(int sceneIndex, std::string& error) {
 }
 
 void App::OpenSettings() {
-  // Only once: a second call would count a second "Settings pressed".
-  if (pf::Object* panel = world_.FindByName("settings", true); panel && panel->activeInHierarchy()) return;
-  if (pf::Component* ui = world_.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
+  recorder_.Record(world_, runner::ScriptCommand::Kind::Settings);
+  runner::ShowSettingsOnce(world_);
 }
 
 bool App::PressAsTap(std::string_view name) {
   pf::Button* b = ReachableButton(CollectUi(world_), name);
-  return b && b->Click();
+  if (!b) return false;
+  recorder_.Record(world_, runner::ScriptCommand::Kind::Tap, b->object().name());
+  return b->Click();
 }
 
 void App::TapCanvas(float cx, float cy) {
@@ -385,23 +491,38 @@ void App::TapCanvas(float cx, float cy) {
     focused_ = {};
     SDL_StopTextInput();
   }
-  if (hit.button) hit.button->Click();
+  if (hit.button) {
+    recorder_.Record(world_, runner::ScriptCommand::Kind::Tap, hit.button->object().name());
+    hit.button->Click();
+  }
 }
 
 void App::InputPhase(pf::World& w) {
+  recorder_.InputStep(w);
   // The script first, as the headless runner plays it: its commands land on the same frame.
   if (!script_.empty() && !script_.quit() && script_.InputStep(w)) {
     SDL_Event q{};
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
   }
-  for (auto& [k, down] : keys_) down ? w.input().Press(k) : w.input().Release(k);
+  using RK = runner::ScriptCommand::Kind;
+  for (auto& [k, down] : keys_) {
+    recorder_.Record(w, down ? RK::KeyDown : RK::KeyUp, pf::KeyName(k));
+    down ? w.input().Press(k) : w.input().Release(k);
+  }
   keys_.clear();
   if (pf::InputField* f = focused_.Get(); f && f->object().activeInHierarchy()) {
     std::string text = f->text();
     for (; backspaces_ > 0; --backspaces_) RemoveLastCharacter(text);
     text += typed_;
-    if (text != f->text()) f->SetText(text);
+    if (text != f->text()) {
+      runner::ScriptCommand typed;
+      typed.kind = RK::Type;
+      typed.target = f->object().name();
+      typed.args.push_back(pf::Value(text));
+      recorder_.Record(w, typed);
+      f->SetText(text);
+    }
   } else if (focused_.Get()) {
     focused_ = {};
     SDL_StopTextInput();
@@ -611,6 +732,13 @@ int App::Run(std::string& error) {
     }
     world_.trace().SetSink(&traceFile_);
   }
+  if (!options_.record.empty() && options_.record != "-") {
+    recordFile_.open(options_.record, std::ios::binary | std::ios::trunc);
+    if (!recordFile_) {
+      error = "cannot write the replay to " + options_.record;
+      return 2;
+    }
+  }
   world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
@@ -633,10 +761,25 @@ int App::Run(std::string& error) {
   s.ads = MakeDesktopAds(world_, overlays_);
   s.analytics = MakeFileAnalytics(world_, profile == ":memory:" ? "" : DataDirectoryOf(profile) + "/analytics.jsonl");
   s.rating = MakeDesktopRating(world_, overlays_, DIALBRAWL_STORE_URL);
-  s.reachability = MakeInterfaceReachability(world_);
+  s.reachability = MakeInterfaceReachability(world_, &recorder_);
   s.web = MakeDesktopWeb(world_);
 #endif
 
+  // The replay starts with what the game starts from. Script lines that steer the local
+  // services only are left out: the window's own services answer, and the replay keeps
+  // their answers; the end line stands for a quit.
+#ifdef __EMSCRIPTEN__
+  recorder_.Start(options_.seed, sceneIndex, options_.dev, true);
+#else
+  recorder_.Start(options_.seed, sceneIndex, options_.dev, profile != ":memory:");
+  KeepReplayOnCrash(DataDirectoryOf(profile == ":memory:" ? pf::DefaultProfilePath() : profile));
+#endif
+  gRecorder = &recorder_;
+  overlays_.SetRecorder(&recorder_, &world_);
+  script_.OnRun([this](const runner::ScriptCommand& c) {
+    using SK = runner::ScriptCommand::Kind;
+    if (c.kind != SK::Ad && c.kind != SK::Net && c.kind != SK::Quit) recorder_.Record(world_, c);
+  });
   if (!options_.script.empty()) {
     runner::ParsedScript script;
     if (!runner::ReadScript(options_.script, script, error)) return 2;
@@ -702,6 +845,9 @@ int App::Run(std::string& error) {
     last = now;
     // A stalled frame (a dragged window) must not leap the fight forward.
     dt = std::clamp(dt, 0.0, 0.1);
+    // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
+    if (!fixedStep) dt = std::round(dt * 1e6) / 1e6;
+    recorder_.Step(world_.time().frameCount + 1, dt);
     overlays_.Advance(static_cast<float>(dt));
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
@@ -745,6 +891,15 @@ int App::Run(std::string& error) {
   }
 #endif
   if (frameLog) std::fclose(frameLog);
+  if (!options_.record.empty()) {
+    std::ostream& out = options_.record == "-" ? std::cout : recordFile_;
+    out << recorder_.Finished();
+    out.flush();
+    if (!out && rc == 0) {
+      error = "cannot write the replay to " + options_.record;
+      rc = 1;
+    }
+  }
   if (fixedStep) {
     glFinish();
     StartMark("last frame drawn");
@@ -756,6 +911,8 @@ int App::Run(std::string& error) {
 }
 
 }  // namespace
+
+std::string ReplaySoFar() { return gRecorder ? gRecorder->Finished() : std::string(); }
 
 int Run(const Options& options, std::string& error) {
   int rc = 0;

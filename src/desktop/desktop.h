@@ -21,10 +21,15 @@ struct Options {
   std::string screenshot;  // PNG of the last frame, written on quitting
   std::string trace;       // the trace as JSON lines to this file, or "-" for stdout; empty: none
   std::string script;      // timed commands in the headless runner's format
+  std::string record;      // the replay of the game to this file at exit, or "-" for stdout; empty: kept for a crash only
 };
 
 // Opens the window and plays until it is closed. Returns the exit status and,
 // when it is not 0, why in `error`.
 int Run(const Options& options, std::string& error);
+
+// The replay of the game being played so far, closed with its end line ("" before the game
+// starts): what a page's download link or a bug report wants.
+std::string ReplaySoFar();
 
 }  // namespace desktop

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/world.h"
+#include "runner/replay.h"
 
 namespace desktop {
 
@@ -28,7 +29,12 @@ class DesktopAds : public pf::AdService {
   void ShowRewarded(RewardedDone done) override {
     if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
     pf::World* w = &world_;
-    overlays_.ShowRewarded([w, done = std::move(done)](bool completed) {
+    Overlays* o = &overlays_;
+    overlays_.ShowRewarded([w, o, done = std::move(done)](bool completed) {
+      runner::ScriptCommand ended;
+      ended.kind = runner::ScriptCommand::Kind::AdEnded;
+      ended.handler = completed ? "complete" : "skip";
+      o->RecordOutcome(ended);
       if (done) w->Post([done, completed] { done(completed, "desktop"); });
     });
   }
@@ -72,16 +78,17 @@ class DesktopRating : public pf::RatingPrompt {
  public:
   DesktopRating(pf::World& w, Overlays& o, std::string url) : world_(w), overlays_(o), url_(std::move(url)) {}
   void ForceShow() override {
-    if (world_.trace().wanted()) world_.trace().Emit("rating", pf::Trace::Fields::object());
     pf::World* w = &world_;
+    Overlays* o = &overlays_;
     std::string url = url_;
-    w->store().SetInt("FirstShow", 1);
-    overlays_.ShowRating([w, url](Overlays::RatingChoice c) {
-      if (c == Overlays::RatingChoice::Never) {
-        w->store().SetInt("FirstShow", 2);
-      } else if (c == Overlays::RatingChoice::Rate && w->services().web) {
-        w->services().web->Open(url);
-      }
+    runner::RatingShown(*w);
+    overlays_.ShowRating([w, o, url](Overlays::RatingChoice c) {
+      runner::ScriptCommand chosen;
+      chosen.kind = runner::ScriptCommand::Kind::Rating;
+      chosen.handler = c == Overlays::RatingChoice::Never ? "never" : c == Overlays::RatingChoice::Rate ? "rate" : "later";
+      chosen.args.push_back(pf::Value(url));
+      o->RecordOutcome(chosen);
+      runner::RatingChosen(*w, chosen.handler, url);
     });
   }
 
@@ -94,7 +101,7 @@ class DesktopRating : public pf::RatingPrompt {
 // Online means some interface other than loopback is up and running; no traffic is sent.
 class InterfaceReachability : public pf::Reachability {
  public:
-  explicit InterfaceReachability(pf::World& w) : world_(w) {}
+  InterfaceReachability(pf::World& w, runner::ReplayRecorder* r) : world_(w), recorder_(r) {}
   int AddListener(Listener l) override {
     listeners_[next_] = std::move(l);
     return next_++;
@@ -102,6 +109,15 @@ class InterfaceReachability : public pf::Reachability {
   void RemoveListener(int id) override { listeners_.erase(id); }
   void Check() override {
     bool online = Online();
+    // The replay keeps the answer in the frame it was asked, where a replay's "net" line sets it
+    // before the game asks; only changes, from the headless default of online.
+    if (recorder_ && online != recorded_) {
+      recorded_ = online;
+      runner::ScriptCommand net;
+      net.kind = runner::ScriptCommand::Kind::Net;
+      net.args.push_back(pf::Value(online));
+      recorder_->Record(world_, net);
+    }
     world_.Post([this, online] {
       auto copy = listeners_;
       for (auto& [id, l] : copy)
@@ -120,6 +136,8 @@ class InterfaceReachability : public pf::Reachability {
     return up;
   }
   pf::World& world_;
+  runner::ReplayRecorder* recorder_;
+  bool recorded_ = true;
   std::map<int, Listener> listeners_;
   int next_ = 1;
 };
@@ -158,8 +176,8 @@ std::unique_ptr<pf::Analytics> MakeFileAnalytics(pf::World& world, std::string p
 std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& overlays, std::string storeUrl) {
   return std::make_unique<DesktopRating>(world, overlays, std::move(storeUrl));
 }
-std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world) {
-  return std::make_unique<InterfaceReachability>(world);
+std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world, runner::ReplayRecorder* recorder) {
+  return std::make_unique<InterfaceReachability>(world, recorder);
 }
 std::unique_ptr<pf::WebOpener> MakeDesktopWeb(pf::World& world) { return std::make_unique<DesktopWeb>(world); }
 

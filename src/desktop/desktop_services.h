@@ -14,6 +14,10 @@ namespace pf {
 class World;
 }
 
+namespace runner {
+class ReplayRecorder;
+}
+
 namespace desktop {
 
 std::unique_ptr<pf::AdService> MakeDesktopAds(pf::World& world, Overlays& overlays);
@@ -21,7 +25,8 @@ std::unique_ptr<pf::AdService> MakeDesktopAds(pf::World& world, Overlays& overla
 std::unique_ptr<pf::Analytics> MakeFileAnalytics(pf::World& world, std::string path);
 // `storeUrl` is what "rate" opens.
 std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& overlays, std::string storeUrl);
-std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world);
+// Each answer that differs from the one before goes into `recorder` (if given) as a "net" line.
+std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world, runner::ReplayRecorder* recorder = nullptr);
 std::unique_ptr<pf::WebOpener> MakeDesktopWeb(pf::World& world);
 
 // One JSON line of an analytics event, as the file keeps it.

@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runner/replay.h"
+
 namespace desktop {
 
 pf::UIRect::Rect OverlayCloseRect() { return {600, 1140, 90, 90}; }
 pf::UIRect::Rect RatingButtonRect(int index) { return {160, 600 - static_cast<float>(index) * 110, 400, 90}; }
 pf::UIRect::Rect NoticeOkRect() { return {210, 400, 300, 90}; }
+
+void Overlays::RecordOutcome(const runner::ScriptCommand& c) const {
+  if (recorder_ && world_) recorder_->Record(*world_, c);
+}
 
 void Overlays::ShowRewarded(std::function<void(bool)> done) {
   Entry e;

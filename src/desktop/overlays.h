@@ -12,6 +12,14 @@
 #include "platform/math.h"
 #include "platform/ui.h"
 
+namespace pf {
+class World;
+}
+namespace runner {
+struct ScriptCommand;
+class ReplayRecorder;
+}  // namespace runner
+
 namespace desktop {
 
 // One thing to draw on the canvas, front of the game's UI.
@@ -50,6 +58,14 @@ class Overlays {
   std::vector<DrawItem> Items() const;
   float remaining() const;
 
+  // The replay that keeps the outcomes the overlays hand to the game (how a video ended, the
+  // rating's choice), stamped with the world's frame; the services built on them record there.
+  void SetRecorder(runner::ReplayRecorder* recorder, const pf::World* world) {
+    recorder_ = recorder;
+    world_ = world;
+  }
+  void RecordOutcome(const runner::ScriptCommand& c) const;
+
  private:
   struct Entry {
     Kind kind = Kind::None;
@@ -61,6 +77,8 @@ class Overlays {
   void Close(bool completed);
   void Choose(RatingChoice c);
   std::vector<Entry> queue_;
+  runner::ReplayRecorder* recorder_ = nullptr;
+  const pf::World* world_ = nullptr;
 };
 
 // Button rectangles of the overlays, shared by drawing and tapping.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/handlers.h"
@@ -75,6 +77,9 @@ bool ParseFloat(const std::string& s, float& out) {
   return true;
 }
 
+// A replay's frames last 0 to 1 s: the window never steps more than 0.1 s, headless at most 1 s.
+constexpr double kMaxReplayStep = 1;
+
 constexpr const char* kFloatRange = "-3.4e38 to 3.4e38";
 
 // The largest time scale a script may set: beyond it one frame's step would leap
@@ -116,18 +121,16 @@ std::string ParseArg(const Token& t, pf::Value& out) {
   return "argument \"" + t.text + "\" is not an int, a float, true/false or a quoted string";
 }
 
-std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
+// The command after the line's stamp (tok[0]): a time in seconds in a script, a frame in a
+// replay. `stamp` is how usage messages write it; `replay` admits the verbs only a replay has.
+std::string ParseVerb(const std::vector<Token>& tok, ScriptCommand& cmd, const std::string& stamp, bool replay) {
   using K = ScriptCommand::Kind;
-  double t;
-  if (tok[0].quoted || !ParseNumber(tok[0].text, t) || t < 0) return "the line must start with a time in seconds";
-  cmd.t = t;
-  if (tok.size() < 2) return "a command must follow the time";
   const std::string& verb = tok[1].text;
   auto need = [&](size_t n, const char* usage) -> std::string {
-    return tok.size() == n ? std::string() : std::string("usage: T ") + usage;
+    return tok.size() == n ? std::string() : "usage: " + stamp + " " + usage;
   };
   if (verb == "call") {
-    if (tok.size() < 3) return "usage: T call TYPE.HANDLER [ARG...]";
+    if (tok.size() < 3) return "usage: " + stamp + " call TYPE.HANDLER [ARG...]";
     const std::string& what = tok[2].text;
     size_t dot = what.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == what.size()) return "call needs TYPE.HANDLER";
@@ -159,7 +162,7 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
   }
   if (verb == "type") {
     cmd.kind = K::Type;
-    if (tok.size() != 4 || !tok[3].quoted) return "usage: T type OBJECT \"TEXT\"";
+    if (tok.size() != 4 || !tok[3].quoted) return "usage: " + stamp + " type OBJECT \"TEXT\"";
     cmd.target = tok[2].text;
     cmd.args.push_back(pf::Value(tok[3].text));
     return {};
@@ -173,7 +176,7 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
     return {};
   }
   if (verb == "store") {
-    if (tok.size() != 6 || tok[2].text != "set") return "usage: T store set KEY int|float|string VALUE";
+    if (tok.size() != 6 || tok[2].text != "set") return "usage: " + stamp + " store set KEY int|float|string VALUE";
     cmd.kind = K::StoreSet;
     cmd.target = tok[3].text;
     cmd.handler = tok[4].text;
@@ -193,8 +196,16 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
     }
     return {};
   }
+  if (verb == "ad" && replay) {
+    // A replay carries how each video the player saw ended, not a setting for the ones to come.
+    if (tok.size() != 4 || tok[2].text != "ended" || (tok[3].text != "complete" && tok[3].text != "skip"))
+      return "usage: " + stamp + " ad ended complete|skip";
+    cmd.kind = K::AdEnded;
+    cmd.handler = tok[3].text;
+    return {};
+  }
   if (verb == "ad") {
-    if (tok.size() != 4 || tok[2].text != "rewarded") return "usage: T ad rewarded complete|skip|none";
+    if (tok.size() != 4 || tok[2].text != "rewarded") return "usage: " + stamp + " ad rewarded complete|skip|none";
     const std::string& o = tok[3].text;
     if (o != "complete" && o != "skip" && o != "none") return "ad rewarded takes complete, skip or none";
     cmd.kind = K::Ad;
@@ -211,7 +222,7 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
   if (verb == "timescale") {
     double d;
     if (tok.size() != 3 || !ParseNumber(tok[2].text, d) || d < 0 || d > kMaxTimeScale)
-      return "usage: T timescale X (X from 0 to 100)";
+      return "usage: " + stamp + " timescale X (X from 0 to 100)";
     cmd.kind = K::TimeScale;
     cmd.args.push_back(pf::Value(static_cast<float>(d)));
     return {};
@@ -220,7 +231,107 @@ std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
     cmd.kind = K::Quit;
     return need(2, "quit");
   }
+  if (replay) {
+    if (verb == "step") {
+      double d;
+      if (tok.size() != 3 || tok[2].quoted || !ParseNumber(tok[2].text, d) || d < 0 || d > kMaxReplayStep)
+        return "usage: " + stamp + " step SECONDS (0 to 1)";
+      cmd.t = d;
+      cmd.kind = K::Step;
+      return {};
+    }
+    if (verb == "tap") {
+      cmd.kind = K::Tap;
+      if (auto e = need(3, "tap OBJECT"); !e.empty()) return e;
+      cmd.target = tok[2].text;
+      return {};
+    }
+    if (verb == "settings") {
+      cmd.kind = K::Settings;
+      return need(2, "settings");
+    }
+    if (verb == "rating") {
+      const bool rate = tok.size() == 4 && tok[2].text == "rate" && tok[3].quoted;
+      const bool other = tok.size() == 3 && (tok[2].text == "later" || tok[2].text == "never");
+      if (!rate && !other) return "usage: " + stamp + " rating rate \"ADDRESS\"|later|never";
+      cmd.kind = K::Rating;
+      cmd.handler = tok[2].text;
+      if (rate) cmd.args.push_back(pf::Value(tok[3].text));
+      return {};
+    }
+    if (verb == "check") {
+      char* end = nullptr;
+      const std::string& h = tok.size() == 3 ? tok[2].text : std::string();
+      unsigned long v = h.size() == 8 ? std::strtoul(h.c_str(), &end, 16) : 0;
+      if (h.size() != 8 || end != h.c_str() + 8) return "usage: " + stamp + " check HASH (8 hex digits)";
+      cmd.kind = K::Check;
+      cmd.target = h;
+      cmd.args.push_back(pf::Value(static_cast<int>(static_cast<uint32_t>(v))));
+      return {};
+    }
+    if (verb == "end") {
+      cmd.kind = K::End;
+      return need(2, "end");
+    }
+  }
   return "unknown command \"" + verb + "\"";
+}
+
+std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
+  double t;
+  if (tok[0].quoted || !ParseNumber(tok[0].text, t) || t < 0) return "the line must start with a time in seconds";
+  cmd.t = t;
+  if (tok.size() < 2) return "a command must follow the time";
+  return ParseVerb(tok, cmd, "T", false);
+}
+
+// A frame stamp: "f" and the frame's number, 0 for what holds before the first frame.
+bool ParseFrame(const Token& t, int64_t& frame) {
+  const std::string& s = t.text;
+  if (t.quoted || s.size() < 2 || s.size() > 13 || s[0] != 'f') return false;
+  frame = 0;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    frame = frame * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The shortest plain decimal that reads back as the same double (a step of 1/60 needs all its
+// digits; a step of whole microseconds six). Steps and time scales are small numbers.
+std::string ExactNumber(double d) {
+  char buf[64];
+  for (int digits = 6; digits <= 24; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*f", digits, d);
+    if (std::strtod(buf, nullptr) == d) break;
+  }
+  std::string s = buf;
+  while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  return s;
+}
+
+std::string FormatArg(const pf::Value& v) {
+  if (v.IsString()) return Quote(v.AsString());
+  if (v.IsBool()) return v.AsBool() ? "true" : "false";
+  if (v.IsInt()) return std::to_string(v.AsInt());
+  char f[40];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(f, sizeof f, "%.*g", digits, static_cast<double>(v.AsFloat()));
+    if (std::strtof(f, nullptr) == v.AsFloat()) break;
+  }
+  std::string out = f;
+  // A whole float must not read back as an int.
+  if (out.find_first_of(".eE") == std::string::npos) out += ".0";
+  return out;
 }
 
 }  // namespace
@@ -251,6 +362,135 @@ ParsedScript ParseScript(std::string_view text) {
     out.commands.push_back(std::move(cmd));
   }
   return out;
+}
+
+ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
+  using K = ScriptCommand::Kind;
+  ParsedReplay out;
+  auto fail = [&](int lineNo, const std::string& what) {
+    out.script.commands.clear();
+    out.script.error = "line " + std::to_string(lineNo) + ": " + what;
+    return out;
+  };
+  int lineNo = 0;
+  size_t pos = 0;
+  bool seed = false, ended = false;
+  int64_t lastFrame = 0, lastStepFrame = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    if (lineNo == 1) {
+      // The version line: what reads the rest, and which build played it.
+      const std::string_view magic = "# dialbrawl replay ";
+      if (line.substr(0, magic.size()) != magic)
+        return fail(1, "not a replay of this game: a replay starts with \"" + std::string(magic) +
+                           std::to_string(kReplayFormat) + " build ...\"");
+      std::string_view rest = line.substr(magic.size());
+      if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+      const size_t sp = rest.find(" build ");
+      const std::string format(rest.substr(0, sp));
+      if (format != std::to_string(kReplayFormat))
+        return fail(1, "a replay in format \"" + format + "\"; this build reads format " + std::to_string(kReplayFormat));
+      if (sp == std::string_view::npos || sp + 7 >= rest.size()) return fail(1, "the version line names no build");
+      out.build = std::string(rest.substr(sp + 7));
+      out.sameBuild = out.build == build;
+      continue;
+    }
+    std::vector<Token> tok;
+    std::string error;
+    if (!Tokenize(line, tok, error)) return fail(lineNo, error);
+    if (tok.empty()) continue;
+    if (ended) return fail(lineNo, "nothing may follow the end line");
+    int64_t frame = 0;
+    if (!ParseFrame(tok[0], frame)) {
+      // The header: what the game was started with, before the first frame's line.
+      const std::string& key = tok[0].text;
+      if (!out.script.commands.empty()) return fail(lineNo, "the line must start with a frame, as f12");
+      if (key == "seed") {
+        char* end = nullptr;
+        errno = 0;
+        const std::string& v = tok.size() == 2 ? tok[1].text : std::string();
+        out.seed = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || v[0] < '0' || v[0] > '9' || end != v.c_str() + v.size() || errno == ERANGE)
+          return fail(lineNo, "usage: seed N (0 to 18446744073709551615)");
+        seed = true;
+      } else if (key == "scene") {
+        if (tok.size() != 2 || !ParseInt(tok[1].text, out.scene) || out.scene < 0) return fail(lineNo, "usage: scene INDEX");
+      } else if (key == "dev") {
+        if (tok.size() != 2 || (tok[1].text != "on" && tok[1].text != "off")) return fail(lineNo, "usage: dev on|off");
+        out.dev = tok[1].text == "on";
+      } else if (key == "profile") {
+        if (tok.size() != 2 || (tok[1].text != "memory" && tok[1].text != "file"))
+          return fail(lineNo, "usage: profile memory|file");
+        out.profileFile = tok[1].text == "file";
+      } else {
+        return fail(lineNo, "the line must start with a frame, as f12, or be seed, scene, dev or profile before the first frame");
+      }
+      continue;
+    }
+    if (!seed) return fail(lineNo, "the seed must come before the first frame");
+    if (frame < lastFrame) return fail(lineNo, "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame));
+    if (tok.size() < 2) return fail(lineNo, "a command must follow the frame");
+    ScriptCommand cmd;
+    cmd.line = lineNo;
+    cmd.frame = frame;
+    error = ParseVerb(tok, cmd, "fN", true);
+    if (!error.empty()) return fail(lineNo, error);
+    if (cmd.kind == K::Step) {
+      if (frame == 0) return fail(lineNo, "the first frame is f1: f0 holds what comes before it");
+      if (lastStepFrame == frame) return fail(lineNo, "frame " + std::to_string(frame) + " has a second step");
+      if (lastStepFrame == 0 && frame != 1) return fail(lineNo, "the step of frame 1 must come first");
+      lastStepFrame = frame;
+    } else if (frame > 0 && lastStepFrame == 0) {
+      return fail(lineNo, "the step of frame 1 must come first");
+    }
+    if (frame == 0 && cmd.kind != K::StoreSet && cmd.kind != K::Net && cmd.kind != K::TimeScale)
+      return fail(lineNo, "before the first frame a replay only sets the profile, the network and the time scale");
+    if (cmd.kind == K::End) {
+      ended = true;
+      out.frames = frame;
+    }
+    lastFrame = frame;
+    out.script.commands.push_back(std::move(cmd));
+  }
+  if (!seed) return fail(lineNo, "the replay has no seed line");
+  // A crash writes its replay whole, end line included: a file without one was cut short.
+  if (!ended) return fail(lineNo, "the replay stops without its end line: the file is cut short");
+  return out;
+}
+
+std::string FormatCommand(const ScriptCommand& c) {
+  using K = ScriptCommand::Kind;
+  switch (c.kind) {
+    case K::Call: {
+      std::string s = "call " + c.target + "." + c.handler;
+      for (const pf::Value& v : c.args) s += " " + FormatArg(v);
+      return s;
+    }
+    case K::Click: return "click " + c.target;
+    case K::Type: return "type " + c.target + " " + Quote(c.args[0].AsString());
+    case K::KeyDown: return "key down " + c.target;
+    case K::KeyUp: return "key up " + c.target;
+    case K::StoreSet: {
+      const pf::Value& v = c.args[0];
+      return "store set " + c.target + " " + c.handler + " " +
+             (v.IsString() ? Quote(v.AsString()) : v.IsInt() ? std::to_string(v.AsInt()) : FormatArg(v));
+    }
+    case K::Ad: return "ad rewarded " + c.handler;
+    case K::AdEnded: return "ad ended " + c.handler;
+    case K::Net: return std::string("net ") + (c.args[0].AsBool() ? "online" : "offline");
+    case K::TimeScale: return "timescale " + ExactNumber(c.args[0].AsFloat());
+    case K::Quit: return "quit";
+    case K::Step: return "step " + ExactNumber(c.t);
+    case K::Tap: return "tap " + c.target;
+    case K::Settings: return "settings";
+    case K::Rating: return "rating " + c.handler + (c.handler == "rate" ? " " + Quote(c.args[0].AsString()) : "");
+    case K::Check: return "check " + c.target;
+    case K::End: return "end";
+  }
+  return {};
 }
 
 ScriptCursor::ScriptCursor(const ParsedScript& script)

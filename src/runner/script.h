@@ -1,8 +1,11 @@
 // The script of timed commands that every front-end plays: one command a line, each
 // starting with the runner's clock in seconds at which it runs; '#' starts a comment.
+// A replay is the same format stamped by frame instead ("f12 tap NameConfirm"), with a
+// version line, a header and the verbs only a recorded game needs (see ParseReplay).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +19,15 @@ class World;
 namespace runner {
 
 struct ScriptCommand {
-  enum class Kind { Call, Click, Type, KeyDown, KeyUp, StoreSet, Ad, Net, TimeScale, Quit };
-  double t = 0;
+  enum class Kind {
+    Call, Click, Type, KeyDown, KeyUp, StoreSet, Ad, Net, TimeScale, Quit,
+    // Only in replays: a frame's step, a tap resolved to the button it hit, the settings panel
+    // opened (Escape, focus loss, the gamepad's Start), how a rewarded video ended, the rating
+    // dialog's choice, a fingerprint of the game, and the last frame.
+    Step, Tap, Settings, AdEnded, Rating, Check, End
+  };
+  double t = 0;        // a script's clock; a replay's step for Step
+  int64_t frame = 0;   // a replay's frame
   int line = 0;
   Kind kind = Kind::Quit;
   std::string target;   // TYPE, OBJECT, KEY or store key
@@ -32,6 +42,29 @@ struct ParsedScript {
 };
 
 ParsedScript ParseScript(std::string_view text);
+
+// The replay format's version; the first line of a replay is "# dialbrawl replay 1 build B".
+inline constexpr int kReplayFormat = 1;
+
+struct ParsedReplay {
+  ParsedScript script;  // commands in frame order; script.error says what is wrong
+  std::string build;    // the build that recorded it
+  bool sameBuild = false;
+  uint64_t seed = 0;
+  int scene = 0;
+  bool dev = false;
+  bool profileFile = false;  // recorded against a profile file, whose start the replay does not carry
+  int64_t frames = 0;        // the frame of the end line
+  bool ok() const { return script.ok(); }
+};
+
+// Reads and checks a whole replay before anything runs: the version line (another format is
+// refused; another build is only noted in `sameBuild`), the header, frames in order, a step
+// for frame 1, and the end line (a file without it was cut short).
+ParsedReplay ParseReplay(std::string_view text, std::string_view build);
+
+// A command as a line of the format, without its stamp; it reads back as the same command.
+std::string FormatCommand(const ScriptCommand& c);
 
 // Hands out a script's commands in the order they run: by time, and those of one
 // time in the order they are written. Each command once; the whole walk is linear

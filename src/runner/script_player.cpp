@@ -16,8 +16,9 @@ using K = ScriptCommand::Kind;
 
 bool IsSetup(const ScriptCommand& c) { return c.kind == K::StoreSet || c.kind == K::Ad || c.kind == K::Net; }
 
-// Returns true when the script asked to quit.
-bool Execute(pf::World& world, const ScriptCommand& c) {
+}  // namespace
+
+bool ExecuteCommand(pf::World& world, const ScriptCommand& c) {
   pf::Trace& tr = world.trace();
   switch (c.kind) {
     case K::Call: {
@@ -64,11 +65,18 @@ bool Execute(pf::World& world, const ScriptCommand& c) {
       return false;
     case K::Quit:
       return true;
+    // A replay's own verbs: the replay player carries them out.
+    case K::Step:
+    case K::Tap:
+    case K::Settings:
+    case K::AdEnded:
+    case K::Rating:
+    case K::Check:
+    case K::End:
+      return false;
   }
   return false;
 }
-
-}  // namespace
 
 bool ReadScript(const std::string& path, ParsedScript& script, std::string& error) {
   std::ifstream in(path, std::ios::binary);
@@ -98,7 +106,10 @@ void ScriptPlayer::Play(ParsedScript script, double step) {
 }
 
 void ScriptPlayer::RunSetup(pf::World& world) {
-  for (const ScriptCommand* c : cursor_.TakeAtStart(IsSetup)) Execute(world, *c);
+  for (const ScriptCommand* c : cursor_.TakeAtStart(IsSetup)) {
+    ExecuteCommand(world, *c);
+    if (onRun_) onRun_(*c);
+  }
 }
 
 bool ScriptPlayer::InputStep(pf::World& world) {
@@ -106,7 +117,8 @@ bool ScriptPlayer::InputStep(pf::World& world) {
   while (!quit_) {
     const ScriptCommand* c = cursor_.NextDue(clock);
     if (!c) break;
-    quit_ = Execute(world, *c);
+    quit_ = ExecuteCommand(world, *c);
+    if (onRun_) onRun_(*c);
   }
   return quit_;
 }

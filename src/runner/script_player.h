@@ -9,6 +9,7 @@
 //   world.LoadSceneNow(index);
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "runner/script.h"
@@ -28,6 +29,9 @@ bool ReadScript(const std::string& path, ParsedScript& script, std::string& erro
 // of frames run. It keeps going while the game is paused.
 double RunnerClock(const pf::World& world, double step);
 
+// Carries out one command as the script player does; true when it asks to quit.
+bool ExecuteCommand(pf::World& world, const ScriptCommand& c);
+
 class ScriptPlayer {
  public:
   ScriptPlayer() = default;
@@ -45,6 +49,9 @@ class ScriptPlayer {
   // in the world's input step. True once the script has asked to quit.
   bool InputStep(pf::World& world);
 
+  // Told of each command once it has run (the window's recording keeps them).
+  void OnRun(std::function<void(const ScriptCommand&)> f) { onRun_ = std::move(f); }
+
   bool empty() const { return script_.commands.empty(); }
   bool quit() const { return quit_; }
 
@@ -53,6 +60,7 @@ class ScriptPlayer {
   ScriptCursor cursor_;  // walks script_
   double step_ = 0;
   bool quit_ = false;
+  std::function<void(const ScriptCommand&)> onRun_;
 };
 
 }  // namespace runner
