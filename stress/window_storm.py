@@ -18,7 +18,8 @@ KEYS = ['space', 'Return', 'Escape', 'F11', 'a', 'BackSpace', 'Up', 'Down', 'Lef
 
 
 def storm_actions(rng, seconds):
-    """xdotool commands for `seconds` of storm, about a millisecond apart."""
+    """More xdotool commands, a millisecond apart, than `seconds` of storm can send: the
+    storm is stopped by the clock, as fast as xdotool delivers them."""
     out = []
     t = 0.0
     n = 0
@@ -32,11 +33,11 @@ def storm_actions(rng, seconds):
             out.append('windowunmap $w')
             out.append('windowmap $w')
         elif roll < 0.05:
-            out.append('key --window $w F11')
+            out.append('key --delay 0 --window $w F11')
         elif roll < 0.55:
             out.append('mousemove --window $w %d %d click 1' % (rng.randrange(0, 540), rng.randrange(0, 960)))
         else:
-            out.append('key --window $w %s' % rng.choice(KEYS))
+            out.append('key --delay 0 --window $w %s' % rng.choice(KEYS))
         out.append('sleep 0.001')
         t += 0.001
         n += 1
@@ -70,13 +71,13 @@ w=
 for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.05; done
 [ -n "$w" ] || { kill -9 $pid; echo "storm: no window"; exit 3; }
 sed "s/\\$w/$w/g" '%(work)s/storm.xdo' > '%(work)s/storm.run'
-xdotool '%(work)s/storm.run' 2>/dev/null
+timeout %(seconds)s xdotool '%(work)s/storm.run' 2>/dev/null
 kill -0 $pid || { echo "storm: the game ended during the storm"; wait $pid; exit 4; }
 kill -TERM $pid
 for i in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then kill -9 $pid; echo "storm: the game did not quit within 20 s (hung)"; exit 5; fi
 wait $pid
-''' % {'game': os.path.abspath(args.game), 'profile': profile, 'work': work})
+''' % {'game': os.path.abspath(args.game), 'profile': profile, 'work': work, 'seconds': args.seconds})
     display = str(300 + (os.getpid() * 8 + 7) % 30000)
     start = time.time()
     # The watchdog of the whole run: the storm's own length plus generous slack.
@@ -100,8 +101,8 @@ wait $pid
         con.close()
     if integrity != 'ok':
         failed.append('integrity_check: %s' % integrity)
-    print('window storm: %d inputs in %.0f s of storm (%.0f s in all): %s; profile integrity %s' %
-          (count, args.seconds, took, 'FAILED: ' + ', '.join(failed) if failed else 'no hang, no crash, no report',
+    print('window storm: %.0f s of resizes, hiding, F11, clicks and keys a millisecond apart (%.0f s in all): %s; '
+          'profile integrity %s' % (args.seconds, took, 'FAILED: ' + ', '.join(failed) if failed else 'no hang, no crash, no report',
            integrity))
     if failed:
         print(out[-4000:])
