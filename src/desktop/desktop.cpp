@@ -91,8 +91,11 @@ void StartMark(const char* what) {
 // so a script plays here frame for frame as it does headless.
 constexpr double kFixedStep = 1.0 / 60.0;
 
-struct Tap {
-  float x, y;  // window points
+// What the player asked of the game since the last input step, in the order it came: a key
+// pressed after Escape in the same frame must meet the pause panel that Escape opened.
+struct Control {
+  enum class Kind { Tap, Attack, Confirm, Back, Settings } kind;
+  float x = 0, y = 0;  // a tap's window point
 };
 
 std::optional<pf::Key> MapKey(SDL_Keycode k) {
@@ -314,12 +317,11 @@ class App {
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
 
-  std::vector<Tap> taps_;
+  std::vector<Control> controls_;
   std::vector<std::pair<pf::Key, bool>> keys_;
   std::string typed_;
   int backspaces_ = 0;
-  // Keys and gamepad buttons that stand for taps, handled in the input step.
-  bool attack_ = false, confirm_ = false, settings_ = false, back_ = false, hadFocus_ = false;
+  bool hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
   bool rumble_ = false;
   std::ofstream traceFile_;
@@ -530,28 +532,36 @@ void App::InputPhase(pf::World& w) {
   typed_.clear();
   backspaces_ = 0;
   Letterbox box = FitCanvas(static_cast<float>(windowW_), static_cast<float>(windowH_));
-  for (const Tap& t : taps_) {
-    float cx, cy;
-    if (box.WindowToCanvas(t.x, t.y, cx, cy)) TapCanvas(cx, cy);
+  // Taken out first: what they do may ask for more (a tap that opens an ad).
+  std::vector<Control> controls;
+  controls.swap(controls_);
+  for (const Control& c : controls) {
+    switch (c.kind) {
+      case Control::Kind::Tap: {
+        float cx, cy;
+        if (box.WindowToCanvas(c.x, c.y, cx, cy)) TapCanvas(cx, cy);
+        break;
+      }
+      // Escape closes an ad or the rating dialog, else toggles the pause panel.
+      case Control::Kind::Back:
+        if (overlays_.active()) overlays_.Back();
+        else if (pf::Object* panel = world_.FindByName("settings", true); panel && panel->activeInHierarchy())
+          PressAsTap("ResumeButton");
+        else OpenSettings();
+        break;
+      // Enter confirms the name panel where it shows; Space, Enter and the gamepad's A are the
+      // attack tap. Each acts only where a tap would reach, so nothing happens behind a panel.
+      case Control::Kind::Confirm:
+        if (!overlays_.active() && !PressAsTap("NameConfirm")) PressAsTap("TapArea");
+        break;
+      case Control::Kind::Attack:
+        if (!overlays_.active()) PressAsTap("TapArea");
+        break;
+      case Control::Kind::Settings:
+        OpenSettings();
+        break;
+    }
   }
-  taps_.clear();
-  // Escape closes an ad or the rating dialog, else toggles the pause panel.
-  if (back_) {
-    back_ = false;
-    if (overlays_.active()) overlays_.Back();
-    else if (pf::Object* panel = world_.FindByName("settings", true); panel && panel->activeInHierarchy())
-      PressAsTap("ResumeButton");
-    else settings_ = true;
-  }
-  // Enter confirms the name panel where it shows; Space, Enter and the gamepad's A are the
-  // attack tap. Each acts only where a tap would reach, so nothing happens behind a panel.
-  if (!overlays_.active()) {
-    if (confirm_ && !PressAsTap("NameConfirm")) attack_ = true;
-    if (attack_) PressAsTap("TapArea");
-  }
-  attack_ = confirm_ = false;
-  if (settings_) OpenSettings();
-  settings_ = false;
 }
 
 void App::HandleEvent(const SDL_Event& e, bool& quit) {
@@ -565,14 +575,15 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
       // (--frames, --seconds): it plays the same whatever the desktop does with the focus.
       if (((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && hadFocus_) || e.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
           options_.frames == 0)
-        settings_ = true;
+        controls_.push_back({Control::Kind::Settings});
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-        taps_.push_back({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        controls_.push_back({Control::Kind::Tap, static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
       break;
     case SDL_FINGERDOWN:
-      taps_.push_back({e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_)});
+      controls_.push_back(
+          {Control::Kind::Tap, e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_)});
       break;
     case SDL_TEXTINPUT:
       if (focused_.Get()) typed_ += e.text.text;
@@ -591,15 +602,15 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
         if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
           focused_ = {};
           SDL_StopTextInput();
-          confirm_ = k != SDLK_ESCAPE;
+          if (k != SDLK_ESCAPE) controls_.push_back({Control::Kind::Confirm});
         }
         break;
       }
       if (e.key.repeat) break;
       if (auto key = MapKey(k)) keys_.push_back({*key, true});
-      if (k == SDLK_SPACE) attack_ = true;
-      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) confirm_ = true;
-      if (k == SDLK_ESCAPE) back_ = true;
+      if (k == SDLK_SPACE) controls_.push_back({Control::Kind::Attack});
+      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) controls_.push_back({Control::Kind::Confirm});
+      if (k == SDLK_ESCAPE) controls_.push_back({Control::Kind::Back});
       break;
     }
     case SDL_KEYUP:
@@ -619,11 +630,10 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
-        if (overlays_.active()) back_ = true;
-        else attack_ = true;
+        controls_.push_back({overlays_.active() ? Control::Kind::Back : Control::Kind::Attack});
       }
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) back_ = overlays_.active();
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) settings_ = true;
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B && overlays_.active()) controls_.push_back({Control::Kind::Back});
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) controls_.push_back({Control::Kind::Settings});
       break;
     default:
       break;

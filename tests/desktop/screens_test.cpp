@@ -212,8 +212,10 @@ TEST_F(RealClicks, KeysActOnlyWhereATapWouldReach) {
   EXPECT_NE(paused.find("\"object\":\"settings\",\"value\":false", shown), std::string::npos) << "Escape closes it again";
   EXPECT_EQ(punches(paused), 0u) << paused;
 
-  // A loaded machine may still be building the match when the first key comes.
-  const std::string playing = PlayActions(match, {"sleep 2", "key space", "sleep 1", "key space"});
+  // The match is started by a click, so the keys come after it however slow the machine is
+  // (the start panel goes on the frame after); they are taken in the order they came.
+  const std::string playing = PlayActions(kNamed, {"mousemove --window $w 180 300 click 1", "sleep 2", "key space",
+                                                   "sleep 1", "key space"});
   EXPECT_GE(punches(playing), 1u) << playing;
 
   const std::string named = PlayActions("", {"key Return"});
