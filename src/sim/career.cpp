@@ -119,6 +119,7 @@ class Career {
     Korvane::Character::isShieldPressed = false;
     world_.trace().SetObserver([this](const Fields& e) { Observe(e); });
     scenes::Register(world_);
+    if (config_.startStage > 1) world_.store().SetInt("GameLevel", config_.startStage);
     world_.LoadSceneNow(0);
     for (int m = 1; m <= config_.matches; ++m) {
       if (config_.untilStage > 0 && Stage() >= config_.untilStage) break;

@@ -59,6 +59,8 @@ struct CareerConfig {
   int untilStage = 0;        // or once this stage is reached (0: no limit)
   double untilMinutes = 0;   // or after this many minutes of play (0: no limit)
   uint64_t seed = 1;
+  // The fresh profile begins at this stage, as a returning player's would (1: a new player).
+  int startStage = 1;
   double videoSeconds = 30;         // a rewarded video's share of the minutes of play
   double interstitialSeconds = 5;   // an interstitial's
 };

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,20 @@ CLI::Validator Millis(double high) {
       "MS");
 }
 
+// The seed is 64 bits: a negative number would wrap round, a larger one be cut.
+CLI::Validator Seed() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        std::strtoull(text.c_str(), &end, 0);
+        bool ok = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                  end == text.c_str() + text.size() && errno != ERANGE;
+        return ok ? std::string() : "\"" + text + "\" is not a seed: a whole number from 0 to 18446744073709551615";
+      },
+      "N");
+}
+
 template <class E>
 CLI::Validator Named(const std::string& what, const std::string& names) {
   return CLI::Validator(
@@ -79,6 +94,9 @@ int Main(int argc, char** argv) {
   cli.add_option("--until-minutes", career.untilMinutes,
                  "End a career after this many minutes of play (default: no limit)")
       ->check(CLI::Range(0.0, 1e6));
+  cli.add_option("--start-stage", career.startStage,
+                 "The fresh profile begins at this stage, as a returning player's would (default 1)")
+      ->check(CLI::Range(1, 1000000));
   auto* archetypeOption =
       cli.add_option("--archetype", archetypes,
                      "novice, casual, skilled, expert, a list of them (novice,expert) or all (default casual)");
@@ -109,7 +127,7 @@ int Main(int argc, char** argv) {
   cli.add_option("--video-seconds", career.videoSeconds, "A rewarded video's minutes-of-play share, seconds (30)")
       ->check(CLI::Range(0.0, 600.0));
   cli.add_option("--seed", career.seed, "Seed of the sweep (default 1); the same seed plays the same careers")
-      ->check(CLI::Range(static_cast<uint64_t>(0), UINT64_MAX));
+      ->check(Seed());
   cli.add_option("--jobs", sweep.jobs, "Worker processes (default: all cores)")->check(CLI::Range(1, 4096));
   cli.add_option("--shard", shard, "This machine's slice K/N of the players (default 1/1)");
   cli.add_option("--out", sweep.out, "Folder for matches.csv and summary.json (default sim-out)");
@@ -137,16 +155,17 @@ int Main(int argc, char** argv) {
   if (spreadOption->count() > 0 && archetypeOption->count() == 0) {
     sweep.archetypes.push_back({"spread" + std::to_string(static_cast<int>(spread)), spread, 30});
   } else {
-    std::stringstream list(archetypes == "all" ? "novice,casual,skilled,expert" : archetypes);
-    std::string name;
-    while (std::getline(list, name, ',')) {
+    std::string list = archetypes == "all" ? "novice,casual,skilled,expert" : archetypes;
+    for (size_t from = 0; from <= list.size();) {
+      size_t comma = std::min(list.find(',', from), list.size());
+      std::string name = list.substr(from, comma - from);
+      from = comma + 1;
       Archetype a;
       if (!FindArchetype(name, a))
         return usage("--archetype: \"" + name + "\" is not one of novice, casual, skilled, expert, all");
       if (spreadOption->count() > 0) a.spreadMs = spread;
       sweep.archetypes.push_back(a);
     }
-    if (sweep.archetypes.empty()) return usage("--archetype: no archetype named");
   }
   if (cli.count("--offset") > 0)
     for (Archetype& a : sweep.archetypes) a.offsetMs = offset;
