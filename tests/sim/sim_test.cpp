@@ -186,6 +186,25 @@ int RunCommand(const std::string& args, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Four shards run side by side by GNU parallel, as over several hosts, then
+// merged by concatenation: the unsharded sweep's file, byte for byte.
+TEST(Command, FourShardsUnderGnuParallelMergeIntoTheUnshardedCsv) {
+  if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "GNU parallel is not installed (DIALBRAWL_SETUP_BALANCE=1 scripts/setup)";
+  std::string dir = FreshDir("parallel");
+  std::string common = " --simulate --archetype novice,skilled --players 2 --matches 2 --seed 5 --quiet";
+  std::string whole = std::string(DIALBRAWL_EXE) + common + " --jobs 2 --out " + dir + "/whole";
+  ASSERT_EQ(std::system(whole.c_str()), 0) << whole;
+  std::string shards = "parallel --will-cite -j4 " + std::string(DIALBRAWL_EXE) + common + " --jobs 1 --shard {}/4 --out " +
+                       dir + "/shard{} ::: 1 2 3 4";
+  ASSERT_EQ(std::system(shards.c_str()), 0) << shards;
+  std::string merged;
+  for (int k = 1; k <= 4; ++k) merged += Slurp(dir + "/shard" + std::to_string(k) + "/matches.csv");
+  std::string expected = Slurp(dir + "/whole/matches.csv");
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 4 * 2);
+  EXPECT_EQ(merged, expected);
+}
+
 TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
   struct Case {
     const char* args;
