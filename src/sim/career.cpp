@@ -112,6 +112,8 @@ class Career {
         dice_(PlayerSeed(config.seed, player)),
         world_(PlayerSeed(config.seed ^ 0x5eedULL, player)) {}
 
+  const std::vector<int>& Prices() const { return prices_; }
+
   std::vector<MatchRecord> Run() {
     // The class-wide values of the game outlive a world; a career starts from
     // them as a fresh process has them, whatever career ran before in this process.
@@ -557,10 +559,13 @@ class Career {
 
 }  // namespace
 
-std::vector<MatchRecord> RunCareer(const CareerConfig& config, int player, const MatchSink& sink, bool withTrace) {
+std::vector<MatchRecord> RunCareer(const CareerConfig& config, int player, const MatchSink& sink, bool withTrace,
+                                   std::vector<int>* prices) {
   // The world holds the game's scene objects: on the heap, as the game's own front-ends keep it.
   auto career = std::make_unique<Career>(config, player, sink, withTrace);
-  return career->Run();
+  std::vector<MatchRecord> records = career->Run();
+  if (prices) *prices = career->Prices();
+  return records;
 }
 
 std::string CsvHeader() {

@@ -91,8 +91,9 @@ using MatchSink = std::function<void(const MatchRecord&, const std::vector<nlohm
 
 // Plays one career on a fresh profile in a world of its own. `withTrace` hands
 // each match's trace events to the sink (tests); otherwise it gets none.
+// `prices`, when given, gets the characters' prices as the roster showed them.
 std::vector<MatchRecord> RunCareer(const CareerConfig& config, int player, const MatchSink& sink = {},
-                                   bool withTrace = false);
+                                   bool withTrace = false, std::vector<int>* prices = nullptr);
 
 // The CSV header and one row; purchases are joined with ';'.
 std::string CsvHeader();

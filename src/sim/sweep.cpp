@@ -37,6 +37,7 @@ std::string PartPath(const std::string& out, int worker) { return out + "/.part-
   FILE* part = std::fopen(PartPath(config.out, worker).c_str(), "wb");
   if (!part) _exit(4);
   int status = 0;
+  std::vector<int> prices;
   for (int player : players) {
     CareerConfig c = config.career;
     c.archetype = config.archetypes[static_cast<size_t>(player / config.players)];
@@ -50,7 +51,12 @@ std::string PartPath(const std::string& out, int worker) { return out + "/.part-
       }
       char one = 1;
       if (progressFd >= 0 && write(progressFd, &one, 1) < 0) progressFd = -1;
-    });
+    }, false, prices.empty() ? &prices : nullptr);
+  }
+  // The roster's prices as this worker's players saw them, for the summary.
+  if (FILE* roster = std::fopen((PartPath(config.out, worker) + ".prices").c_str(), "wb")) {
+    for (int p : prices) std::fprintf(roster, "%d\n", p);
+    std::fclose(roster);
   }
   if (std::fclose(part) != 0) _exit(4);
   _exit(status);
@@ -146,9 +152,15 @@ int RunSweep(const SweepConfig& config, std::string& error) {
   }
 
   std::vector<Row> rows;
+  std::vector<int> prices;
   for (int w = 0; w < jobs; ++w) {
     if (!ReadRows(PartPath(config.out, w), rows)) failed = true;
     std::remove(PartPath(config.out, w).c_str());
+    std::ifstream roster(PartPath(config.out, w) + ".prices");
+    int price = 0;
+    while (w == 0 && roster >> price) prices.push_back(price);
+    roster.close();
+    std::remove((PartPath(config.out, w) + ".prices").c_str());
   }
   if (failed) {
     if (error.empty()) error = "a worker failed; " + config.out + " is incomplete";
@@ -163,7 +175,7 @@ int RunSweep(const SweepConfig& config, std::string& error) {
     std::ofstream out(config.out + "/matches.csv", std::ios::binary | std::ios::trunc);
     out << csv;
     std::ofstream summary(config.out + "/summary.json", std::ios::binary | std::ios::trunc);
-    summary << Summarize(csv);
+    summary << Summarize(csv, prices);
     if (!out || !summary) {
       error = "cannot write to " + config.out;
       return 1;
@@ -217,7 +229,7 @@ int StageAfter(const Parsed& p) { return p.stage + (p.won && p.scene == "Main" ?
 
 }  // namespace
 
-std::string Summarize(const std::string& csv) {
+std::string Summarize(const std::string& csv, const std::vector<int>& prices) {
   std::map<std::string, std::vector<Parsed>> byArchetype;
   std::vector<std::string> order;
   std::istringstream lines(csv);
@@ -247,6 +259,7 @@ std::string Summarize(const std::string& csv) {
   }
 
   nlohmann::ordered_json root;
+  root["character_prices"] = prices;
   root["archetypes"] = nlohmann::ordered_json::object();
   for (const std::string& name : order) {
     const std::vector<Parsed>& rows = byArchetype[name];

@@ -26,7 +26,8 @@ void ShardRange(int totalPlayers, int shard, int shards, int& first, int& last);
 // Runs the sweep; 0 on success, else 1 with why in `error`.
 int RunSweep(const SweepConfig& config, std::string& error);
 
-// summary.json of a set of CSV rows (header included or not).
-std::string Summarize(const std::string& csv);
+// summary.json of a set of CSV rows (header included or not), with the
+// characters' prices as the roster shows them.
+std::string Summarize(const std::string& csv, const std::vector<int>& prices = {});
 
 }  // namespace sim
