@@ -16,6 +16,7 @@
 #include "desktop/letterbox.h"
 #include "runner/replay.h"
 #include "runner/script_player.h"
+#include "sim/sim_main.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
 #include "desktop/desktop.h"
@@ -84,6 +85,7 @@ CLI::Validator WindowSize() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--simulate") return sim::Main(argc, argv);
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
   cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
 

@@ -1,0 +1,189 @@
+// dialbrawl --simulate: its options, their checks and the sweep they start.
+#include "sim/sim_main.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "sim/sweep.h"
+
+namespace sim {
+
+namespace {
+
+// A share from 0 to 1, NaN never.
+CLI::Validator Share() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        bool ok = !text.empty() && end == text.c_str() + text.size() && v >= 0 && v <= 1;
+        return ok ? std::string() : "\"" + text + "\" is not a share from 0 to 1";
+      },
+      "P");
+}
+
+CLI::Validator Millis(double high) {
+  return CLI::Validator(
+      [high](std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        bool ok = !text.empty() && end == text.c_str() + text.size() && v >= -high && v <= high;
+        return ok ? std::string() : "\"" + text + "\" is not a number of milliseconds from -" +
+                                        std::to_string(static_cast<int>(high)) + " to " +
+                                        std::to_string(static_cast<int>(high));
+      },
+      "MS");
+}
+
+// The seed is 64 bits: a negative number would wrap round, a larger one be cut.
+CLI::Validator Seed() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        std::strtoull(text.c_str(), &end, 0);
+        bool ok = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                  end == text.c_str() + text.size() && errno != ERANGE;
+        return ok ? std::string() : "\"" + text + "\" is not a seed: a whole number from 0 to 18446744073709551615";
+      },
+      "N");
+}
+
+template <class E>
+CLI::Validator Named(const std::string& what, const std::string& names) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        E e{};
+        return Parse(text, e) ? std::string() : "\"" + text + "\" is not " + what + ": one of " + names;
+      },
+      names);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  CLI::App cli{"Simulated players: careers of matches played through the real scenes, written to DIR/matches.csv "
+               "and DIR/summary.json.",
+               "dialbrawl --simulate"};
+  bool simulate = false;
+  cli.add_flag("--simulate", simulate, "Simulate players (this mode)");
+
+  SweepConfig sweep;
+  CareerConfig& career = sweep.career;
+  std::string archetypes = "casual";
+  double spread = 0, offset = 0;
+  std::string buy = "cheapest", magic = "finisher", shield = "lethal";
+  std::string shard;
+  unsigned cores = std::thread::hardware_concurrency();
+  sweep.jobs = cores > 0 ? static_cast<int>(cores) : 1;
+  bool quiet = false;
+
+  cli.add_option("--players", sweep.players, "Players per archetype (default 20)")->check(CLI::Range(1, 1000000));
+  cli.add_option("--matches", career.matches, "Matches per career at most (default 50)")->check(CLI::Range(1, 100000));
+  cli.add_option("--until-stage", career.untilStage, "End a career once this stage is reached (default: no limit)")
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--until-minutes", career.untilMinutes,
+                 "End a career after this many minutes of play (default: no limit)")
+      ->check(CLI::Range(0.0, 1e6));
+  cli.add_option("--start-stage", career.startStage,
+                 "The fresh profile begins at this stage, as a returning player's would (default 1)")
+      ->check(CLI::Range(1, 1000000));
+  auto* archetypeOption =
+      cli.add_option("--archetype", archetypes,
+                     "novice, casual, skilled, expert, a list of them (novice,expert) or all (default casual)");
+  auto* spreadOption =
+      cli.add_option("--spread", spread, "Timing error spread in ms, replacing the archetypes' (novice 250, "
+                                         "casual 120, skilled 60, expert 25)")
+          ->check(Millis(5000));
+  cli.add_option("--offset", offset, "Reaction offset in ms, late when positive (novice 60, casual 30, skilled 15, "
+                                     "expert 5)")
+      ->check(Millis(5000));
+  cli.add_option("--buy", buy, "What cash buys: cheapest, power, health, character (saves for the next one), nothing")
+      ->check(Named<Buy>("a buying policy", "cheapest|power|health|character|nothing"));
+  cli.add_option("--video", career.policy.videoChance,
+                 "Chance of watching a rewarded video for what it cannot afford, 0 to 1 (default 0.5)")
+      ->check(Share());
+  cli.add_option("--magic", magic, "When a stocked Magic Punch is thrown: never, first (first turn), finisher "
+                                   "(default: when it would finish the opponent)")
+      ->check(Named<Magic>("a Magic Punch policy", "never|first|finisher"));
+  cli.add_option("--shield", shield, "When a stocked shield is raised: never, always, lethal (default: against a "
+                                     "blow it would not survive)")
+      ->check(Named<Shield>("a shield policy", "never|always|lethal"));
+  cli.add_option("--versus", career.policy.versusShare,
+                 "Share of matches played in versus once unlocked, 0 to 1 (default 0.2)")
+      ->check(Share());
+  cli.add_flag("--ad-free", career.policy.adFree, "Play the ad-free edition: no interstitial on claiming");
+  cli.add_option("--first-pick", career.policy.firstPick, "Character chosen on the first run (default 0)")
+      ->check(CLI::Range(0, 7));
+  cli.add_option("--video-seconds", career.videoSeconds, "A rewarded video's minutes-of-play share, seconds (30)")
+      ->check(CLI::Range(0.0, 600.0));
+  cli.add_option("--seed", career.seed, "Seed of the sweep (default 1); the same seed plays the same careers")
+      ->check(Seed());
+  cli.add_option("--jobs", sweep.jobs, "Worker processes (default: all cores)")->check(CLI::Range(1, 4096));
+  cli.add_option("--shard", shard, "This machine's slice K/N of the players (default 1/1)");
+  cli.add_option("--out", sweep.out, "Folder for matches.csv and summary.json (default sim-out)");
+  cli.add_flag("--quiet", quiet, "No progress bar");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int rc = cli.exit(e);
+    return rc == 0 ? 0 : 2;
+  }
+  auto usage = [&](const std::string& message) {
+    std::cerr << "dialbrawl --simulate: " << message << "\nRun with --help for more information.\n";
+    return 2;
+  };
+
+  if (!shard.empty()) {
+    int k = 0, n = 0;
+    char tail = 0;
+    if (std::sscanf(shard.c_str(), "%d/%d%c", &k, &n, &tail) != 2 || n < 1 || k < 1 || k > n)
+      return usage("--shard: \"" + shard + "\" is not K/N with 1 <= K <= N, e.g. 2/4");
+    sweep.shard = k;
+    sweep.shards = n;
+  }
+  if (spreadOption->count() > 0 && archetypeOption->count() == 0) {
+    sweep.archetypes.push_back({"spread" + std::to_string(static_cast<int>(spread)), spread, 30});
+  } else {
+    std::string list = archetypes == "all" ? "novice,casual,skilled,expert" : archetypes;
+    for (size_t from = 0; from <= list.size();) {
+      size_t comma = std::min(list.find(',', from), list.size());
+      std::string name = list.substr(from, comma - from);
+      from = comma + 1;
+      Archetype a;
+      if (!FindArchetype(name, a))
+        return usage("--archetype: \"" + name + "\" is not one of novice, casual, skilled, expert, all");
+      if (spreadOption->count() > 0) a.spreadMs = spread;
+      sweep.archetypes.push_back(a);
+    }
+  }
+  if (cli.count("--offset") > 0)
+    for (Archetype& a : sweep.archetypes) a.offsetMs = offset;
+  Parse(buy, career.policy.buy);
+  Parse(magic, career.policy.magic);
+  Parse(shield, career.policy.shield);
+
+  std::error_code ec;
+  std::filesystem::create_directories(sweep.out, ec);
+  if (ec || !std::filesystem::is_directory(sweep.out)) {
+    std::cerr << "dialbrawl --simulate: cannot make the folder " << sweep.out << "\n";
+    return 1;
+  }
+  sweep.progress = !quiet && isatty(STDERR_FILENO);
+  std::string error;
+  int rc = RunSweep(sweep, error);
+  if (rc != 0) std::cerr << "dialbrawl --simulate: " << error << "\n";
+  return rc;
+}
+
+}  // namespace sim

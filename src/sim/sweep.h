@@ -1,0 +1,33 @@
+// A sweep: many careers on all cores, each worker a process of its own, the
+// rows merged in player and match order into matches.csv and summary.json.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/career.h"
+
+namespace sim {
+
+struct SweepConfig {
+  CareerConfig career;              // everything but the archetype
+  std::vector<Archetype> archetypes;
+  int players = 20;                 // per archetype
+  int jobs = 1;
+  int shard = 1, shards = 1;        // this machine's slice K of N
+  std::string out = "sim-out";
+  bool progress = false;            // a progress bar on standard error
+};
+
+// The players [first, last) of shard K of N: contiguous slices, so the shards'
+// CSVs concatenated in order are the whole sweep's CSV.
+void ShardRange(int totalPlayers, int shard, int shards, int& first, int& last);
+
+// Runs the sweep; 0 on success, else 1 with why in `error`.
+int RunSweep(const SweepConfig& config, std::string& error);
+
+// summary.json of a set of CSV rows (header included or not), with the
+// characters' prices as the roster shows them.
+std::string Summarize(const std::string& csv, const std::vector<int>& prices = {});
+
+}  // namespace sim

@@ -1,0 +1,242 @@
+// The simulator: sweeps that do not depend on how they are split, a timing
+// model that tells players apart, purchases that the game really made, and
+// the command line's refusals.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "sim/career.h"
+#include "sim/sweep.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string FreshDir(const std::string& name) {
+  std::string dir = ::testing::TempDir() + "/sim_" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+sim::SweepConfig Small() {
+  sim::SweepConfig s;
+  s.archetypes = {sim::DefaultArchetypes()[0], sim::DefaultArchetypes()[3]};
+  s.players = 2;
+  s.career.matches = 2;
+  s.career.policy.videoChance = 1;
+  s.career.seed = 7;
+  return s;
+}
+
+std::string Sweep(sim::SweepConfig s, const std::string& name) {
+  s.out = FreshDir(name);
+  std::string error;
+  EXPECT_EQ(sim::RunSweep(s, error), 0) << error;
+  return Slurp(s.out + "/matches.csv");
+}
+
+TEST(Sweep, TheCsvIsTheSameForAnyNumberOfJobsAndOfShards) {
+  sim::SweepConfig s = Small();
+  s.jobs = 1;
+  std::string one = Sweep(s, "jobs1");
+  ASSERT_EQ(std::count(one.begin(), one.end(), '\n'), 1 + 4 * 2) << one;
+  s.jobs = 4;
+  EXPECT_EQ(Sweep(s, "jobs4"), one);
+  // Shards in order, concatenated, are the whole sweep (only the first carries the header).
+  std::string merged;
+  s.jobs = 2;
+  s.shards = 3;
+  for (int k = 1; k <= 3; ++k) {
+    s.shard = k;
+    merged += Sweep(s, "shard" + std::to_string(k));
+  }
+  EXPECT_EQ(merged, one);
+}
+
+TEST(Sweep, ShardsCoverEveryPlayerOnce) {
+  struct Case {
+    int total, shards;
+  };
+  for (Case c : {Case{10, 3}, Case{2, 5}, Case{7, 7}, Case{1000, 16}}) {
+    int next = 0;
+    for (int k = 1; k <= c.shards; ++k) {
+      int first = 0, last = 0;
+      sim::ShardRange(c.total, k, c.shards, first, last);
+      EXPECT_EQ(first, next) << c.total << " in " << c.shards;
+      EXPECT_GE(last, first);
+      next = last;
+    }
+    EXPECT_EQ(next, c.total);
+  }
+}
+
+// Careers from stage 2 that buy nothing, so upgrades cannot carry a poor
+// tapper; a fixed seed, so the check is a fixed number and not a coin toss.
+TEST(Career, AnExpertWinsMoreOftenThanANoviceAtTheSameStage) {
+  sim::SweepConfig s;
+  s.archetypes = {sim::DefaultArchetypes()[0], sim::DefaultArchetypes()[3]};
+  s.players = 40;
+  s.career.matches = 3;
+  s.career.startStage = 2;
+  s.career.policy.buy = sim::Buy::Nothing;
+  s.career.policy.versusShare = 0;
+  s.career.seed = 11;
+  s.jobs = 8;
+  std::string csv = Sweep(s, "skill");
+  std::map<std::string, std::pair<int, int>> atTwo;  // archetype: matches, wins
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    char archetype[32] = {};
+    int player = 0, match = 0, stage = 0, won = 0;
+    char scene[32] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%31[^,],%d,%d,%31[^,],%d", &player, archetype, &match, &stage, scene, &won), 6);
+    if (stage != 2) continue;
+    ++atTwo[archetype].first;
+    atTwo[archetype].second += won;
+  }
+  auto rate = [&](const std::string& a) { return double(atTwo[a].second) / atTwo[a].first; };
+  ASSERT_GE(atTwo["novice"].first, 60);
+  ASSERT_GE(atTwo["expert"].first, 30);
+  EXPECT_GT(rate("expert"), rate("novice") + 0.3) << "expert " << rate("expert") << ", novice " << rate("novice");
+}
+
+// Every purchase a row names was a store write of that match: the level or
+// stock raised by one, and the cash lowered for one bought with cash, or a
+// rewarded video shown for one bought by video.
+TEST(Career, EveryPurchaseInTheCsvIsAStoreWriteOfThatMatch) {
+  struct Case {
+    sim::Buy buy;
+    int matches;
+  };
+  int checked = 0, characters = 0, videos = 0;
+  for (Case c : {Case{sim::Buy::Cheapest, 3}, Case{sim::Buy::Character, 5}}) {
+    sim::CareerConfig config;
+    config.archetype = sim::DefaultArchetypes()[3];
+    config.policy.buy = c.buy;
+    config.policy.videoChance = 1;
+    config.matches = c.matches;
+    sim::RunCareer(
+        config, 0,
+        [&](const sim::MatchRecord& r, const std::vector<nlohmann::ordered_json>& trace) {
+          std::string row = sim::CsvRow(r);
+          std::vector<nlohmann::ordered_json> writes, rewarded;
+          for (const auto& e : trace) {
+            if (e["kind"] == "store") writes.push_back(e);
+            if (e["kind"] == "ad" && e["type"] == "rewarded") rewarded.push_back(e);
+          }
+          size_t next = 0, ads = 0;
+          for (const std::string& item : r.bought) {
+            std::string what = item.substr(0, item.find(':'));
+            bool byVideo = item.ends_with(":video");
+            std::string suffix = what == "health"   ? "HealthLevel"
+                                 : what == "power"  ? "PowerLevel"
+                                 : what == "attack" ? "SpecialAttacksCount"
+                                 : what == "shield" ? "ShieldsCount"
+                                                    : "Player";
+            // The purchases come in the order the row gives them.
+            bool found = false, cashWritten = false;
+            for (; next < writes.size() && !found; ++next) {
+              const std::string key = writes[next]["key"];
+              if (key == "GameCash") cashWritten = true;
+              if (key.ends_with(suffix) && (what.rfind("character", 0) != 0 || writes[next]["value"] == 1)) found = true;
+            }
+            EXPECT_TRUE(found) << item << " in " << row;
+            if (what.rfind("character", 0) == 0) ++characters;
+            if (byVideo) {
+              EXPECT_LT(ads, rewarded.size()) << item << " without a video in " << row;
+              ++ads;
+              ++videos;
+            } else {
+              EXPECT_TRUE(cashWritten || (next < writes.size() && writes[next]["key"] == "GameCash"))
+                  << item << " without a cash write in " << row;
+            }
+            ++checked;
+          }
+        },
+        true);
+  }
+  EXPECT_GE(checked, 4);
+  EXPECT_GE(characters, 1) << "the saver never bought its second character";
+  EXPECT_GE(videos, 1);
+}
+
+int RunCommand(const std::string& args, std::string& output) {
+  std::string cmd = std::string(DIALBRAWL_EXE) + " --simulate " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buffer[4096];
+  size_t n = 0;
+  output.clear();
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Four shards run side by side by GNU parallel, as over several hosts, then
+// merged by concatenation: the unsharded sweep's file, byte for byte.
+TEST(Command, FourShardsUnderGnuParallelMergeIntoTheUnshardedCsv) {
+  if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "GNU parallel is not installed (DIALBRAWL_SETUP_BALANCE=1 scripts/setup)";
+  std::string dir = FreshDir("parallel");
+  std::string common = " --simulate --archetype novice,skilled --players 2 --matches 2 --seed 5 --quiet";
+  std::string whole = std::string(DIALBRAWL_EXE) + common + " --jobs 2 --out " + dir + "/whole";
+  ASSERT_EQ(std::system(whole.c_str()), 0) << whole;
+  std::string shards = "parallel --will-cite -j4 " + std::string(DIALBRAWL_EXE) + common + " --jobs 1 --shard {}/4 --out " +
+                       dir + "/shard{} ::: 1 2 3 4";
+  ASSERT_EQ(std::system(shards.c_str()), 0) << shards;
+  std::string merged;
+  for (int k = 1; k <= 4; ++k) merged += Slurp(dir + "/shard" + std::to_string(k) + "/matches.csv");
+  std::string expected = Slurp(dir + "/whole/matches.csv");
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 4 * 2);
+  EXPECT_EQ(merged, expected);
+}
+
+TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--players 0", "--players"},
+      {"--players many", "--players"},
+      {"--matches -3", "--matches"},
+      {"--archetype wizard", "\"wizard\" is not one of"},
+      {"--archetype novice,", "\"\" is not one of"},
+      {"--spread fast", "milliseconds"},
+      {"--buy gold", "\"gold\" is not a buying policy"},
+      {"--video 1.5", "\"1.5\" is not a share"},
+      {"--magic sometimes", "Magic Punch policy"},
+      {"--shield maybe", "shield policy"},
+      {"--jobs 0", "--jobs"},
+      {"--shard 4/3", "is not K/N"},
+      {"--shard 0/2", "is not K/N"},
+      {"--shard 1/2x", "is not K/N"},
+      {"--shard half", "is not K/N"},
+      {"--seed -1", "--seed"},
+      {"--colour red", "--colour"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunCommand(std::string(c.args) + " --players 1 --matches 1 --quiet --out " + ::testing::TempDir() + "/sim_bad", out), 2) << c.args;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << " said: " << out;
+  }
+  std::string help;
+  EXPECT_EQ(RunCommand("--help", help), 0);
+  EXPECT_NE(help.find("--shard"), std::string::npos);
+}
+
+}  // namespace
