@@ -221,7 +221,7 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
     // The zones step up in lightness towards the middle as well as in colour, and
     // their ticks grow longer, so a player who cannot tell red from green still
     // reads where the good blows are: dark red, amber, light green, near white.
-    const Band bands[] = {{0, 30, 0.55f, 0.1f, 0.12f}, {30, 60, 0.95f, 0.62f, 0.1f}, {60, 84, 0.55f, 0.95f, 0.5f}, {84, 90, 0.9f, 1.0f, 0.85f}};
+    const Band bands[] = {{0, 30, 0.55f, 0.1f, 0.12f}, {30, 60, 0.85f, 0.45f, 0.05f}, {60, 84, 0.45f, 0.88f, 0.4f}, {84, 90, 0.92f, 1.0f, 0.9f}};
     for (const Band& b : bands) {
       c.Fill(
           [arc, b, cy](P p) {
