@@ -25,7 +25,7 @@ pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const
   Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
   price = &Label(w, priceRow, std::string(item) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
   badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
-  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 20).bold = true;
+  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 22).bold = true;
   return b;
 }
 }  // namespace
@@ -56,15 +56,16 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
 
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
-  MakeButton(w, main, "CharactersButton", {{0, 1}, {60, -420}, {90, 90}}, kCard, "FIGHTERS", 22).Bind(target, "OnShowCharacters");
-  MakeButton(w, main, "RateButton", {{0, 1}, {60, -520}, {90, 90}}, kCard, "RATE", 22).Bind(target, "rateUs");
+  // Wide enough for their words at a size a phone shows legibly.
+  MakeButton(w, main, "CharactersButton", {{0, 1}, {80, -420}, {130, 90}}, kCard, "FIGHTERS", 24).Bind(target, "OnShowCharacters");
+  MakeButton(w, main, "RateButton", {{0, 1}, {80, -520}, {130, 90}}, kCard, "RATE", 24).Bind(target, "rateUs");
   pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
                                         {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
   ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 0.96f});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -14}, {170, 40}}, "FROM STAGE 4", 22, kGold);
-  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 22}, {34, 34}}, pf::Color::White())
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, "FROM\nSTAGE 4", 22, kGold);
+  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 30}, {30, 30}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
   // --- upgrades ---
