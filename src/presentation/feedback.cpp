@@ -10,6 +10,12 @@
 PF_REGISTER_BEHAVIOUR(Feedback);
 
 void Feedback::OnFirstFrame() {
+  for (const char* name : art::kCharacterNames) ownershipKeys_.push_back(Korvane::PlayerSelection::Skin::OwnershipKey(name));
+  if (Korvane::GameManager* gm = Korvane::GameManager::Instance.Get(); gm && gm->player) {
+    // The same keys as the director's profile accessors for the player's fighter.
+    healthKey_ = gm->player->myName + "HealthLevel";
+    powerKey_ = gm->player->myName + "PowerLevel";
+  }
   last_ = Read();
   haveLast_ = true;
 }
@@ -20,14 +26,14 @@ Feedback::Profile Feedback::Read() {
   if (!gm) return p;
   pf::Store& store = world().store();
   p.cash = gm->Cash();
-  if (gm->player) {
-    p.health = gm->HealthLevel(gm->player->myName);
-    p.power = gm->PowerLevel(gm->player->myName);
+  if (!healthKey_.empty()) {
+    p.health = store.GetInt(healthKey_, 0);
+    p.power = store.GetInt(powerKey_, 0);
   }
   p.attacks = gm->TotalAttacks();
   p.shields = gm->TotalShields();
-  for (const char* name : art::kCharacterNames)
-    if (store.GetInt(Korvane::PlayerSelection::Skin::OwnershipKey(name), 0) == 1) ++p.owned;
+  for (const std::string& key : ownershipKeys_)
+    if (store.GetInt(key, 0) == 1) ++p.owned;
   p.level = store.GetInt("CurrentLvl", 0);
   p.selected = gm->SelectedPlayer();
   return p;

@@ -48,6 +48,9 @@ class Feedback : public pf::Component {
   void HookButtons();
   void ShowSelectedPortrait(int selected);
 
+  // The keys read every frame, made once.
+  std::vector<std::string> ownershipKeys_;
+  std::string healthKey_, powerKey_;
   Profile last_;
   bool haveLast_ = false;
   std::string lastTick_;
