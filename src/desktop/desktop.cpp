@@ -59,6 +59,7 @@
 #endif
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "presentation/comfort.h"
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
@@ -421,7 +422,8 @@ void App::OpenController(int index) {
   world_.trace().SetObserver([this](const pf::Trace::Fields& f) {
     if (!pad_) return;
     auto kind = f.find("kind"), param = f.find("param");
-    if (kind != f.end() && param != f.end() && *kind == "anim" && *param == "Hit")
+    // The settings' Vibration switch, read at each hit so a change holds at once.
+    if (kind != f.end() && param != f.end() && *kind == "anim" && *param == "Hit" && comfort::Vibration(world_.store()))
       SDL_GameControllerRumble(pad_, 0x6000, 0xC000, 180);
   });
 }

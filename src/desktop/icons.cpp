@@ -99,6 +99,15 @@ void Speaker(Canvas& c) {
              1, 1, 1);
 }
 
+// The upgrade panel's items wear tiles like the fighters' portraits: a rounded
+// square in the item's colour, lit from above, with the item's emblem over a soft glow.
+void Tile(Canvas& c, float r, float g, float b) {
+  c.Fill([](P p) { return Box(p, 0, 0, 0.96f, 0.96f, 0.24f); }, 0.08f, 0.06f, 0.1f, 0.9f);
+  c.Fill([](P p) { return Box(p, 0, 0, 0.9f, 0.9f, 0.2f); }, r * 0.55f, g * 0.55f, b * 0.55f);
+  c.Fill([](P p) { return Sub(Box(p, 0, 0, 0.9f, 0.9f, 0.2f), Box(p, 0, -0.6f, 1, 0.62f)); }, r * 0.8f, g * 0.8f, b * 0.8f);
+  c.Fill([](P p) { return Circle(p, 0, 0.05f, 0.62f); }, std::min(1.0f, r + 0.3f), std::min(1.0f, g + 0.3f), std::min(1.0f, b + 0.3f), 0.35f);
+}
+
 }  // namespace
 
 std::vector<uint8_t> IconPixels(std::string_view name, int size) {
@@ -168,6 +177,36 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
           return r - edge;
         },
         1.0f, 0.82f, 0.2f);
+  } else if (n == "UpgradeHealth") {
+    Tile(c, 0.3f, 0.85f, 0.4f);
+    c.Outlined([](P p) { return Union(Union(Circle(p, -0.26f, 0.18f, 0.3f), Circle(p, 0.26f, 0.18f, 0.3f)),
+                                      Polygon(p, {{-0.55f, 0.08f}, {0.55f, 0.08f}, {0, -0.62f}})); },
+               0.95f, 0.2f, 0.3f);
+    c.Fill([](P p) { return Union(Box(p, 0, 0.02f, 0.06f, 0.22f, 0.02f), Box(p, 0, 0.02f, 0.22f, 0.06f, 0.02f)); }, 1, 1, 1);
+  } else if (n == "UpgradePower") {
+    Tile(c, 0.95f, 0.45f, 0.2f);
+    c.Outlined([](P p) { return Polygon(p, {{0.12f, 0.72f}, {-0.4f, -0.04f}, {-0.02f, -0.04f}, {-0.16f, -0.72f}, {0.4f, 0.1f}, {0.03f, 0.1f}}); },
+               1.0f, 0.88f, 0.25f);
+  } else if (n == "UpgradeMagicPunch") {
+    Tile(c, 0.6f, 0.3f, 0.9f);
+    auto fist = [](P p) {
+      float d = Box(p, 0.05f, -0.12f, 0.38f, 0.32f, 0.13f);
+      for (int k = 0; k < 4; ++k) d = Union(d, Circle(p, -0.24f + 0.19f * static_cast<float>(k), 0.17f, 0.11f));
+      return Union(d, Segment(p, -0.35f, -0.05f, -0.02f, -0.18f, 0.1f));
+    };
+    // The trail the projectile leaves, then the fist.
+    for (int k = 0; k < 3; ++k) {
+      float y = -0.3f + 0.25f * static_cast<float>(k);
+      c.Fill([y](P p) { return Segment(p, -0.82f, y, -0.42f, y, 0.04f); }, 0.85f, 0.7f, 1.0f, 0.9f);
+    }
+    c.Outlined(fist, 1.0f, 0.78f, 0.6f);
+    c.Fill([](P p) { return Union(Circle(p, 0.62f, 0.55f, 0.08f), Circle(p, 0.45f, 0.7f, 0.05f)); }, 1, 1, 0.8f);
+  } else if (n == "UpgradeShield") {
+    Tile(c, 0.25f, 0.55f, 0.95f);
+    auto shape = [](P p) { return Polygon(p, {{-0.52f, 0.58f}, {0.52f, 0.58f}, {0.49f, 0.0f}, {0.0f, -0.66f}, {-0.49f, 0.0f}}) - 0.03f; };
+    c.Outlined(shape, 0.55f, 0.8f, 1.0f);
+    c.Fill([](P p) { return Polygon(p, {{0.0f, 0.47f}, {0.42f, 0.47f}, {0.39f, 0.02f}, {0.0f, -0.52f}}); }, 0.8f, 0.92f, 1.0f);
+    c.Fill([](P p) { return Union(Box(p, 0, 0.02f, 0.05f, 0.34f), Box(p, 0, 0.16f, 0.27f, 0.05f)); }, 0.2f, 0.4f, 0.8f);
   } else if (n == "Play") {
     c.Outlined([](P p) { return Polygon(p, {{-0.45f, 0.6f}, {0.65f, 0.0f}, {-0.45f, -0.6f}}) - 0.06f; }, 1, 1, 1);
   } else if (n == "Dial") {
@@ -179,7 +218,10 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
     struct Band {
       float from, to, r, g, b;
     };
-    const Band bands[] = {{0, 30, 0.9f, 0.2f, 0.2f}, {30, 60, 1.0f, 0.7f, 0.15f}, {60, 84, 0.35f, 0.85f, 0.3f}, {84, 90, 0.2f, 1.0f, 0.5f}};
+    // The zones step up in lightness towards the middle as well as in colour, and
+    // their ticks grow longer, so a player who cannot tell red from green still
+    // reads where the good blows are: dark red, amber, light green, near white.
+    const Band bands[] = {{0, 30, 0.55f, 0.1f, 0.12f}, {30, 60, 0.85f, 0.45f, 0.05f}, {60, 84, 0.45f, 0.88f, 0.4f}, {84, 90, 0.92f, 1.0f, 0.9f}};
     for (const Band& b : bands) {
       c.Fill(
           [arc, b, cy](P p) {
@@ -190,10 +232,22 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
           },
           b.r, b.g, b.b);
     }
+    // The weak zone is also hatched with dark notches across the band.
+    c.Fill(
+        [arc, cy](P p) {
+          float needle = std::atan2(p.x, p.y - cy) * 57.2958f;
+          float close = 90 - std::fabs(needle);
+          float notch = std::fabs(std::fmod(close + 100, 7.5f) - 3.75f) - 1.1f;
+          return std::max(std::max(arc(p) + 0.1f, (close - 28) * 0.01f), notch * 0.01f);
+        },
+        0.25f, 0.04f, 0.06f);
+    // Ticks every 15 degrees, longer the closer to the middle: the edges short, the good zone long.
     for (int k = -6; k <= 6; ++k) {
       float a = static_cast<float>(k) * 15 * 3.14159265f / 180;
       float sx = std::sin(a), sy = std::cos(a);
-      c.Fill([=](P p) { return Segment(p, sx * 0.86f, cy + sy * 0.86f, sx * 0.97f, cy + sy * 0.97f, 0.012f); }, 1, 1, 1, 0.8f);
+      float close = 90 - std::fabs(static_cast<float>(k) * 15);
+      float inner = close > 60 ? 0.62f : close > 30 ? 0.76f : 0.86f;
+      c.Fill([=](P p) { return Segment(p, sx * inner, cy + sy * inner, sx * 0.97f, cy + sy * 0.97f, 0.014f); }, 1, 1, 1, 0.85f);
     }
   } else if (n == "Needle") {
     const float cy = -0.1f;

@@ -1,6 +1,9 @@
 #include "presentation/camera_controller.h"
 
+#include <algorithm>
+
 #include "platform/world.h"
+#include "presentation/comfort.h"
 
 const pf::HandlerTable* CameraController::Handlers() const {
   return pf::RegisteredTable<CameraController>([] {
@@ -33,13 +36,18 @@ void CameraController::OnAfterFrame() {
   pf::Object* goal = target.Get();
   if (!goal) return;
   float dt = world().time().deltaTime;
-  if (myCamera) myCamera->fieldOfView = pf::Lerp(myCamera->fieldOfView, currentFOV, dt * speed * 4);
+  // Reduced motion: the view barely widens on a hit and the glides between
+  // stations take a third of the time, so the scene sways far less.
+  bool calm = comfort::ReducedMotion(world().store());
+  float fov = calm ? 60 + (currentFOV - 60) * kCalmWidening : currentFOV;
+  float glide = calm ? std::min(1.0f, dt * speed * kCalmGlide) : dt * speed;
+  if (myCamera) myCamera->fieldOfView = pf::Lerp(myCamera->fieldOfView, fov, dt * speed * 4);
   pf::Transform& t = transform();
-  t.SetPosition(pf::Lerp(t.position(), goal->transform().position() + currentOffeset, dt * speed));
+  t.SetPosition(pf::Lerp(t.position(), goal->transform().position() + currentOffeset, glide));
   if (IsFollow) {
     t.LookAt(goal->transform().position());
   } else {
-    t.SetRotation(pf::Slerp(t.rotation(), goal->transform().rotation(), dt * speed));
+    t.SetRotation(pf::Slerp(t.rotation(), goal->transform().rotation(), glide));
   }
 }
 

@@ -16,6 +16,9 @@ class CameraController : public pf::Component {
   bool IsFollow = false;
   pf::Ref<pf::Camera> myCamera;
   float currentFOV = 60;
+  // With reduced motion on: the share of a hit's widening that is shown, and how much quicker the glides are.
+  static constexpr float kCalmWidening = 0.15f;
+  static constexpr float kCalmGlide = 3;
 
   void OnFirstFrame() override;
   void OnAfterFrame() override;

@@ -44,7 +44,8 @@ pf::Color CharacterTint(int character);
 // Named UI pictures the front-ends draw crisply at any size: "Fist", "Shield",
 // "Coin", "Video", "Lock", "SoundOn", "SoundOff", "Gear", "Heart", "Bolt",
 // "Star", "Play", "Trophy", "Close", "People", "Home", "Restart", "Back",
-// "Versus", and the timing meter's "Dial" (a half dial, its centre a little
+// "Versus", the upgrade panel's tiles "UpgradeHealth", "UpgradePower", "UpgradeMagicPunch" and
+// "UpgradeShield", and the timing meter's "Dial" (a half dial, its centre a little
 // below the middle of the square) with its "Needle" (pointing up from that
 // same centre, so a needle image laid over the dial turns about its own centre).
 std::shared_ptr<pf::Sprite> UiIcon(std::string_view name);
@@ -70,7 +71,9 @@ pf::Object& Prop(pf::World& world, pf::Object* parent, std::string name, std::sh
                  pf::Color color, pf::Vec3 scale);
 
 // Synthesized sounds, made once per process and shared: "Bell", "Punch1".."Punch4",
-// "Hit1".."Hit4", "CrowdWin", "CrowdLose", "Fall", "Ambience".
+// "Hit1".."Hit4", "CrowdWin", "CrowdLose", "Fall", "Ambience", and around the fight "Click",
+// "Coins", "Reward", "LevelUp", "Tick", "TickLast", "MagicLaunch", "RosterBuy",
+// "RosterSelect", and the loops "MenuMusic" and "MatchMusic".
 std::shared_ptr<pf::AudioClip> Sound(std::string_view name);
 // The same for several at once, those not made yet side by side on the machine's cores.
 std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string_view>& names);

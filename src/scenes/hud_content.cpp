@@ -1,6 +1,8 @@
 #include "scenes/hud_content.h"
 
 #include "match/player_meter.h"
+#include "presentation/dial_coach.h"
+#include "presentation/feedback.h"
 #include "scenes/art.h"
 #include "scenes/menu_content.h"
 #include "scenes/ui_builder.h"
@@ -13,6 +15,38 @@ namespace {
 const pf::Color kInk{0.06f, 0.07f, 0.1f, 0.82f};
 const pf::Color kRed{0.85f, 0.2f, 0.2f, 1};
 const pf::Color kBlue{0.2f, 0.5f, 0.95f, 1};
+
+// The sounds around the fight, on sources of their own so that none cuts another off.
+void BuildFeedback(pf::World& w, pf::Object& canvas, Korvane::UIManager&, pf::Object* startPanel, pf::Text* countdown) {
+  pf::Object& o = w.CreateObject("Feedback", &canvas);
+  auto& fb = o.AddComponent<Feedback>();
+  auto source = [&](const char* name, float volume) {
+    pf::Object& s = w.CreateObject(name, &o);
+    auto& a = s.AddComponent<pf::AudioSource>();
+    a.volume = volume;
+    return pf::Ref<pf::AudioSource>(&a);
+  };
+  fb.press = source("PressSounds", 0.6f);
+  fb.outcome = source("OutcomeSounds", 0.8f);
+  fb.cue = source("CueSounds", 0.8f);
+  // Quiet under everything else: the music is a bed, not a cue.
+  fb.music = source("Music", 0.22f);
+  auto clips = art::Sounds({"Click", "Coins", "Reward", "LevelUp", "Tick", "TickLast", "MagicLaunch", "RosterBuy",
+                            "RosterSelect", "MenuMusic", "MatchMusic"});
+  fb.Click = clips[0];
+  fb.Coins = clips[1];
+  fb.Reward = clips[2];
+  fb.LevelUp = clips[3];
+  fb.Tick = clips[4];
+  fb.TickLast = clips[5];
+  fb.MagicLaunch = clips[6];
+  fb.RosterBuy = clips[7];
+  fb.RosterSelect = clips[8];
+  fb.MenuMusic = clips[9];
+  fb.MatchMusic = clips[10];
+  fb.startPanel = startPanel;
+  fb.countdown = countdown;
+}
 }  // namespace
 
 Hud BuildHud(pf::World& w, bool versus) {
@@ -127,6 +161,25 @@ Hud BuildHud(pf::World& w, bool versus) {
   ui.AdNotAvailable->SetActive(false);
 
   BuildSettings(w, canvas, ui);
+
+  // --- teaching the dial: a prompt over it on the player's turn, a hint on the start panel ---
+  pf::Object& coachObject = w.CreateObject("DialCoach", &canvas);
+  auto& coach = coachObject.AddComponent<DialCoach>();
+  coach.meter = &pm;
+  coach.prompt = &Panel(w, canvas, "DialPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
+  Label(w, *coach.prompt, "DialPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Tap when the needle is in the green", 32,
+        kGreen).bold = true;
+  // Neither the prompt nor the hint may take a tap: the punch and the start go through them.
+  coach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
+  coach.prompt->SetActive(false);
+  if (!versus) {
+    pf::Object& hint = Panel(w, *ui.main, "DialHint", {{0.5f, 0}, {0, 520}, {640, 50}}, {0, 0, 0, 0.45f});
+    Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 46}}, "Tip: tap when the needle is in the green", 28);
+    hint.GetComponent<pf::Image>()->raycastTarget = false;
+    coach.hint = &hint;
+  }
+
+  BuildFeedback(w, canvas, ui, versus ? nullptr : ui.main.Get(), &count);
   return hud;
 }
 

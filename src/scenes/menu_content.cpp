@@ -14,17 +14,18 @@ const pf::Color kBadge{0.9f, 0.25f, 0.3f, 1};
 
 // One item of the upgrade panel: a button card with title, price and video badge. The
 // title and price labels are named after their fields: `item` + "Title", `item` + "Price".
-pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const char* item, float x, pf::Color color,
+pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const char* item, float x, const char* icon,
                         pf::Ref<pf::Text>& title, pf::Ref<pf::Text>& price, pf::Ref<pf::Object>& badge,
                         const char* badgeName) {
   pf::Button& b = MakeButton(w, panel, name, {{0.5f, 0.5f}, {x, 0}, {160, 190}}, kCard);
-  Panel(w, b.object(), std::string(name) + "Icon", {{0.5f, 1}, {0, -50}, {70, 70}}, color);
+  Panel(w, b.object(), std::string(name) + "Icon", {{0.5f, 1}, {0, -50}, {76, 76}}, pf::Color::White())
+      .GetComponent<pf::Image>()->sprite = art::UiIcon(icon);
   title = &Label(w, b.object(), std::string(item) + "Title", {{0.5f, 0.5f}, {0, -20}, {156, 36}}, "", 24);
   pf::Object& priceRow = Panel(w, b.object(), std::string(name) + "PriceRow", {{0.5f, 0}, {0, 28}, {140, 40}}, {0, 0, 0, 0.4f});
   Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
   price = &Label(w, priceRow, std::string(item) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
   badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
-  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 20).bold = true;
+  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 22).bold = true;
   return b;
 }
 }  // namespace
@@ -55,30 +56,31 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
 
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
-  MakeButton(w, main, "CharactersButton", {{0, 1}, {60, -420}, {90, 90}}, kCard, "FIGHTERS", 16).Bind(target, "OnShowCharacters");
-  MakeButton(w, main, "RateButton", {{0, 1}, {60, -520}, {90, 90}}, kCard, "RATE", 22).Bind(target, "rateUs");
+  // Wide enough for their words at a size a phone shows legibly.
+  MakeButton(w, main, "CharactersButton", {{0, 1}, {80, -420}, {130, 90}}, kCard, "FIGHTERS", 24).Bind(target, "OnShowCharacters");
+  MakeButton(w, main, "RateButton", {{0, 1}, {80, -520}, {130, 90}}, kCard, "RATE", 24).Bind(target, "rateUs");
   pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
                                         {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
   ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 0.96f});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -14}, {170, 40}}, "FROM STAGE 4", 22, kGold);
-  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 22}, {34, 34}}, pf::Color::White())
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, "FROM\nSTAGE 4", 22, kGold);
+  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 30}, {30, 30}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
   // --- upgrades ---
   pf::Object& up = Panel(w, menu, "upgradePanel", {{0.5f, 0}, {0, 170}, {700, 230}}, kInk);
   ui.upgradePanel = &up;
-  ui.healthButton = &UpgradeItem(w, up, "healthButton", "health", -258, {0.3f, 0.85f, 0.4f, 1}, ui.healthTitle, ui.healthPrice,
+  ui.healthButton = &UpgradeItem(w, up, "healthButton", "health", -258, "UpgradeHealth", ui.healthTitle, ui.healthPrice,
                                  ui.videoadHealth, "videoadHealth");
   ui.healthButton->Bind(target, "UpgradeHealth");
-  ui.powerButton = &UpgradeItem(w, up, "powerButton", "power", -86, {0.95f, 0.45f, 0.2f, 1}, ui.powerTitle, ui.powerPrice,
+  ui.powerButton = &UpgradeItem(w, up, "powerButton", "power", -86, "UpgradePower", ui.powerTitle, ui.powerPrice,
                                 ui.videoad, "videoad");
   ui.powerButton->Bind(target, "UpgradeSlapPower");
-  ui.specialAttackButton = &UpgradeItem(w, up, "specialAttackButton", "specialAttack", 86, {0.6f, 0.3f, 0.9f, 1}, ui.specialAttackTitle,
+  ui.specialAttackButton = &UpgradeItem(w, up, "specialAttackButton", "specialAttack", 86, "UpgradeMagicPunch", ui.specialAttackTitle,
                                         ui.specialAttackPrice, ui.specialAttackvideoad, "specialAttackvideoad");
   ui.specialAttackButton->Bind(target, "BuySpecialAttack");
-  ui.shieldButton = &UpgradeItem(w, up, "shieldButton", "shield", 258, {0.25f, 0.55f, 0.95f, 1}, ui.shieldTitle, ui.shieldPrice,
+  ui.shieldButton = &UpgradeItem(w, up, "shieldButton", "shield", 258, "UpgradeShield", ui.shieldTitle, ui.shieldPrice,
                                  ui.shieldvideoad, "shieldvideoad");
   ui.shieldButton->Bind(target, "BuyShield");
 
@@ -139,11 +141,22 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   ui.settings = &settings;
   pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 560}}, kCard);
   Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, "PAUSED", 54, kGold).bold = true;
-  pf::Button& sound = MakeButton(w, card, "soundOnOff", {{0.5f, 0.5f}, {0, 90}, {140, 140}}, {0.2f, 0.24f, 0.35f, 1});
-  sound.Bind(target, "OnSoundButtonClick");
-  Label(w, sound.object(), "SoundOn", {{0.5f, 0.5f}, {}, {140, 140}}, "SOUND\nON", 26, kGreen);
-  Label(w, sound.object(), "SoundOff", {{0.5f, 0.5f}, {}, {140, 140}}, "SOUND\nOFF", 26, {0.9f, 0.3f, 0.3f, 1});
+  // Three switches in a row: sound, vibration (the pad's rumble, the phone's buzz) and reduced motion.
+  // Each shows its first child when on and its second when off.
+  auto toggle = [&](const char* name, const char* childNames, float x, const char* handler, const char* on, const char* off,
+                    pf::Color onColor, pf::Color offColor) -> pf::Button& {
+    pf::Button& b = MakeButton(w, card, name, {{0.5f, 0.5f}, {x, 90}, {156, 140}}, {0.2f, 0.24f, 0.35f, 1});
+    b.Bind(target, handler);
+    Label(w, b.object(), std::string(childNames) + "On", {{0.5f, 0.5f}, {}, {150, 136}}, on, 24, onColor);
+    Label(w, b.object(), std::string(childNames) + "Off", {{0.5f, 0.5f}, {}, {150, 136}}, off, 24, offColor);
+    return b;
+  };
+  const pf::Color kOffRed{0.95f, 0.4f, 0.4f, 1};
+  pf::Button& sound = toggle("soundOnOff", "Sound", -170, "OnSoundButtonClick", "SOUND\nON", "SOUND\nOFF", kGreen, kOffRed);
   ui.soundOnOff = &sound;
+  ui.vibrationOnOff = &toggle("vibrationOnOff", "Vibration", 0, "OnVibrationButtonClick", "VIBRATION\nON", "VIBRATION\nOFF", kGreen, kOffRed);
+  ui.reducedMotionOnOff = &toggle("reducedMotionOnOff", "ReducedMotion", 170, "OnReducedMotionButtonClick", "MOTION\nREDUCED", "MOTION\nFULL",
+                                  kGreen, pf::Color::White());
   MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, "RESUME", 38).Bind(target, "OnResumeClick");
   MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, "RESTART", 38)
       .Bind(target, "OnRestartClick");

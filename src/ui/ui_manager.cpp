@@ -26,6 +26,8 @@ const pf::HandlerTable* UIManager::Handlers() const {
         .Add("BuySpecialAttack", &UIManager::BuySpecialAttack)
         .Add("BuyShield", &UIManager::BuyShield)
         .Add("OnSoundButtonClick", &UIManager::OnSoundButtonClick)
+        .Add("OnVibrationButtonClick", &UIManager::OnVibrationButtonClick)
+        .Add("OnReducedMotionButtonClick", &UIManager::OnReducedMotionButtonClick)
         .Add("ShowSettings", &UIManager::ShowSettings)
         .Add("OnResumeClick", &UIManager::OnResumeClick)
         .Add("OnRestartClick", &UIManager::OnRestartClick)
@@ -48,6 +50,7 @@ void UIManager::OnCreate() {
 
 void UIManager::OnFirstFrame() {
   SetSound();
+  SetComfortSwitches();
   if (world().ActiveSceneName() != "Multiplayer") {
     GameManager& gm = *GameManager::Instance;
     bool unlocked = gm.LevelNo() > 3;

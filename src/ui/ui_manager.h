@@ -68,6 +68,8 @@ class UIManager : public pf::Component {
   pf::Ref<pf::Object> InputF;
   pf::Ref<pf::Object> MultiplayerButton;
   pf::Ref<pf::Object> MultiplayerLock;
+  pf::Ref<pf::Button> vibrationOnOff;      // content, may be absent: the comfort switches,
+  pf::Ref<pf::Button> reducedMotionOnOff;  // kept in keys of their own (presentation/comfort.h)
   bool isInternetConnected = true;
   bool isFree = true;  // the scene may store false: then the end panel shows no interstitials
 
@@ -110,6 +112,9 @@ class UIManager : public pf::Component {
   // --- menus and settings ---
   void SetSound();
   void OnSoundButtonClick();
+  void SetComfortSwitches();
+  void OnVibrationButtonClick();
+  void OnReducedMotionButtonClick();
   void ShowSettings();
   void OnResumeClick();
   void OnRestartClick();

@@ -5,6 +5,7 @@
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
+#include "presentation/comfort.h"
 #include "roster/player_selection.h"
 #include "ui/ui_manager.h"
 
@@ -31,6 +32,32 @@ void UIManager::OnSoundButtonClick() {
   bool on = world().store().GetInt("GameSound", 1) == 1;
   world().store().SetInt("GameSound", on ? 0 : 1);
   SetSound();
+}
+
+namespace {
+void ShowSwitch(pf::Button* toggle, bool on) {
+  if (!toggle) return;
+  if (pf::Object* onIcon = toggle->object().Child(0)) onIcon->SetActive(on);
+  if (pf::Object* offIcon = toggle->object().Child(1)) offIcon->SetActive(!on);
+}
+}  // namespace
+
+void UIManager::SetComfortSwitches() {
+  pf::Store& store = world().store();
+  ShowSwitch(vibrationOnOff.Get(), comfort::Vibration(store));
+  ShowSwitch(reducedMotionOnOff.Get(), comfort::ReducedMotion(store));
+}
+
+void UIManager::OnVibrationButtonClick() {
+  pf::Store& store = world().store();
+  store.SetInt(comfort::kVibrationKey, comfort::Vibration(store) ? 0 : 1);
+  SetComfortSwitches();
+}
+
+void UIManager::OnReducedMotionButtonClick() {
+  pf::Store& store = world().store();
+  store.SetInt(comfort::kReducedMotionKey, comfort::ReducedMotion(store) ? 0 : 1);
+  SetComfortSwitches();
 }
 
 void UIManager::ShowSettings() {

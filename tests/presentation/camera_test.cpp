@@ -1,4 +1,6 @@
 // The match camera and the intro shot.
+#include <algorithm>
+
 #include "match/game_manager.h"
 #include "presentation/camera_controller.h"
 #include "support/game_harness.h"
@@ -73,4 +75,37 @@ TEST(Camera, TheIntroShotZoomsToAboutTenDegreesAndSwitchesItsEffectOn) {
   float fov = cut.object().GetComponent<pf::Camera>()->fieldOfView;
   EXPECT_LE(fov, 10);
   EXPECT_GT(fov, 9.7f);
+}
+
+// Reduced motion: the view hardly widens on a hit and the glide to a station is over sooner.
+TEST(Camera, ReducedMotionWidensLessAndGlidesSooner) {
+  struct Case {
+    int reduced;
+    float maxFovAbove;  // the most the view may widen on a hit
+    bool mostOfTheWayInHalfASecond;  // nine tenths of it
+  };
+  const Case cases[] = {{0, 40, false}, {1, 40 * CameraController::kCalmWidening + 0.01f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reduced);
+    Game g("Main", [&](pf::World& w) {
+      gametest::Returning(w);
+      w.store().SetInt("ReducedMotion", c.reduced);
+    });
+    g.Run(0.05);
+    CameraController& cam = Cam(g);
+    cam.SetTarget(false);
+    cam.SetHitFOV();
+    float start = pf::Distance(cam.transform().position(), cam.AITarget->transform().position());
+    float widest = 0;
+    for (int i = 0; i < 30; ++i) {
+      g.Frame();
+      widest = std::max(widest, cam.myCamera->fieldOfView);
+    }
+    EXPECT_LE(widest, 60 + c.maxFovAbove);
+    if (!c.reduced) {
+      EXPECT_GT(widest, 70) << "a hit without reduced motion still widens the view plainly";
+    }
+    float left = pf::Distance(cam.transform().position(), cam.AITarget->transform().position());
+    EXPECT_EQ(left < start * 0.1f, c.mostOfTheWayInHalfASecond) << left << " of " << start;
+  }
 }

@@ -26,8 +26,10 @@ TEST(Sound, ALossWithoutACrowdSourceStillThuds) {
   Game g("Main", gametest::Returning);
   g.Run(0.05);
   SoundController::Instance->Crowd = nullptr;
+  size_t before = g.Find("sound").size();  // the menus' music has started by now
   SoundController::Instance->OnGameOver();
   auto sounds = g.Find("sound");
+  sounds.erase(sounds.begin(), sounds.begin() + static_cast<std::ptrdiff_t>(before));
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0]["source"], "falling");
 }
