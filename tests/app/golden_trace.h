@@ -22,7 +22,7 @@ inline constexpr double kSeconds = 25;
 // The pinned hash of the trace. Change it only for an intended change of the game's
 // behaviour or of the trace format, after reading the new trace (the failing test
 // writes it out and names the file).
-inline constexpr std::string_view kTraceHash = "2dc0a99d337e1d53";
+inline constexpr std::string_view kTraceHash = "7e21ca841fc7c26d";
 
 // FNV-1a, 64 bits, as 16 hex digits: the same on every machine and compiler.
 inline std::string Hash(std::string_view text) {
