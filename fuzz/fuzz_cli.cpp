@@ -1,5 +1,5 @@
-// Fuzzes the command line: main() as it stands, with the headless run replaced by a
-// check that what reached it is within the documented bounds. Arguments are the
+// Fuzzes the command line: main() as it stands, with the headless run and the replay replaced
+// by a check that what reached them is within the documented bounds. Arguments are the
 // input split at NUL bytes. Runs in a scratch folder (the trace option makes files).
 #include <cmath>
 #include <cstddef>
@@ -20,7 +20,16 @@ int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostr
   if (!script.ok()) std::abort();
   return 0;
 }
+int RunReplay(const runner::ParsedReplay& replay, const std::string&, std::ostream*, std::string&) {
+  if (!replay.ok()) std::abort();
+  return 0;
+}
 }  // namespace app
+
+// The simulator's own flags are not this target's: it forks workers and plays careers.
+namespace sim {
+int Main(int, char**) { return 0; }
+}  // namespace sim
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A script the fuzzer can name ("--script s.txt"); paths elsewhere are not followed (see below).
