@@ -184,4 +184,18 @@ TEST_F(Window, AnUnreadableProfileIsKeptAsideAndThePlayerToldInTheGame) {
   EXPECT_TRUE(kept);
 }
 
+// No GL driver to be had: a clear start-up error, and nothing written to the profile.
+TEST_F(Window, WithoutAGlDriverSaysSoAndWritesNothing) {
+  const std::string trace = (dir / "trace.jsonl").string();
+  std::string out;
+  const int rc = Play("--profile '" + (dir / "profile.db").string() + "' --trace '" + trace + "'", 5, out, "dummy",
+                      "LIBGL_DRIVERS_PATH=/nonexistent __EGL_VENDOR_LIBRARY_DIRS=/nonexistent ");
+  ASSERT_TRUE(WIFEXITED(rc)) << out;
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << out;
+  EXPECT_NE(out.find("no window can be opened"), std::string::npos) << out;
+  std::ifstream in(trace);
+  const std::string events((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(events.find("\"kind\":\"store\""), std::string::npos) << events.substr(0, 2000);
+}
+
 }  // namespace
