@@ -11,8 +11,10 @@ const bundle = ['./', 'index.html', 'dialbrawl.js', 'dialbrawl.wasm', 'dialbrawl
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    // Past the browser's HTTP cache: a new build must not be stored with an old build's files.
-    await cache.addAll(bundle.map((url) => new Request(url, {cache: 'reload'})));
+    // Each file checked with the host, never taken unasked from the browser's HTTP cache: a new
+    // build must not be stored with an old build's files. A host that can say "not modified"
+    // (304) spares the first visit a second download of what the page just loaded.
+    await cache.addAll(bundle.map((url) => new Request(url, {cache: 'no-cache'})));
     // The page reads every file at its start, so a running game is unaffected by the switch.
     await self.skipWaiting();
   })());
@@ -32,8 +34,10 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
-    // The page's address may carry ?seed, ?dev or ?trace: it is still the same page.
-    const isPage = request.mode === 'navigate';
+    // The page's address may carry ?seed, ?dev or ?trace: it is still the same page. Other
+    // addresses the host serves beside it are not the game's to answer.
+    const scope = new URL(self.registration.scope).pathname;
+    const isPage = request.mode === 'navigate' && (url.pathname === scope || url.pathname === scope + 'index.html');
     const hit = await cache.match(isPage ? 'index.html' : request, {ignoreSearch: isPage});
     return hit || fetch(request);
   })());

@@ -350,6 +350,13 @@ Test('the manifest is valid and the page installable', async (ctx) => {
   assert.ok(m.icons.some((i) => i.purpose === 'maskable' && i.sizes === '512x512'), 'no maskable icon');
   const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
   assert.deepEqual(installabilityErrors, []);
+  // The worker answers for the game's page only, not for whatever else the host serves beside it.
+  const other = await ctx.newPage();
+  // (Chromium reports the host's empty 404 as a failed navigation.)
+  const status = await other.goto(server.url + 'elsewhere/').then((r) => r.status(),
+    (e) => (/ERR_HTTP_RESPONSE_CODE_FAILURE/.test(e.message) ? 404 : e.message));
+  assert.equal(status, 404);
+  assert.equal((await (await ctx.newPage()).goto(server.url + '?seed=3')).status(), 200);
 });
 
 Test('a new build replaces the offline copy', async (ctx) => {
