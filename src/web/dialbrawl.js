@@ -1,4 +1,5 @@
-// The page's half of the browser build: the profile in IndexedDB, loaded before the game starts.
+// The page's half of the browser build: the profile in IndexedDB, loaded before the game starts,
+// and the phone's vibrator and screen wake lock as the game asks for them.
 //
 // The game reads its profile synchronously, so every record is read into memory
 // before main() runs; each write then goes to IndexedDB in its own transaction,
@@ -112,6 +113,50 @@ var DialBrawlProfile = {
     return true;
   },
 };
+
+// The game says when a match is on; the screen is held awake only while the page is also
+// visible. The browser lets go of the lock itself in a hidden tab, so it is asked for again
+// on return if the match is still on (a paused match is not: the game says so).
+var DialBrawlDevice = {
+  wanted: false,
+  lock: null,
+  asking: false,
+
+  keepAwake: function (on) {
+    this.wanted = on;
+    this.update();
+  },
+
+  update: function () {
+    var self = this;
+    if (!navigator.wakeLock) return;
+    var keep = self.wanted && document.visibilityState === 'visible';
+    if (keep && !self.lock && !self.asking) {
+      self.asking = true;
+      navigator.wakeLock.request('screen').then(function (lock) {
+        self.asking = false;
+        lock.addEventListener('release', function () { if (self.lock === lock) self.lock = null; });
+        self.lock = lock;
+        // The match may have ended, or the tab been hidden, while the browser was asked.
+        self.update();
+      }, function (e) {
+        // Refused (a battery saver, a page not in front): the screen sleeps as it would anyway.
+        self.asking = false;
+        console.warn('the screen may sleep: ' + (e && e.message || e));
+      });
+    } else if (!keep && self.lock) {
+      var lock = self.lock;
+      self.lock = null;
+      lock.release().catch(function () {});
+    }
+  },
+
+  vibrate: function (ms) {
+    if (typeof navigator.vibrate === 'function') navigator.vibrate(ms);
+  },
+};
+document.addEventListener('visibilitychange', function () { DialBrawlDevice.update(); });
+Module['dialbrawlDevice'] = DialBrawlDevice;
 
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {

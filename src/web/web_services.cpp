@@ -1,5 +1,6 @@
-// The services as a web page offers them, the hidden tab's pause, and the
-// read-only hooks the page's tests use to find their way through the game.
+// The services as a web page offers them, the hidden tab's pause, the phone's
+// buzz on a landed hit and its screen kept awake in a match, and the read-only
+// hooks the page's tests use to find their way through the game.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <SDL.h>
@@ -16,8 +17,10 @@
 #include "desktop/letterbox.h"
 #include "desktop/overlays.h"
 #include "desktop/ui_hit.h"
+#include "match/game_manager.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "ui/ui_manager.h"
 #include "web/web_platform.h"
 
 // clang-format off
@@ -29,6 +32,15 @@ EM_JS(int, dialbrawl_open_tab, (const char* url), {
   // noopener: the store page gets no handle on the game's tab.
   var w = window.open(UTF8ToString(url), '_blank', 'noopener');
   return w === null ? 0 : 1;
+});
+EM_JS(int, dialbrawl_can_vibrate, (), { return typeof navigator.vibrate === 'function' ? 1 : 0; });
+EM_JS(void, dialbrawl_vibrate, (int ms), { Module['dialbrawlDevice'].vibrate(ms); });
+EM_JS(void, dialbrawl_keep_awake, (int on), { Module['dialbrawlDevice'].keepAwake(on !== 0); });
+EM_JS(double, dialbrawl_safe_size, (int height), {
+  // The part of the page out of the notch and the rounded corners (index.html's #safe).
+  var safe = document.getElementById('safe');
+  if (!safe) return height ? window.innerHeight : window.innerWidth;
+  return height ? safe.clientHeight : safe.clientWidth;
 });
 // clang-format on
 
@@ -123,13 +135,13 @@ void ShowSettingsOnce(pf::World& world) {
   if (pf::Component* ui = world.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
 }
 
-// The canvas fills the page; SDL sizes its drawing buffer to the page's points
+// The canvas fills the page's safe area; SDL sizes its drawing buffer to those points
 // times the device's pixel ratio, so the game stays sharp on dense screens.
 void FitWindowToPage() {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   if (!window) return;
-  int pageW = static_cast<int>(EM_ASM_DOUBLE({ return window.innerWidth; }));
-  int pageH = static_cast<int>(EM_ASM_DOUBLE({ return window.innerHeight; }));
+  int pageW = static_cast<int>(dialbrawl_safe_size(0));
+  int pageH = static_cast<int>(dialbrawl_safe_size(1));
   int winW = 0, winH = 0, bufW = 0, bufH = 0;
   SDL_GetWindowSize(window, &winW, &winH);
   emscripten_get_canvas_element_size("#canvas", &bufW, &bufH);
@@ -147,6 +159,40 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   // first frame back already runs at a standstill.
   if (e->hidden && gWorld) ShowSettingsOnce(*gWorld);
   return EM_FALSE;
+}
+
+// The buzz a landed hit gives, as long as the gamepad's rumble on the desktop.
+constexpr int kHitBuzzMs = 180;
+
+// A landed hit buzzes the phone, as it rumbles a gamepad on the desktop: the fighters fire the
+// animator trigger "Hit" exactly when a blow lands. The player's "Vibration" setting (absent = on)
+// is read at each hit, so switching it off in the settings takes effect at once.
+void WatchHits(pf::World& world) {
+  world.trace().SetObserver([&world](const pf::Trace::Fields& f) {
+    auto kind = f.find("kind"), param = f.find("param");
+    if (kind == f.end() || param == f.end() || *kind != "anim" || *param != "Hit") return;
+    if (world.store().GetInt("Vibration", 1) != 0) dialbrawl_vibrate(kHitBuzzMs);
+  });
+}
+
+// In a match: a fighter has the turn (from the first round of a started match until its
+// end blow), and the game is not paused on the settings panel. The menus before and after,
+// the end panel and the pause let the screen sleep.
+bool InMatch() {
+  Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
+  if (!gm || !gm->currentPlayer || gm->IsGameEnd) return false;
+  Korvane::UIManager* ui = gm->uiManager.Get();
+  return !(ui && ui->settings && ui->settings->activeInHierarchy());
+}
+
+// Once a frame, in the input phase: the page keeps the screen awake while a match is on
+// (it lets go by itself in a hidden tab), and the hit watcher is put back if a gamepad's
+// rumble took the trace's observer and gave it up.
+void WatchFrame(pf::World& world, bool canVibrate, int awake) {
+  int now = InMatch() ? 1 : 0;
+  if (now != awake) dialbrawl_keep_awake(now);
+  if (canVibrate && !world.trace().observed()) WatchHits(world);
+  world.Post([&world, canVibrate, now] { WatchFrame(world, canVibrate, now); });
 }
 
 }  // namespace
@@ -171,6 +217,10 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, std::string 
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
   FitWindowToPage();
+  // Only where the device has a vibrator: without one the observer would cost every frame for nothing.
+  const bool canVibrate = dialbrawl_can_vibrate() != 0;
+  if (canVibrate) WatchHits(world);
+  world.Post([&world, canVibrate] { WatchFrame(world, canVibrate, 0); });
   if (dialbrawl_trace_wanted()) {
     static ConsoleLines lines;
     static std::ostream out(&lines);

@@ -12,10 +12,11 @@ import {chromium} from 'playwright-core';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `root` on 127.0.0.1 at a free port, gzip-compressed as a real host would.
+// `replace(name, bytes)` serves other contents under a file's name from then on (a new build).
 export async function Serve(root) {
   const cache = new Map();
   const server = createServer(async (req, res) => {
@@ -23,7 +24,7 @@ export async function Serve(root) {
     const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
     const file = path.join(root, path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
     try {
-      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
+      if (!cache.has(file) && (!file.startsWith(root) || !(await stat(file)).isFile())) throw new Error('not a file');
       if (!cache.has(file)) cache.set(file, zlib.gzipSync(await readFile(file), {level: 9}));
       res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Content-Encoding': 'gzip', 'Cache-Control': 'no-store'});
@@ -33,7 +34,9 @@ export async function Serve(root) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r))};
+  return {url: `http://127.0.0.1:${server.address().port}/`, port: server.address().port,
+    replace: (name, bytes) => cache.set(path.join(root, name), zlib.gzipSync(bytes, {level: 9})),
+    close: () => new Promise((r) => server.close(r))};
 }
 
 export function ChromiumPath() {

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {existsSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
 import {Serve, Launch, NewProfileDir, Query, WaitFor, TapElement, CanvasToPage} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -18,8 +18,8 @@ const server = await Serve(root);
 const tests = [];
 function Test(name, fn, shape) { tests.push({name, fn, shape}); }
 
-async function Open(ctx, query = '') {
-  const page = ctx.pages()[0] || (await ctx.newPage());
+async function Open(ctx, query = '', into = null) {
+  const page = into || ctx.pages()[0] || (await ctx.newPage());
   page.messages = [];
   page.on('console', (m) => page.messages.push(m.text()));
   page.on('pageerror', (e) => page.messages.push('pageerror: ' + e.message));
@@ -61,6 +61,85 @@ async function FirstRun(page, name) {
   await WaitFor(page, 'active', 'CharacterSelectionPanel', false);
 }
 
+// As a player does: tap until a punch lands. A tap in the first half second of
+// the match is lost by design, and a tap with the needle at an end deals 0.
+async function LandAPunch(page) {
+  const before = await Query(page, 'text', 'aHealth');
+  const end = Date.now() + 30000;
+  while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < end) {
+    await TapElement(page, 'TapArea');
+    const landed = Date.now() + 1500;
+    while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < landed) await page.waitForTimeout(100);
+  }
+  assert.notEqual(await Query(page, 'text', 'aHealth'), before, 'the punch did no damage');
+}
+
+// Punches on every turn of ours until the match ends; returns the end panel's title.
+async function PlayToTheEnd(page) {
+  const matchEnd = Date.now() + 360000;
+  while (!(await Query(page, 'active', 'gameEnd'))) {
+    assert.ok(Date.now() < matchEnd, 'the match did not end within 6 minutes');
+    if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
+    await page.waitForTimeout(250);
+  }
+  const title = await Query(page, 'text', 'eTitle');
+  assert.ok(['YOU WIN !', 'YOU LOSE !'].includes(title), `the end panel says ${title}`);
+  return title;
+}
+
+// Stands in for the phone's vibrator and screen wake lock, which headless Chromium
+// has no hardware behind: each call is written down in window.__device.
+async function StubDevice(ctx) {
+  await ctx.addInitScript(() => {
+    const log = window.__device = [];
+    Object.defineProperty(Navigator.prototype, 'vibrate', {configurable: true, value: (p) => { log.push(['vibrate', p]); return true; }});
+    const wakeLock = {
+      request: async (type) => {
+        log.push(['request', type]);
+        const lock = new EventTarget();
+        lock.type = type;
+        lock.released = false;
+        lock.release = async () => {
+          if (lock.released) return;
+          lock.released = true;
+          log.push(['release']);
+          lock.dispatchEvent(new Event('release'));
+        };
+        return lock;
+      },
+    };
+    Object.defineProperty(Navigator.prototype, 'wakeLock', {configurable: true, get: () => wakeLock});
+  });
+}
+const DeviceLog = (page) => page.evaluate(() => window.__device.slice());
+// Whether the page holds the screen awake now, by its own requests and releases.
+async function Awake(page) {
+  const log = await DeviceLog(page);
+  return log.filter((e) => e[0] === 'request').length > log.filter((e) => e[0] === 'release').length;
+}
+async function WaitAwake(page, want, seconds = 10) {
+  const end = Date.now() + seconds * 1000;
+  while ((await Awake(page)) !== want) {
+    assert.ok(Date.now() < end, `the screen lock is ${want ? 'not held' : 'still held'}: ${JSON.stringify(await DeviceLog(page))}`);
+    await page.waitForTimeout(100);
+  }
+}
+const Buzzes = async (page) => (await DeviceLog(page)).filter((e) => e[0] === 'vibrate');
+
+async function SetHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The first visit leaves the page's worker in charge of it.
+async function OfflineReady(page) {
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, {timeout: 30000});
+  return page.evaluate(() => caches.keys());
+}
+
 Test('the page renders the game, not a blank canvas; one tap is one click', async (ctx) => {
   const page = await Open(ctx);
   await WaitFor(page, 'active', 'NamePanel', true);
@@ -81,26 +160,8 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
   await WaitFor(page, 'active', 'main', true);
   await TapElement(page, 'main');
   await WaitFor(page, 'active', 'TapArea', true, 30);
-  const before = await Query(page, 'text', 'aHealth');
-  // As a player does: tap until a punch lands. A tap in the first half second of
-  // the match is lost by design, and a tap with the needle at an end deals 0.
-  const end = Date.now() + 30000;
-  while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < end) {
-    await TapElement(page, 'TapArea');
-    const landed = Date.now() + 1500;
-    while ((await Query(page, 'text', 'aHealth')) === before && Date.now() < landed) await page.waitForTimeout(100);
-  }
-  assert.notEqual(await Query(page, 'text', 'aHealth'), before, 'the punch did no damage');
-
-  // Punch on every turn of ours until the match ends.
-  const matchEnd = Date.now() + 360000;
-  while (!(await Query(page, 'active', 'gameEnd'))) {
-    assert.ok(Date.now() < matchEnd, 'the match did not end within 6 minutes');
-    if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
-    await page.waitForTimeout(250);
-  }
-  const title = await Query(page, 'text', 'eTitle');
-  assert.ok(['YOU WIN !', 'YOU LOSE !'].includes(title), `the end panel says ${title}`);
+  await LandAPunch(page);
+  const title = await PlayToTheEnd(page);
   const cashBefore = await Query(page, 'store', 'GameCash');
   await WaitFor(page, 'active', 'eButton', true);
   await TapElement(page, 'eButton');
@@ -198,6 +259,168 @@ Test('the rating link opens the store page in a new tab', async (ctx) => {
   assert.match(tab.url(), /^https?:\/\/.+\/store\//);
   assert.equal(await tab.evaluate(() => window.opener), null, 'the store page has a handle on the game');
   assert.ok(page.messages.some((m) => m.includes('"Rate us pressed"')), 'no analytics event in the console');
+});
+
+Test('offline after the first visit: a whole match; the screen awake only in it; a landed hit buzzes', async (ctx) => {
+  await StubDevice(ctx);
+  const page = await Open(ctx);
+  await FirstRun(page, 'Offline');
+  await WritesDone(page);
+  const caches = await OfflineReady(page);
+  assert.equal(caches.length, 1, `caches ${caches}`);
+  assert.match(caches[0], /^dialbrawl-[0-9a-f]{16}$/);
+  await ctx.setOffline(true);
+  const fromNetwork = [];
+  page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
+  await WaitFor(page, 'active', 'main', true);
+  assert.deepEqual(fromNetwork.filter((u) => u.startsWith('http')), [], 'fetched past the offline copy');
+  assert.deepEqual(await Query(page, 'store', 'UserName'), {type: 'string', value: 'Offline'});
+  assert.equal(await Awake(page), false, 'the menu keeps the screen awake');
+  await TapElement(page, 'main');
+  await WaitAwake(page, true);
+  await LandAPunch(page);
+  // The punch's "Hit" reaches the page a moment after the health label changes, at most.
+  await page.waitForFunction(() => window.__device.some((e) => e[0] === 'vibrate'), null, {timeout: 5000});
+  assert.deepEqual((await Buzzes(page))[0], ['vibrate', 180]);
+  await PlayToTheEnd(page);
+  await WaitAwake(page, false);
+  assert.deepEqual((await DeviceLog(page)).filter((e) => e[0] === 'request'), [['request', 'screen']], 'asked once a match');
+  await TapElement(page, 'eButton');
+  await WaitFor(page, 'active', 'main', true);
+  assert.equal(await Awake(page), false);
+});
+
+Test('Vibration 0: a landed hit does not buzz; a hidden tab or the pause lets the screen sleep', async (ctx) => {
+  await StubDevice(ctx);
+  const page = await Open(ctx);
+  await FirstRun(page, 'Quiet');
+  await WritesDone(page);
+  // As the settings panel's switch keeps it.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const tx = Module.dialbrawlProfile.db.transaction('profile', 'readwrite');
+    tx.objectStore('profile').put({t: 'i', v: 0}, 'Vibration');
+    tx.oncomplete = resolve;
+    tx.onerror = () => reject(tx.error);
+  }));
+  await page.reload();
+  await WaitFor(page, 'store', 'Vibration', {type: 'int', value: 0});
+  await WaitFor(page, 'active', 'main', true);
+  await TapElement(page, 'main');
+  await WaitAwake(page, true);
+  await LandAPunch(page);
+  await page.waitForTimeout(1000);
+  assert.deepEqual(await Buzzes(page), []);
+
+  // Hidden: the game pauses on the settings panel and lets go of the screen, and coming
+  // back to the paused game does not take it again; resuming does.
+  await SetHidden(page, true);
+  await WaitAwake(page, false);
+  await SetHidden(page, false);
+  assert.equal(await Query(page, 'active', 'settings'), true);
+  await page.waitForTimeout(500);
+  assert.equal(await Awake(page), false, 'a paused match keeps the screen awake');
+  await TapElement(page, 'ResumeButton');
+  await WaitAwake(page, true);
+  assert.deepEqual(await Buzzes(page), []);
+});
+
+Test('the manifest is valid and the page installable', async (ctx) => {
+  const page = await Open(ctx);
+  await OfflineReady(page);
+  const cdp = await ctx.newCDPSession(page);
+  const {errors, data, url} = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(errors, []);
+  assert.equal(url, server.url + 'manifest.webmanifest');
+  const m = JSON.parse(data);
+  assert.deepEqual([m.name, m.short_name, m.display, m.orientation, m.theme_color, m.start_url],
+    ['Dial Brawl', 'Dial Brawl', 'standalone', 'portrait', '#08080d', './']);
+  assert.equal(await page.evaluate(() => document.querySelector('meta[name=theme-color]').content), m.theme_color);
+  // Each icon is a PNG of the size it says, and one may be cut to any mask shape.
+  for (const icon of m.icons) {
+    const png = await page.evaluate(async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      return `${img.naturalWidth}x${img.naturalHeight}`;
+    }, icon.src);
+    assert.equal(png, icon.sizes, icon.src);
+  }
+  assert.ok(m.icons.some((i) => i.purpose === 'maskable' && i.sizes === '512x512'), 'no maskable icon');
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  // The worker answers for the game's page only, not for whatever else the host serves beside it.
+  const other = await ctx.newPage();
+  // (Chromium reports the host's empty 404 as a failed navigation.)
+  const status = await other.goto(server.url + 'elsewhere/').then((r) => r.status(),
+    (e) => (/ERR_HTTP_RESPONSE_CODE_FAILURE/.test(e.message) ? 404 : e.message));
+  assert.equal(status, 404);
+  assert.equal((await (await ctx.newPage()).goto(server.url + '?seed=3')).status(), 200);
+});
+
+Test('a new build replaces the offline copy', async (ctx) => {
+  const page = await Open(ctx);
+  const [old] = await OfflineReady(page);
+  // The next build: another page and a worker stamped with another hash.
+  const sw = readFileSync(path.join(root, 'sw.js'), 'utf8');
+  const version = sw.match(/const version = '([0-9a-f]+)'/)[1];
+  const next = version.split('').reverse().join('');
+  server.replace('sw.js', Buffer.from(sw.replace(`'${version}'`, `'${next}'`)));
+  server.replace('index.html', Buffer.from(readFileSync(path.join(root, 'index.html'), 'utf8')
+    .replace('</body>', '<div id="next-build"></div></body>')));
+  try {
+    await page.reload();
+    // The page asks for a new worker on each visit; the old cache goes once the new one is filled.
+    // (This Chromium under playwright starts that check up to a minute after the visit.)
+    const end = Date.now() + 120000;
+    while ((await page.evaluate(() => caches.keys())).join() !== 'dialbrawl-' + next) {
+      assert.ok(Date.now() < end, `caches still ${await page.evaluate(() => caches.keys())}`);
+      await page.waitForTimeout(200);
+    }
+    assert.notEqual(old, 'dialbrawl-' + next);
+    await ctx.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
+    assert.equal(await page.locator('#next-build').count(), 1, 'the offline copy is still the old build');
+    // The name panel was shown on the first visit; the profile carried over.
+    await WaitFor(page, 'active', 'main', true);
+  } finally {
+    server.replace('sw.js', readFileSync(path.join(root, 'sw.js')));
+    server.replace('index.html', readFileSync(path.join(root, 'index.html')));
+  }
+});
+
+Test('the canvas keeps out of the notch; no zoom, pull-to-refresh, selection or long-press menu', async (ctx) => {
+  const page = await ctx.newPage();
+  const cdp = await ctx.newCDPSession(page);
+  // A phone's notch above and its home bar below.
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', {insets: {top: 47, bottom: 34, left: 0, right: 0}});
+  await Open(ctx, '', page);
+  await WaitFor(page, 'active', 'NamePanel', true);
+  const box = await page.locator('#canvas').boundingBox();
+  assert.deepEqual([box.x, box.y, box.width, box.height], [0, 47, 540, 960 - 47 - 34]);
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [540, 960 - 47 - 34]);
+  await TapElement(page, 'NameConfirm');
+  await WaitFor(page, 'active', 'NamePanel', false);
+
+  const page_ = await page.evaluate(() => {
+    const css = (e) => getComputedStyle(e);
+    const menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    canvas.dispatchEvent(menu);
+    return {
+      viewport: document.querySelector('meta[name=viewport]').content,
+      touch: [css(document.documentElement).touchAction, css(canvas).touchAction],
+      overscroll: css(document.documentElement).overscrollBehaviorY,
+      select: [css(document.body).userSelect, css(canvas).userSelect],
+      menuRefused: menu.defaultPrevented,
+    };
+  });
+  assert.match(page_.viewport, /viewport-fit=cover/);
+  assert.deepEqual(page_.touch, ['none', 'none']);
+  assert.equal(page_.overscroll, 'none');
+  assert.deepEqual(page_.select, ['none', 'none']);
+  assert.equal(page_.menuRefused, true);
 });
 
 // Screens of any shape: the canvas fills the page at the device's pixel density,

@@ -1,0 +1,44 @@
+// Keeps the page for offline play: the first visit stores the whole bundle in a cache named
+// after this build, later visits are served from it, and a new build's worker fills a cache of
+// its own and then drops the old one, so one version's files are never mixed with another's.
+'use strict';
+// The build writes the hash of the bundle here (stamp_sw.cmake).
+const version = '@DIALBRAWL_BUNDLE_VERSION@';
+const cacheName = 'dialbrawl-' + version;
+const bundle = ['./', 'index.html', 'dialbrawl.js', 'dialbrawl.wasm', 'dialbrawl.data', 'manifest.webmanifest',
+  'icons/icon-180.png', 'icons/icon-192.png', 'icons/icon-512.png'];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(cacheName);
+    // Each file checked with the host, never taken unasked from the browser's HTTP cache: a new
+    // build must not be stored with an old build's files. A host that can say "not modified"
+    // (304) spares the first visit a second download of what the page just loaded.
+    await cache.addAll(bundle.map((url) => new Request(url, {cache: 'no-cache'})));
+    // The page reads every file at its start, so a running game is unaffected by the switch.
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys())
+      if (name.startsWith('dialbrawl-') && name !== cacheName) await caches.delete(name);
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  const url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(cacheName);
+    // The page's address may carry ?seed, ?dev or ?trace: it is still the same page. Other
+    // addresses the host serves beside it are not the game's to answer.
+    const scope = new URL(self.registration.scope).pathname;
+    const isPage = request.mode === 'navigate' && (url.pathname === scope || url.pathname === scope + 'index.html');
+    const hit = await cache.match(isPage ? 'index.html' : request, {ignoreSearch: isPage});
+    return hit || fetch(request);
+  })());
+});

@@ -1,0 +1,63 @@
+// Lighthouse (pinned in package.json) against build/web/ served from localhost, in the
+// local headless Chromium, as a phone with Lighthouse's default simulated slow network and CPU.
+// Fails below 90 in Performance, Accessibility or Best Practices.
+// Usage: node lighthouse.mjs [PAGE_DIR] [--json FILE] [--desktop]   (--desktop: Lighthouse's desktop
+// preset, unthrottled CPU and a wide screen; only for comparison, the phone is what counts)
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {existsSync, writeFileSync} from 'node:fs';
+import lighthouse from 'lighthouse';
+import desktopConfig from 'lighthouse/core/config/desktop-config.js';
+import * as chromeLauncher from 'chrome-launcher';
+import {Serve, ChromiumPath, NewProfileDir} from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const jsonAt = args.indexOf('--json');
+const jsonOut = jsonAt >= 0 ? path.resolve(args.splice(jsonAt, 2)[1]) : '';
+const desktopAt = args.indexOf('--desktop');
+if (desktopAt >= 0) args.splice(desktopAt, 1);
+const root = path.resolve(args[0] || path.join(here, '../../build/web'));
+if (!existsSync(path.join(root, 'index.html'))) {
+  console.error(`no page at ${root}: run scripts/build-web first`);
+  process.exit(2);
+}
+
+const categories = ['performance', 'accessibility', 'best-practices'];
+const server = await Serve(root);
+const chrome = await chromeLauncher.launch({
+  chromePath: process.env.CHROME_PATH || ChromiumPath(),
+  userDataDir: NewProfileDir(),
+  chromeFlags: ['--headless=new', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--disable-quic',
+    '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+});
+let failed = false;
+try {
+  // "localhost", not 127.0.0.1: the address a developer opens, and a secure origin for the worker.
+  const url = `http://localhost:${server.port}/`;
+  const result = await lighthouse(url, {port: chrome.port, onlyCategories: categories, output: 'json', logLevel: 'error'},
+    desktopAt >= 0 ? desktopConfig : undefined);
+  const lhr = result.lhr;
+  if (jsonOut) writeFileSync(jsonOut, result.report);
+  console.log(`Lighthouse ${lhr.lighthouseVersion}, ${lhr.environment.hostUserAgent}`);
+  for (const id of categories) {
+    const score = Math.round(lhr.categories[id].score * 100);
+    failed ||= score < 90;
+    console.log(`${score >= 90 ? 'ok  ' : 'LOW '} ${lhr.categories[id].title}: ${score}`);
+    // What cost points, so a low score says why.
+    for (const ref of lhr.categories[id].auditRefs) {
+      const a = lhr.audits[ref.id];
+      if (ref.weight > 0 && a.score !== null && a.score < 0.9)
+        console.log(`       ${a.id}: ${a.score}${a.displayValue ? ' (' + a.displayValue + ')' : ''}`);
+    }
+  }
+  const bytes = lhr.audits['total-byte-weight'].numericValue;
+  console.log(`transfer: ${(bytes / 1024).toFixed(0)} KB`);
+  for (const m of ['first-contentful-paint', 'largest-contentful-paint', 'total-blocking-time', 'cumulative-layout-shift', 'speed-index'])
+    console.log(`  ${lhr.audits[m].title}: ${lhr.audits[m].displayValue}`);
+} finally {
+  await chrome.kill();
+  await server.close();
+}
+process.exit(failed ? 1 : 0);
