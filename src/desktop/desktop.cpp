@@ -137,12 +137,12 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
+#ifndef __EMSCRIPTEN__
 std::string DataDirectoryOf(const std::string& profilePath) {
   size_t slash = profilePath.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : profilePath.substr(0, slash);
 }
 
-#ifndef __EMSCRIPTEN__
 // Where linked shader programs are kept between runs: the user's cache folder ("" if none can
 // be made; then every start compiles them).
 std::string ProgramCacheDir() {
