@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/runner.h"
+#include "app/seed_check.h"
 #include "app/version.h"
 #include "desktop/letterbox.h"
 #include "runner/replay.h"
@@ -37,20 +38,6 @@ CLI::Validator Seconds(double low, double high, const std::string& range) {
         return ok ? std::string() : "\"" + text + "\" is not a number of seconds " + range;
       },
       "SECONDS");
-}
-
-// The seed is 64 bits: a larger number would be cut to its maximum without a word, a negative one wrap round.
-CLI::Validator Seed() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        std::strtoull(text.c_str(), &end, 0);
-        bool ok = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
-                  end == text.c_str() + text.size() && errno != ERANGE;
-        return ok ? std::string() : "\"" + text + "\" is not a seed: a whole number from 0 to 18446744073709551615";
-      },
-      "N");
 }
 
 // One side of a window size: digits only, and short enough to compare without overflow.
@@ -103,7 +90,7 @@ int main(int argc, char** argv) {
   [[maybe_unused]] CLI::Option* seedOption =
       cli.add_option("--seed", run.seed,
                      "Seed of the random source, 0 to 18446744073709551615 (headless default 1; the window draws one)")
-          ->check(Seed());
+          ->check(app::Seed());
   cli.add_option("--dt", run.dt, "Headless frame step in seconds, 0.001 to 1 (default 1/60)")
       ->check(Seconds(app::kMinStep, app::kMaxStep, "from 0.001 to 1"));
   cli.add_option("--seconds", run.seconds,

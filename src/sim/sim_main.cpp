@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/seed_check.h"
 #include "sim/sweep.h"
 
 namespace sim {
@@ -42,20 +43,6 @@ CLI::Validator Millis(double high) {
                                         std::to_string(static_cast<int>(high));
       },
       "MS");
-}
-
-// The seed is 64 bits: a negative number would wrap round, a larger one be cut.
-CLI::Validator Seed() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        std::strtoull(text.c_str(), &end, 0);
-        bool ok = !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) &&
-                  end == text.c_str() + text.size() && errno != ERANGE;
-        return ok ? std::string() : "\"" + text + "\" is not a seed: a whole number from 0 to 18446744073709551615";
-      },
-      "N");
 }
 
 template <class E>
@@ -127,7 +114,7 @@ int Main(int argc, char** argv) {
   cli.add_option("--video-seconds", career.videoSeconds, "A rewarded video's minutes-of-play share, seconds (30)")
       ->check(CLI::Range(0.0, 600.0));
   cli.add_option("--seed", career.seed, "Seed of the sweep (default 1); the same seed plays the same careers")
-      ->check(Seed());
+      ->check(app::Seed());
   cli.add_option("--jobs", sweep.jobs, "Worker processes (default: all cores)")->check(CLI::Range(1, 4096));
   cli.add_option("--shard", shard, "This machine's slice K/N of the players (default 1/1)");
   cli.add_option("--out", sweep.out, "Folder for matches.csv and summary.json (default sim-out)");

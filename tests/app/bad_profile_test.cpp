@@ -19,34 +19,19 @@
 #include <vector>
 
 #include "platform/sqlite_store.h"
+#include "support/run_game.h"
 
 namespace fs = std::filesystem;
 
+using gametest::ReadFile;
+using gametest::Result;
+using gametest::RunGame;
+using gametest::TempDir;
+using gametest::kNobody;
+
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dialbrawl-badprofile-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(tmpl.data()), nullptr);
-    path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Folders made read-only by a case are opened up again to be removed.
-    for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
-      if (it->is_directory() && !it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-};
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -69,45 +54,6 @@ std::string GoodProfileBytes() {
   return ReadFile(path);
 }
 
-struct Result {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out, err;
-};
-
-constexpr uid_t kNobody = 65534;
-
-// Runs the game's executable with `args`; `unprivileged` runs it as an ordinary user when
-// the tests run as root, for whom no permission bit would stop a write.
-Result RunGame(const std::vector<std::string>& args, bool unprivileged = false) {
-  TempDir dir;
-  std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-      ::_exit(126);
-    std::vector<char*> argv;
-    std::string exe = DIALBRAWL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Result r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
-}
 
 // Whether a child can give up root here; without it read-only files cannot be shown.
 bool CanDropRoot() {

@@ -20,70 +20,20 @@
 #include "platform/sqlite_store.h"
 #include "platform/world.h"
 #include "runner/profile.h"
+#include "support/run_game.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
+using gametest::ReadFile;
+using gametest::Result;
+using gametest::RunGame;
+using gametest::TempDir;
+
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dialbrawl-runner-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(tmpl.data()), nullptr);
-    path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(File(name), std::ios::binary) << text;
-    return File(name);
-  }
-};
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
-struct Result {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out, err;
-};
-
-// Runs the game's executable with `args`, no standard input, and collects what it prints.
-Result RunGame(const std::vector<std::string>& args) {
-  TempDir dir;
-  std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    std::string exe = DIALBRAWL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Result r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
-}
 
 std::vector<json> Lines(const std::string& text) {
   std::vector<json> out;
