@@ -523,7 +523,7 @@ void App::InputPhase(pf::World& w) {
       runner::ScriptCommand typed;
       typed.kind = RK::Type;
       typed.target = f->object().name();
-      typed.args.push_back(pf::Value(text));
+      typed.args.emplace_back(text);
       recorder_.Record(w, typed);
       f->SetText(text);
     }
