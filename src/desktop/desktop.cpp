@@ -47,6 +47,7 @@
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
+#include "desktop/test_gamepad.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #ifdef __EMSCRIPTEN__
@@ -315,6 +316,9 @@ class App {
   std::vector<float> mixBuffer_;
   runner::ScriptPlayer script_;
   runner::ReplayRecorder recorder_;
+#ifndef __EMSCRIPTEN__
+  TestGamepad testPad_;
+#endif
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
 
@@ -830,8 +834,16 @@ int App::Run(std::string& error) {
   // that much sooner, and nothing sounds or rumbles before it anyway.
   auto openDevices = [this] {
     OpenAudio();
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+#ifndef __EMSCRIPTEN__
+      // DIALBRAWL_TEST_GAMEPAD="FRAME:BUTTON ...": a gamepad made of code, for the tests.
+      if (const char* schedule = std::getenv("DIALBRAWL_TEST_GAMEPAD")) {
+        std::string padError;
+        if (!testPad_.Attach(schedule, padError)) std::cerr << "dialbrawl: " << padError << "\n";
+      }
+#endif
       for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+    }
     StartMark("audio and gamepads");
   };
 
@@ -849,6 +861,9 @@ int App::Run(std::string& error) {
   // One frame; false once the game is to stop.
   auto step = [&]() -> bool {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
+#ifndef __EMSCRIPTEN__
+    testPad_.Frame(frames);
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, quit);
     if (quit) return false;

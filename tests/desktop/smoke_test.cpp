@@ -198,4 +198,36 @@ TEST_F(Window, WithoutAGlDriverSaysSoAndWritesNothing) {
   EXPECT_EQ(events.find("\"kind\":\"store\""), std::string::npos) << events.substr(0, 2000);
 }
 
+// A gamepad through SDL's virtual joystick: A is the attack tap, a landed hit asks for a
+// rumble, Start opens the settings panel, B closes an ad.
+TEST_F(Window, AGamepadTapsOpensSettingsClosesAnAdAndRumbles) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* presses;
+    std::vector<const char*> seen;  // in the trace or the log
+  };
+  const std::string named = "0 store set IsNameEntered int 99\n0 store set IsFirstCharacterSelected int 99\n";
+  const Case cases[] = {
+      {"A punches, the hit rumbles, Start pauses", "0.1 click main\n", "60:a 400:start",
+       {"\"frame\":61,\"kind\":\"text\",\"object\":\"DamageText\"", "gamepad rumble 24576 49152",
+        "\"name\":\"Settings pressed\""}},
+      {"B closes a rewarded video", "0 store set GameCash int 0\n0.5 click healthButton\n", "120:b",
+       {"\"kind\":\"ad\",\"type\":\"rewarded\"", "Closed rewarded from: desktop -> Completed False"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = (dir / "pad.txt").string(), trace = (dir / "trace.jsonl").string();
+    std::ofstream(script) << named << c.script;
+    std::string out;
+    ASSERT_EQ(Play("--profile :memory: --script '" + script + "' --trace '" + trace + "'", 500, out, "dummy",
+                   std::string("DIALBRAWL_TEST_GAMEPAD='") + c.presses + "' "),
+              0)
+        << out;
+    std::ifstream in(trace);
+    const std::string seen = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) + out;
+    for (const char* what : c.seen) EXPECT_NE(seen.find(what), std::string::npos) << what << "\n" << out;
+  }
+}
+
 }  // namespace
