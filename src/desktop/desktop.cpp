@@ -932,6 +932,11 @@ int App::Run(std::string& error) {
     StartMark("last frame drawn");
   }
   if (rc != 0) return rc;
+  // A trace that could not be written (a full disk, /dev/full) is a failed run, not a success.
+  if (traceFile_.is_open() && !traceFile_.flush()) {
+    error = "cannot write the trace to " + options_.trace;
+    return 1;
+  }
   if (fixedStep)
     std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";
   return 0;

@@ -146,6 +146,12 @@ TEST_F(Window, KeptShaderProgramsAreLoadedAndDamagedOnesCompiledAgain) {
   for (const fs::path& f : files) EXPECT_GT(fs::file_size(f), 100u) << f;
 }
 
+TEST_F(Window, ATraceThatCannotBeWrittenFailsTheRun) {
+  std::string out;
+  EXPECT_EQ(WEXITSTATUS(Play("--profile :memory: --trace /dev/full", 30, out)), 1) << out;
+  EXPECT_NE(out.find("cannot write the trace to /dev/full"), std::string::npos) << out;
+}
+
 TEST_F(Window, RefusesABadSize) {
   std::string out;
   EXPECT_NE(Play("--profile :memory: --size huge", 1, out), 0);
