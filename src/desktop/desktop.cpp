@@ -902,6 +902,14 @@ int App::Run(std::string& error) {
     frameDone_ = sent;
 #endif
     if (frames == 1) openDevices();
+    // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
+    // session must not keep every match's meshes and textures (the tests read it).
+    if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
+        every > 0 && frames % every == 0) {
+      const Renderer3D::Held h = renderer_.held();
+      std::cerr << "render held at frame " << frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
+                << h.batches << " batches, " << h.gone << " gone\n";
+    }
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     frameSeconds += spent;
     if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);

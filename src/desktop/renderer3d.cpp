@@ -1146,4 +1146,11 @@ void Renderer3D::Sweep() {
   if (!goneTextures.empty()) glDeleteTextures(static_cast<GLsizei>(goneTextures.size()), goneTextures.data());
 }
 
+Renderer3D::Held Renderer3D::held() const {
+  Held h{meshes_.size(), textures_.size(), batches_.size(), 0};
+  for (const auto& [k, m] : meshes_) h.gone += m.source.expired() ? 1 : 0;
+  for (const auto& [k, t] : textures_) h.gone += t.source.expired() ? 1 : 0;
+  return h;
+}
+
 }  // namespace desktop

@@ -59,6 +59,12 @@ class Renderer3D {
   // thread while the GL context is being made and Init runs (the two share nothing); nothing
   // else may use the renderer meanwhile.
   void Prepare(const pf::World& world);
+  // What the renderer holds on the GPU for the meshes, textures and batches it was given.
+  // `gone`: those held whose mesh or texture no longer exists (a scene left behind).
+  struct Held {
+    size_t meshes, textures, batches, gone;
+  };
+  Held held() const;
 
  private:
   struct MeshVertex {

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -234,6 +235,37 @@ TEST_F(Window, AGamepadTapsOpensSettingsClosesAnAdAndRumbles) {
     const std::string seen = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) + out;
     for (const char* what : c.seen) EXPECT_NE(seen.find(what), std::string::npos) << what << "\n" << out;
   }
+}
+
+// Match after match in one window: the GPU copies of what each scene made are let go once
+// the scene is gone (a long session grew half a megabyte a match when they were kept).
+TEST_F(Window, MatchAfterMatchTheRendererHoldsNoMoreThanAScenesWorth) {
+  const std::string script = (dir / "matches.txt").string();
+  {
+    std::ofstream f(script);
+    f << "0 store set IsNameEntered int 99\n0 store set IsFirstCharacterSelected int 99\n";
+    for (int m = 0; m < 6; ++m) {
+      const double t = 0.5 + m * 6;
+      f << t << " click main\n" << t + 0.5 << " click TapArea\n" << t + 1 << " call GameManager.OnGameEnd true\n"
+        << t + 5.5 << " click eButton\n";
+    }
+  }
+  std::string out;
+  ASSERT_EQ(Play("--profile :memory: --size 360x640 --script '" + script + "'", 6 * 360, out, "dummy",
+                 "DIALBRAWL_RENDER_HELD=360 "),
+            0)
+      << out;
+  // Each report: meshes, textures, batches, and how many of those belong to what is gone.
+  std::vector<std::array<int, 4>> held;
+  for (size_t at = out.find("render held at frame"); at != std::string::npos; at = out.find("render held at frame", at + 1)) {
+    std::array<int, 4> h{};
+    const size_t colon = out.find(':', at);
+    if (std::sscanf(out.c_str() + colon + 1, " %d meshes, %d textures, %d batches, %d gone", &h[0], &h[1], &h[2], &h[3]) == 4)
+      held.push_back(h);
+  }
+  ASSERT_EQ(held.size(), 6u) << out;
+  for (const auto& h : held) EXPECT_LE(h[3], 1) << "at most the scene just left is still held\n" << out;
+  EXPECT_EQ(held.back()[0], held.front()[0]) << out;
 }
 
 }  // namespace
