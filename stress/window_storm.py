@@ -68,8 +68,9 @@ def main():
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy '%(game)s' --profile '%(profile)s' --size 540x960 &
 pid=$!
 w=
-for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.05; done
-[ -n "$w" ] || { kill -9 $pid; echo "storm: no window"; exit 3; }
+# A loaded machine (CI, or tests side by side) can take a minute or more to show the window.
+for i in $(seq 3600); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.05; done
+[ -n "$w" ] || { kill -9 $pid; echo "storm: no window after three minutes"; exit 3; }
 sed "s/\\$w/$w/g" '%(work)s/storm.xdo' > '%(work)s/storm.run'
 timeout %(seconds)s xdotool '%(work)s/storm.run' 2>/dev/null
 kill -0 $pid || { echo "storm: the game ended during the storm"; wait $pid; exit 4; }
@@ -83,7 +84,7 @@ wait $pid
     # The watchdog of the whole run: the storm's own length plus generous slack.
     try:
         run = subprocess.run(['xvfb-run', '-n', display, '-s', '-screen 0 4200x2100x24', 'sh', driver],
-                             capture_output=True, timeout=args.seconds * 4 + 180)
+                             capture_output=True, timeout=args.seconds * 4 + 420)
     except subprocess.TimeoutExpired:
         print('window storm: hung (the watchdog ended it)')
         return 1
