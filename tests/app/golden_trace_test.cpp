@@ -13,20 +13,30 @@
 
 namespace {
 
-TEST(GoldenTrace, TheScriptedFirstTurnsGiveThePinnedTrace) {
-  runner::ParsedScript script;
-  std::string error;
-  ASSERT_TRUE(runner::ReadScript(golden::ScriptPath(), script, error)) << error;
-  app::RunOptions o;
-  o.seed = golden::kSeed;
-  o.seconds = golden::kSeconds;
-  std::ostringstream trace;
-  ASSERT_EQ(app::RunHeadless(o, script, &trace, error), 0) << error;
+// The trace of the scripted first turns, played once per test process.
+const std::string& GoldenRun() {
+  static const std::string trace = [] {
+    runner::ParsedScript script;
+    std::string error;
+    EXPECT_TRUE(runner::ReadScript(golden::ScriptPath(), script, error)) << error;
+    app::RunOptions o;
+    o.seed = golden::kSeed;
+    o.seconds = golden::kSeconds;
+    std::ostringstream out;
+    EXPECT_EQ(app::RunHeadless(o, script, &out, error), 0) << error;
+    return out.str();
+  }();
+  return trace;
+}
 
-  const std::string hash = golden::Hash(trace.str());
+TEST(GoldenTrace, TheScriptedFirstTurnsGiveThePinnedTrace) {
+  const std::string& trace = GoldenRun();
+  ASSERT_FALSE(trace.empty());
+
+  const std::string hash = golden::Hash(trace);
   if (hash != golden::kTraceHash) {
     std::filesystem::path out = std::filesystem::path(testing::TempDir()) / "golden_trace.jsonl";
-    std::ofstream(out, std::ios::binary) << trace.str();
+    std::ofstream(out, std::ios::binary) << trace;
     ADD_FAILURE() << "The trace of " << golden::ScriptPath() << " (seed " << golden::kSeed << ") has changed: its hash is "
                   << hash << ", the pinned one " << golden::kTraceHash << ".\nThe new trace is in " << out.string()
                   << ". If the change is intended, read it through and set kTraceHash in tests/app/golden_trace.h to "
@@ -36,15 +46,8 @@ TEST(GoldenTrace, TheScriptedFirstTurnsGiveThePinnedTrace) {
 
 // What the pin stands for, said in plain terms: a miss of these would show only as a new hash.
 TEST(GoldenTrace, TheScriptsCommandsLandOnTheFramesOfTheirTimes) {
-  runner::ParsedScript script;
-  std::string error;
-  ASSERT_TRUE(runner::ReadScript(golden::ScriptPath(), script, error)) << error;
-  app::RunOptions o;
-  o.seed = golden::kSeed;
-  o.seconds = golden::kSeconds;
-  std::ostringstream trace;
-  ASSERT_EQ(app::RunHeadless(o, script, &trace, error), 0) << error;
-  const std::string t = trace.str();
+  const std::string& trace = GoldenRun();
+  const std::string& t = trace;
   // At 60 frames a second the runner's clock of frame N is N / 60 s.
   for (const char* line : {R"({"t":1.0,"frame":60,"kind":"call","target":"NameConfirm","handler":"click"})",
                            R"({"t":2.0,"frame":120,"kind":"call","target":"main","handler":"click"})",

@@ -12,19 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "support/real_input.h"
+
 namespace {
+
+using gametest::OnPath;
+using gametest::Slurp;
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool OnPath(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -126,28 +122,19 @@ TEST_F(WindowReplay, RealClicksAndKeysUnderXvfbReplayToTheSameTrace) {
   if (!OnPath("Xvfb") || !OnPath("xvfb-run")) GTEST_SKIP() << "no Xvfb on this machine (scripts/setup installs it)";
   ASSERT_TRUE(OnPath("xdotool")) << "xdotool is missing: run DIALBRAWL_SETUP_WINDOW_TESTS=1 scripts/setup";
   fs::path script = Write("end.txt", "16 call GameManager.OnGameEnd true\n");
-  fs::path trace = dir / "window.jsonl", record = dir / "replay.txt", driver = dir / "drive.sh";
+  fs::path trace = dir / "window.jsonl", record = dir / "replay.txt";
   const std::vector<std::string> actions = {
       "mousemove --window $w 180 265 click 1", "type --delay 80 Mira", "key Return", "sleep 1",
       "mousemove --window $w 60 260 click 1",  "sleep 1",              "mousemove --window $w 180 300 click 1",
       "sleep 2",                               "key space",            "sleep 1",
       "mousemove --window $w 180 450 click 1", "sleep 1",              "key space",
   };
-  std::ofstream sh(driver);
-  sh << "SDL_AUDIODRIVER=dummy " << Exe() << " --profile :memory: --size 360x640 --seed 11 --script '" << script.string()
-     << "' --trace '" << trace.string() << "' --record '" << record.string() << "' &\npid=$!\nw=\n"
-     << "for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-     << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
-  for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
+  const std::string game = "SDL_AUDIODRIVER=dummy " + Exe() + " --profile :memory: --size 360x640 --seed 11 --script '" +
+                           script.string() + "' --trace '" + trace.string() + "' --record '" + record.string() + "'";
   // The end panel comes 16 s into the game and its claim button some seconds after.
-  sh << "while [ $(( $(date +%s) - start )) -lt 22 ]; do sleep 0.2; done\n"
-     << "xdotool mousemove --window $w 180 375 click 1\nsleep 2\nkill -TERM $pid\nwait $pid\n";
-  sh.close();
-  // A display number of this test's own (see RealClicks in screens_test.cpp).
-  const std::string display = std::to_string(300 + (::getpid() * 8 + 5) % 30000);
-  std::string cmd = "xvfb-run -n " + display + " -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" +
-                    (dir / "log.txt").string() + "' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "log.txt");
+  const std::string claim = "while [ $(( $(date +%s) - start )) -lt 22 ]; do sleep 0.2; done\n"
+                            "xdotool mousemove --window $w 180 375 click 1\nsleep 2\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, actions, claim), 0) << Slurp(dir / "log.txt");
   const std::string window = Slurp(trace), text = Slurp(record);
   // What the player did reached the game, and the replay kept it as the game received it.
   EXPECT_NE(window.find("\"key\":\"UserName\",\"type\":\"string\",\"value\":\"Mira\""), std::string::npos) << window;

@@ -13,19 +13,15 @@
 // The loader's code is compiled into smoke_test.cpp of this same executable.
 #include <stb/stb_image.h>
 
+#include "support/real_input.h"
+
 namespace {
+
+using gametest::OnPath;
+using gametest::Slurp;
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool OnPath(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 struct Image {
   int w = 0, h = 0;
@@ -150,26 +146,10 @@ class RealClicks : public Screens {
   // The same with xdotool commands ("key space", ...), 0.3 s apart.
   std::string PlayActions(const std::string& setup, const std::vector<std::string>& actions) {
     fs::path script = Script("setup.txt", setup.empty() ? "# none\n" : setup), trace = dir / "trace.jsonl";
-    fs::path driver = dir / "drive.sh";
-    std::ofstream sh(driver);
-    sh << "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" << DIALBRAWL_EXE << "' --profile :memory: --size 360x640 --seconds 120"
-       << " --script '" << script.string() << "' --trace '" << trace.string() << "' &\npid=$!\nw=\n"
-       // A loaded machine (CI runs tests side by side) can take many seconds to show the first frame.
-       << "for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-       << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 1\n";
-    sh << "xdotool windowfocus $w\nsleep 0.3\n";
-    for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
-    sh << "sleep 1\nkill -TERM $pid\nwait $pid\n";
-    sh.close();
-    // A display number of this test's own: two "xvfb-run -a" started at once can pick the same
-    // one, and then one test's keys and clicks reach the other's window.
-    static int runs = 0;
-    const std::string display = std::to_string(300 + (::getpid() * 8 + runs++ % 8) % 30000);
-    // One real-input game at a time on this machine: each is timed by the wall clock, and
-    // several software-rendered windows side by side on a loaded machine starve each other.
-    std::string cmd = "flock /tmp/dialbrawl_real_input.lock xvfb-run -n " + display + " -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    EXPECT_EQ(rc, 0) << Slurp(dir / "log.txt");
+    const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
+                             "' --profile :memory: --size 360x640 --seconds 120 --script '" + script.string() +
+                             "' --trace '" + trace.string() + "'";
+    EXPECT_EQ(gametest::DriveWindow(dir, game, actions), 0) << Slurp(dir / "log.txt");
     return Slurp(trace);
   }
   void SetUp() override {
