@@ -19,7 +19,13 @@ class World;
 
 namespace art {
 
+// The roster, in order. A character's number is its place here: the stored selection,
+// the price list, the bodies on a fighter and every table per character count this way.
+enum class Fighter { Brawler, Golem, Orc, Biker, Rat, Luchador, Robot, Yeti };
+constexpr int Number(Fighter f) { return static_cast<int>(f); }
+
 inline constexpr int kCharacterCount = 8;
+static_assert(Number(Fighter::Yeti) + 1 == kCharacterCount, "one Fighter per character of the roster");
 // Roster order; each is the object name of the body, its display name and its purchase key.
 extern const char* const kCharacterNames[kCharacterCount];
 

@@ -26,37 +26,45 @@ constexpr pf::Color C(float r, float g, float b) { return {r, g, b, 1}; }
 
 const Look kLooks[kCharacterCount] = {
     // Brawler: the classic boxer, bare chest, red gloves and trunks.
-    {C(0.93f, 0.7f, 0.52f), C(0.93f, 0.7f, 0.52f), C(0.93f, 0.7f, 0.52f), C(0.85f, 0.12f, 0.12f), C(0.9f, 0.1f, 0.1f),
-     C(0.95f, 0.95f, 0.95f), C(0.95f, 0.95f, 0.95f), C(0.15f, 0.1f, 0.08f), 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, true, false,
-     false, Gear::Headband},
+    {.skin = C(0.93f, 0.7f, 0.52f), .top = C(0.93f, 0.7f, 0.52f), .sleeve = C(0.93f, 0.7f, 0.52f), .bottom = C(0.85f, 0.12f, 0.12f),
+     .gloves = C(0.9f, 0.1f, 0.1f), .shoes = C(0.95f, 0.95f, 0.95f), .accent = C(0.95f, 0.95f, 0.95f), .hair = C(0.15f, 0.1f, 0.08f),
+     .height = 1.0f, .bulk = 1.0f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
+     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::Headband},
     // Golem: a slab of stone with glowing eyes.
-    {C(0.52f, 0.52f, 0.56f), C(0.46f, 0.46f, 0.5f), C(0.5f, 0.5f, 0.54f), C(0.4f, 0.4f, 0.44f), C(0.42f, 0.42f, 0.46f),
-     C(0.36f, 0.36f, 0.4f), C(1.0f, 0.55f, 0.1f), C(0.3f, 0.3f, 0.33f), 1.15f, 1.55f, 1.05f, 0.8f, 0.85f, 1.35f, true, false,
-     true, Gear::Rock},
+    {.skin = C(0.52f, 0.52f, 0.56f), .top = C(0.46f, 0.46f, 0.5f), .sleeve = C(0.5f, 0.5f, 0.54f), .bottom = C(0.4f, 0.4f, 0.44f),
+     .gloves = C(0.42f, 0.42f, 0.46f), .shoes = C(0.36f, 0.36f, 0.4f), .accent = C(1.0f, 0.55f, 0.1f), .hair = C(0.3f, 0.3f, 0.33f),
+     .height = 1.15f, .bulk = 1.55f, .arm = 1.05f, .head = 0.8f, .leg = 0.85f, .glove = 1.35f,
+     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Rock},
     // Orc: green, tusked, with a topknot and an iron pauldron.
-    {C(0.36f, 0.62f, 0.28f), C(0.36f, 0.62f, 0.28f), C(0.36f, 0.62f, 0.28f), C(0.42f, 0.28f, 0.15f), C(0.3f, 0.2f, 0.12f),
-     C(0.25f, 0.17f, 0.1f), C(0.55f, 0.55f, 0.6f), C(0.08f, 0.08f, 0.08f), 1.08f, 1.3f, 1.05f, 1.05f, 0.95f, 1.1f, true, false,
-     true, Gear::Topknot},
+    {.skin = C(0.36f, 0.62f, 0.28f), .top = C(0.36f, 0.62f, 0.28f), .sleeve = C(0.36f, 0.62f, 0.28f), .bottom = C(0.42f, 0.28f, 0.15f),
+     .gloves = C(0.3f, 0.2f, 0.12f), .shoes = C(0.25f, 0.17f, 0.1f), .accent = C(0.55f, 0.55f, 0.6f), .hair = C(0.08f, 0.08f, 0.08f),
+     .height = 1.08f, .bulk = 1.3f, .arm = 1.05f, .head = 1.05f, .leg = 0.95f, .glove = 1.1f,
+     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Topknot},
     // Biker: black leather, jeans, shades and a beard.
-    {C(0.86f, 0.66f, 0.52f), C(0.1f, 0.1f, 0.11f), C(0.12f, 0.12f, 0.13f), C(0.2f, 0.32f, 0.6f), C(0.12f, 0.12f, 0.12f),
-     C(0.35f, 0.22f, 0.12f), C(0.85f, 0.15f, 0.15f), C(0.4f, 0.25f, 0.12f), 1.02f, 1.15f, 1.0f, 1.0f, 1.0f, 1.0f, false, true,
-     true, Gear::Bandana},
+    {.skin = C(0.86f, 0.66f, 0.52f), .top = C(0.1f, 0.1f, 0.11f), .sleeve = C(0.12f, 0.12f, 0.13f), .bottom = C(0.2f, 0.32f, 0.6f),
+     .gloves = C(0.12f, 0.12f, 0.12f), .shoes = C(0.35f, 0.22f, 0.12f), .accent = C(0.85f, 0.15f, 0.15f), .hair = C(0.4f, 0.25f, 0.12f),
+     .height = 1.02f, .bulk = 1.15f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
+     .bareTorso = false, .longSleeves = true, .longPants = true, .gear = Gear::Bandana},
     // Rat: small, hunched, big ears, a tail.
-    {C(0.55f, 0.47f, 0.42f), C(0.55f, 0.47f, 0.42f), C(0.55f, 0.47f, 0.42f), C(0.9f, 0.75f, 0.2f), C(0.95f, 0.6f, 0.1f),
-     C(0.85f, 0.6f, 0.6f), C(0.95f, 0.65f, 0.7f), C(0.45f, 0.38f, 0.34f), 0.86f, 0.85f, 1.0f, 1.15f, 0.9f, 0.95f, true, false,
-     false, Gear::RatEars},
+    {.skin = C(0.55f, 0.47f, 0.42f), .top = C(0.55f, 0.47f, 0.42f), .sleeve = C(0.55f, 0.47f, 0.42f), .bottom = C(0.9f, 0.75f, 0.2f),
+     .gloves = C(0.95f, 0.6f, 0.1f), .shoes = C(0.85f, 0.6f, 0.6f), .accent = C(0.95f, 0.65f, 0.7f), .hair = C(0.45f, 0.38f, 0.34f),
+     .height = 0.86f, .bulk = 0.85f, .arm = 1.0f, .head = 1.15f, .leg = 0.9f, .glove = 0.95f,
+     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::RatEars},
     // Luchador: a masked wrestler in pink and gold.
-    {C(0.8f, 0.55f, 0.4f), C(0.8f, 0.55f, 0.4f), C(0.8f, 0.55f, 0.4f), C(0.95f, 0.2f, 0.6f), C(0.95f, 0.75f, 0.15f),
-     C(0.95f, 0.2f, 0.6f), C(0.98f, 0.8f, 0.2f), C(0.95f, 0.2f, 0.6f), 1.0f, 1.12f, 1.0f, 1.0f, 1.0f, 1.0f, true, false,
-     false, Gear::Mask},
+    {.skin = C(0.8f, 0.55f, 0.4f), .top = C(0.8f, 0.55f, 0.4f), .sleeve = C(0.8f, 0.55f, 0.4f), .bottom = C(0.95f, 0.2f, 0.6f),
+     .gloves = C(0.95f, 0.75f, 0.15f), .shoes = C(0.95f, 0.2f, 0.6f), .accent = C(0.98f, 0.8f, 0.2f), .hair = C(0.95f, 0.2f, 0.6f),
+     .height = 1.0f, .bulk = 1.12f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
+     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::Mask},
     // Robot: brushed metal, a visor and an antenna.
-    {C(0.7f, 0.76f, 0.82f), C(0.55f, 0.62f, 0.7f), C(0.62f, 0.68f, 0.75f), C(0.4f, 0.45f, 0.52f), C(0.3f, 0.35f, 0.42f),
-     C(0.3f, 0.34f, 0.4f), C(0.2f, 0.95f, 1.0f), C(0.9f, 0.2f, 0.2f), 1.05f, 1.2f, 1.0f, 1.0f, 1.0f, 1.1f, false, true, true,
-     Gear::Antenna},
+    {.skin = C(0.7f, 0.76f, 0.82f), .top = C(0.55f, 0.62f, 0.7f), .sleeve = C(0.62f, 0.68f, 0.75f), .bottom = C(0.4f, 0.45f, 0.52f),
+     .gloves = C(0.3f, 0.35f, 0.42f), .shoes = C(0.3f, 0.34f, 0.4f), .accent = C(0.2f, 0.95f, 1.0f), .hair = C(0.9f, 0.2f, 0.2f),
+     .height = 1.05f, .bulk = 1.2f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.1f,
+     .bareTorso = false, .longSleeves = true, .longPants = true, .gear = Gear::Antenna},
     // Yeti: huge, white, horned, long-armed.
-    {C(0.92f, 0.94f, 0.98f), C(0.9f, 0.92f, 0.97f), C(0.9f, 0.92f, 0.97f), C(0.86f, 0.88f, 0.94f), C(0.85f, 0.87f, 0.93f),
-     C(0.75f, 0.78f, 0.86f), C(0.35f, 0.55f, 0.85f), C(0.55f, 0.55f, 0.6f), 1.2f, 1.45f, 1.2f, 0.95f, 0.9f, 1.25f, true,
-     false, true, Gear::Horns},
+    {.skin = C(0.92f, 0.94f, 0.98f), .top = C(0.9f, 0.92f, 0.97f), .sleeve = C(0.9f, 0.92f, 0.97f), .bottom = C(0.86f, 0.88f, 0.94f),
+     .gloves = C(0.85f, 0.87f, 0.93f), .shoes = C(0.75f, 0.78f, 0.86f), .accent = C(0.35f, 0.55f, 0.85f), .hair = C(0.55f, 0.55f, 0.6f),
+     .height = 1.2f, .bulk = 1.45f, .arm = 1.2f, .head = 0.95f, .leg = 0.9f, .glove = 1.25f,
+     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Horns},
 };
 
 pf::Color Shade(pf::Color c, float k) { return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a}; }
@@ -97,13 +105,13 @@ Skeleton SkeletonOf(const Look& L) {
   return s;
 }
 
-void Head(MeshBuilder& m, const Look& L, int character) {
+void Head(MeshBuilder& m, const Look& L, Fighter who) {
   float k = L.head;
   const pf::Color white = C(0.97f, 0.97f, 0.97f), dark = C(0.06f, 0.05f, 0.05f);
   pf::Color face = L.skin;
-  if (character == 7) face = C(0.45f, 0.62f, 0.9f);  // the yeti's blue face in its white fur
+  if (who == Fighter::Yeti) face = C(0.45f, 0.62f, 0.9f);  // the yeti's blue face in its white fur
   pf::Vec3 c{0, 0.15f * k, 0.01f};
-  if (character == 6) {
+  if (who == Fighter::Robot) {
     m.Box(c, pf::Vec3{0.13f, 0.14f, 0.13f} * k, L.top);
     m.Box(c + pf::Vec3{0, 0.02f, 0.125f} * k, pf::Vec3{0.11f, 0.04f, 0.02f} * k, L.accent);  // the glowing visor
     m.Box(c + pf::Vec3{0, -0.08f, 0.13f} * k, pf::Vec3{0.07f, 0.015f, 0.01f} * k, dark);
@@ -113,7 +121,7 @@ void Head(MeshBuilder& m, const Look& L, int character) {
     return;
   }
   m.Sphere(c, pf::Vec3{0.125f, 0.145f, 0.135f} * k, face);
-  if (character == 4) {  // the rat's snout, nose and teeth
+  if (who == Fighter::Rat) {  // the rat's snout, nose and teeth
     m.Cone(c + pf::Vec3{0, -0.03f, 0.08f} * k, c + pf::Vec3{0, -0.05f, 0.27f} * k, 0.085f * k, face);
     m.Sphere(c + pf::Vec3{0, -0.05f, 0.27f} * k, pf::Vec3{0.03f, 0.025f, 0.025f} * k, L.accent);
     m.Box(c + pf::Vec3{0, -0.1f, 0.17f} * k, pf::Vec3{0.02f, 0.02f, 0.005f} * k, white);
@@ -121,12 +129,12 @@ void Head(MeshBuilder& m, const Look& L, int character) {
     m.Sphere(c + pf::Vec3{0, -0.01f, 0.135f} * k, pf::Vec3{0.025f, 0.035f, 0.03f} * k, Shade(face, 0.92f));
     m.Box(c + pf::Vec3{0, -0.075f, 0.12f} * k, pf::Vec3{0.04f, 0.008f, 0.01f} * k, C(0.45f, 0.15f, 0.15f));
   }
-  bool glow = character == 1;
+  bool glow = who == Fighter::Golem;
   for (float x : {-1.0f, 1.0f}) {
     pf::Vec3 eye = c + pf::Vec3{0.048f * x, 0.035f, 0.112f} * k;
     if (glow) {
       m.Sphere(eye, pf::Vec3{0.03f, 0.018f, 0.02f} * k, L.accent);
-    } else if (character == 3) {
+    } else if (who == Fighter::Biker) {
       m.Box(eye + pf::Vec3{0, 0, 0.015f} * k, pf::Vec3{0.042f, 0.022f, 0.01f} * k, dark);  // shades
     } else {
       m.Sphere(eye, pf::Vec3{0.026f, 0.026f, 0.02f} * k, white);
@@ -134,7 +142,7 @@ void Head(MeshBuilder& m, const Look& L, int character) {
       m.Box(eye + pf::Vec3{0, 0.04f, 0.008f} * k, pf::Vec3{0.03f, 0.008f, 0.01f} * k, Shade(L.hair, 0.9f),
             pf::Quat::Euler(0, 0, -12 * x));
     }
-    if (character != 4 && character != 5) m.Sphere(c + pf::Vec3{0.125f * x, 0.0f, 0} * k, pf::Vec3{0.02f, 0.04f, 0.03f} * k, face);
+    if (who != Fighter::Rat && who != Fighter::Luchador) m.Sphere(c + pf::Vec3{0.125f * x, 0.0f, 0} * k, pf::Vec3{0.02f, 0.04f, 0.03f} * k, face);
   }
   switch (L.gear) {
     case Gear::Headband:
@@ -196,16 +204,16 @@ void Head(MeshBuilder& m, const Look& L, int character) {
 }
 
 // What one bone carries, in the bone's own space (limbs hang along -y from the joint).
-void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::string& bone, int character) {
+void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::string& bone, Fighter who) {
   const float b = L.bulk;
   const pf::Color torso = L.bareTorso ? L.skin : L.top;
   const bool left = bone.size() > 2 && bone.substr(bone.size() - 2) == ".L";
   const float side = left ? -1.0f : 1.0f;
   if (bone == "Hips") {
     m.Sphere({0, 0.02f, 0}, {0.17f * b, 0.12f, 0.12f * b}, L.bottom);
-    m.Box({0, 0.1f, 0}, {0.168f * b, 0.03f, 0.123f * b}, character == 6 ? L.sleeve : L.accent);
-    if (character == 5) m.Box({0, 0.1f, 0.125f * b}, {0.05f, 0.035f, 0.01f}, L.accent);  // the champion's buckle
-    if (character == 4) {  // the rat's tail
+    m.Box({0, 0.1f, 0}, {0.168f * b, 0.03f, 0.123f * b}, who == Fighter::Robot ? L.sleeve : L.accent);
+    if (who == Fighter::Luchador) m.Box({0, 0.1f, 0.125f * b}, {0.05f, 0.035f, 0.01f}, L.accent);  // the champion's buckle
+    if (who == Fighter::Rat) {  // the rat's tail
       pf::Vec3 a{0, 0.0f, -0.11f}, c1{0, -0.2f, -0.35f}, c2{0, -0.35f, -0.6f}, c3{0, -0.3f, -0.85f};
       m.Tube(a, c1, 0.03f, 0.024f, L.accent, 6);
       m.Tube(c1, c2, 0.024f, 0.017f, L.accent, 6);
@@ -213,40 +221,40 @@ void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::strin
     }
   } else if (bone == "Spine") {
     m.Sphere({0, 0.09f, 0}, {0.16f * b, 0.15f, 0.11f * b}, torso);
-    if (L.bareTorso && character != 1 && character != 7)
+    if (L.bareTorso && who != Fighter::Golem && who != Fighter::Yeti)
       for (float y : {0.06f, 0.14f})
         for (float x : {-0.045f, 0.045f}) m.Sphere({x * b, y, 0.095f * b}, {0.04f * b, 0.03f, 0.02f}, Shade(L.skin, 0.96f));
-    if (character == 6) m.Box({0, 0.1f, 0.1f * b}, {0.07f, 0.06f, 0.02f}, Shade(L.sleeve, 0.8f));
+    if (who == Fighter::Robot) m.Box({0, 0.1f, 0.1f * b}, {0.07f, 0.06f, 0.02f}, Shade(L.sleeve, 0.8f));
   } else if (bone == "Chest") {
     m.Sphere({0, 0.1f, 0}, {0.22f * b, 0.17f, 0.14f * b}, torso);
     for (float x : {-1.0f, 1.0f}) m.Sphere({(s.shoulderX - 0.04f) * x, 0.18f, 0}, pf::Vec3{0.085f, 0.08f, 0.085f} * b, L.longSleeves ? L.sleeve : torso);
-    if (L.bareTorso && character != 1)
+    if (L.bareTorso && who != Fighter::Golem)
       for (float x : {-1.0f, 1.0f}) m.Sphere({0.085f * x * b, 0.13f, 0.11f * b}, {0.08f * b, 0.06f, 0.035f * b}, Shade(L.skin, 0.95f));
-    if (character == 3) {  // the jacket's open front and collar
+    if (who == Fighter::Biker) {  // the jacket's open front and collar
       m.Box({0, 0.1f, 0.13f * b}, {0.05f, 0.13f, 0.02f}, C(0.85f, 0.85f, 0.82f));
       m.Box({0, 0.27f, -0.02f}, {0.13f * b, 0.04f, 0.1f * b}, L.top);
     }
-    if (character == 6) {  // the chest lamp
+    if (who == Fighter::Robot) {  // the chest lamp
       m.Box({0, 0.12f, 0.14f * b}, {0.08f, 0.07f, 0.02f}, Shade(L.top, 0.7f));
       m.Sphere({0, 0.12f, 0.16f * b}, {0.04f, 0.04f, 0.02f}, L.accent);
     }
-    if (character == 2) {  // the iron pauldron
+    if (who == Fighter::Orc) {  // the iron pauldron
       m.Sphere({-(s.shoulderX - 0.02f), 0.22f, 0}, pf::Vec3{0.13f, 0.07f, 0.12f} * b, L.accent);
       for (float z : {-0.05f, 0.05f}) m.Cone({-(s.shoulderX - 0.02f), 0.27f, z * b}, {-(s.shoulderX + 0.02f), 0.4f, z * b}, 0.03f, L.accent, 6);
     }
-    if (character == 1)
+    if (who == Fighter::Golem)
       for (float x : {-1.0f, 1.0f})
         m.Box({0.12f * x * b, 0.2f, 0.09f * b}, {0.07f * b, 0.05f, 0.05f * b}, Shade(L.skin, 0.85f), pf::Quat::Euler(10, 15 * x, 8 * x));
-    if (character == 7) m.Sphere({0, 0.22f, -0.05f}, {0.24f * b, 0.14f, 0.15f * b}, L.top);
+    if (who == Fighter::Yeti) m.Sphere({0, 0.22f, -0.05f}, {0.24f * b, 0.14f, 0.15f * b}, L.top);
   } else if (bone == "Neck") {
-    m.Tube({0, -0.02f, 0}, {0, 0.12f, 0}, 0.06f * b, 0.055f * b, L.longSleeves && character == 6 ? L.sleeve : L.skin, 8, false);
+    m.Tube({0, -0.02f, 0}, {0, 0.12f, 0}, 0.06f * b, 0.055f * b, L.longSleeves && who == Fighter::Robot ? L.sleeve : L.skin, 8, false);
   } else if (bone == "Head") {
-    Head(m, L, character);
+    Head(m, L, who);
   } else if (bone.rfind("UpperArm", 0) == 0) {
     pf::Color c = L.longSleeves ? L.sleeve : L.skin;
     m.Tube({0, 0, 0}, {0, -s.armUpper, 0}, 0.068f * b, 0.056f * b, c);
-    if (L.bareTorso && character != 1 && character != 7) m.Sphere({0, -s.armUpper * 0.45f, 0.03f}, pf::Vec3{0.055f, 0.09f, 0.05f} * b, Shade(L.skin, 0.97f));
-    if (character == 7) m.Sphere({0.02f * side, -s.armUpper * 0.5f, 0}, pf::Vec3{0.085f, 0.15f, 0.085f} * b, L.top);
+    if (L.bareTorso && who != Fighter::Golem && who != Fighter::Yeti) m.Sphere({0, -s.armUpper * 0.45f, 0.03f}, pf::Vec3{0.055f, 0.09f, 0.05f} * b, Shade(L.skin, 0.97f));
+    if (who == Fighter::Yeti) m.Sphere({0.02f * side, -s.armUpper * 0.5f, 0}, pf::Vec3{0.085f, 0.15f, 0.085f} * b, L.top);
     (void)side;
   } else if (bone.rfind("LowerArm", 0) == 0) {
     pf::Color c = L.longSleeves ? L.sleeve : L.skin;
@@ -268,11 +276,11 @@ void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::strin
   } else if (bone.rfind("LowerLeg", 0) == 0) {
     pf::Color c = L.longPants ? L.bottom : L.skin;
     m.Tube({0, 0, 0}, {0, -s.legLower, 0}, 0.068f * b, 0.052f * b, c);
-    bool boots = character == 3 || character == 5 || character == 0;
+    bool boots = who == Fighter::Biker || who == Fighter::Luchador || who == Fighter::Brawler;
     if (boots) m.Tube({0, -s.legLower * 0.55f, 0}, {0, -s.legLower, 0}, 0.062f * b, 0.06f * b, L.shoes, 10, false);
   } else if (bone.rfind("Foot", 0) == 0) {
     m.Box({0, -0.045f, 0.05f}, pf::Vec3{0.065f, 0.045f, 0.12f} * std::max(1.0f, b * 0.85f), L.shoes);
-    if (character == 7 || character == 4)
+    if (who == Fighter::Yeti || who == Fighter::Rat)
       for (float x : {-0.035f, 0.0f, 0.035f}) m.Sphere({x * b, -0.05f, 0.17f * b}, {0.02f, 0.02f, 0.02f}, C(0.3f, 0.3f, 0.35f));
   }
 }
@@ -290,7 +298,7 @@ BodyParts MakeBodyMeshes(Detail detail) {
     Skeleton s = SkeletonOf(kLooks[i]);
     for (const BoneDef& bone : Bones()) {
       MeshBuilder m(detail == Detail::Far);
-      BonePart(m, kLooks[i], s, bone.name, i);
+      BonePart(m, kLooks[i], s, bone.name, static_cast<Fighter>(i));
       if (m.empty()) continue;
       pf::Vec3 lo, hi;
       m.Bounds(lo, hi);

@@ -163,13 +163,15 @@ Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position,
   box.size = {1.0f, 2.2f, 0.8f};
   o.AddComponent<pf::AudioSource>();
 
+  // Every body of the roster rides along; the first one is worn until the fighter is dressed.
+  constexpr int worn = art::Number(art::Fighter::Brawler);
   for (int i = 0; i < art::kCharacterCount; ++i) {
     pf::Object& body = art::BuildBody(w, o, i);
-    body.SetActive(i == 0);
+    body.SetActive(i == worn);
     c->levelBodies.push_back(pf::Ref<pf::Object>(body));
     c->levelAvatars.push_back(art::MakeAvatar(i));
   }
-  anim.SetAvatar(c->levelAvatars[0]);
+  anim.SetAvatar(c->levelAvatars[worn]);
 
   std::string side = isPlayer ? "Player" : "AI";
   for (int i = 0; i < 3; ++i)

@@ -25,7 +25,7 @@ namespace {
 using Op = pf::Condition::Op;
 
 // The palest body stands in for the skeletons.
-constexpr int kSkeleton = 7;
+constexpr int kSkeleton = art::Number(art::Fighter::Yeti);
 
 const char* const kReactions[5] = {"first", "second", "third", "fourth", "fifth"};
 // What each reaction looks like: arms up, a flinch, a sway, a stomp, a recoil.
