@@ -32,7 +32,23 @@ void Image::SetFillAmount(float v) {
   if (tr.wanted()) tr.Emit("fill", {{"object", object().name()}, {"value", Trace::Float(v)}});
 }
 
-void Button::Bind(Ref<Component> target, std::string handler) {
+bool Button::Bind(Ref<Component> target, std::string handler) {
+  // Content binds while its scene is built, so a misspelt name shows up in that
+  // scene's test, and in a player's log, before anyone taps the button.
+  std::string problem;
+  if (const Component* c = target.Get()) {
+    const HandlerTable* table = c->Handlers();
+    const Handler* h = table ? table->Find(handler) : nullptr;
+    if (!h)
+      problem = ", which " + std::string(c->TypeName()) + " does not have";
+    else if (h->arity != 0)
+      problem = " on " + std::string(c->TypeName()) + ", which takes " + std::to_string(h->arity) +
+                (h->arity == 1 ? " argument" : " arguments") + " and a tap gives none";
+  } else {
+    problem = " on nothing";
+  }
+  if (!problem.empty()) world().log().Warning("button \"" + object().name() + "\" is bound to \"" + handler + "\"" + problem);
+
   // Captures no pointer to this button: cloned buttons carry their listeners along.
   auto fn = [target, handler] {
     Component* c = target.Get();
@@ -41,6 +57,7 @@ void Button::Bind(Ref<Component> target, std::string handler) {
       c->world().log().Warning("a button's handler \"" + handler + "\" does not exist on " + std::string(c->TypeName()));
   };
   listeners_.push_back({std::move(fn), std::move(target), std::move(handler)});
+  return problem.empty();
 }
 
 bool Button::IsBound(const Component& target, std::string_view handler) const {

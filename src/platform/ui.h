@@ -83,8 +83,12 @@ class Button : public Component {
   bool interactable = true;
   void SetInteractable(bool v) { interactable = v; }
   void AddListener(std::function<void()> fn) { listeners_.push_back({std::move(fn), {}, {}}); }
-  // Content binding: a tap calls `handler` on `target`.
-  void Bind(Ref<Component> target, std::string handler);
+  // Content binding: a tap calls `handler` on `target`. The name is checked against the
+  // target's handler table here, where the wiring is made: a name the target does not
+  // have (or one that wants arguments a tap cannot give) logs a warning naming the button,
+  // the handler and the target, and Bind returns false. The binding is kept all the same,
+  // so a tap on it still warns instead of doing something else.
+  bool Bind(Ref<Component> target, std::string handler);
   // Bindings made at run time look here first, so that binding again never stacks a second call.
   bool IsBound(const Component& target, std::string_view handler) const;
   void Unbind(const Component& target, std::string_view handler);

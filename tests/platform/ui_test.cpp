@@ -99,6 +99,44 @@ TEST_F(UiTest, BindingOnceNeverStacksAndUnbindTakesOnlyThatBinding) {
   EXPECT_EQ(other.pings, 1);
 }
 
+// A binding's name is checked when the content makes it, not at the first tap: the
+// warning names the button, the handler and the target, so a scene's test that
+// looks for it points straight at the misspelt line.
+TEST_F(UiTest, BindingChecksTheHandlerNameWhenItIsMade) {
+  struct Case {
+    const char* handler;
+    bool toNothing;
+    const char* warning;  // empty: a sound binding
+  } cases[] = {
+      {"Ping", false, ""},
+      {"Pnig", false, "button \"Play\" is bound to \"Pnig\", which Probe does not have"},
+      {"ping", false, "button \"Play\" is bound to \"ping\", which Probe does not have"},
+      {"Add", false, "button \"Play\" is bound to \"Add\" on Probe, which takes 1 argument and a tap gives none"},
+      {"Ping", true, "button \"Play\" is bound to \"Ping\" on nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.handler) + (c.toNothing ? " on nothing" : ""));
+    Probe& target = pftest::AddProbe(w, j, "Target");
+    auto& b = w.CreateObject("Play").AddComponent<pf::Button>();
+    pftest::TraceLog log(w);
+    pf::Ref<pf::Component> to = c.toNothing ? pf::Ref<pf::Component>() : pf::Ref<pf::Component>(target);
+    const bool sound = *c.warning == 0;
+    EXPECT_EQ(b.Bind(to, c.handler), sound);
+    EXPECT_EQ(log.LogCount("is bound to"), sound ? 0 : 1);
+    if (!sound) {
+      EXPECT_EQ(log.LogCount(c.warning), 1);
+    }
+    // The binding stays either way; a tap on a broken one warns and calls nothing.
+    EXPECT_EQ(b.listenerCount(), 1u);
+    EXPECT_TRUE(b.Click());
+    EXPECT_EQ(target.pings, sound ? 1 : 0);
+    EXPECT_EQ(target.sum, 0);
+    w.Destroy(b.object());
+    w.Destroy(target.object());
+    w.Frame(0.1);
+  }
+}
+
 // Taps in the frame a scene load was asked for, before it is carried out.
 TEST_F(UiTest, ButtonsOfASceneBeingLeftTakeNoTapsButKeptOnesDo) {
   pftest::TraceLog log(w);
