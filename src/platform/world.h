@@ -43,6 +43,20 @@ struct SceneDef {
   std::function<void(World&)> build;
 };
 
+// The steps of World::Frame, numbered as in the frame order above; Outside is
+// when no frame runs (building a scene, loading one at once, between frames).
+enum class Phase : int {
+  Outside = 0,
+  Input = 1,
+  Physics = 2,
+  Frame = 3,
+  Scheduled = 4,
+  AfterFrame = 5,
+  Draw = 6,
+  EndOfFrame = 7,
+  Cleanup = 8,
+};
+
 class World {
  public:
   explicit World(uint64_t seed = 1);
@@ -211,7 +225,7 @@ class World {
   bool timersDirty_ = false;
   bool sequencesDirty_ = false;
   bool endOfFrameWaiting_ = false;
-  int phase_ = 0;  // the frame step being run, 0 outside a frame
+  Phase phase_ = Phase::Outside;  // the frame step being run
 
   std::function<void(World&)> inputPhase_;
   std::function<void(World&)> drawHook_;
