@@ -197,7 +197,10 @@ bool World::Findable(const Component& c, bool includeInactive) const {
   return !c.object_->destroyed_ && (includeInactive || c.object_->activeInHierarchy_);
 }
 
-void World::RegisterComponent(Component* c) { components_.push_back(c); }
+void World::RegisterComponent(Component* c) {
+  components_.push_back(c);
+  ++componentsGeneration_;
+}
 
 void World::RunCreate(Component& c) {
   if (c.created_) return;
@@ -561,6 +564,7 @@ void World::FreeDestroyed() {
     auto detached = [](Component* c) { return c && c->detached_; };
     for (auto* list : {&components_, &pendingStart_, &frameList_, &afterList_, &physicsList_})
       list->erase(std::remove_if(list->begin(), list->end(), detached), list->end());
+    ++componentsGeneration_;
     for (Object* root : batch) {
       auto& siblings = root->parent_ ? root->parent_->children_ : roots_;
       if (root->parent_ && root->parent_->destroyed_) continue;
