@@ -158,7 +158,7 @@ void Animator::TraceSet(int id, const char* type, const Value& v) {
   if (v.IsFloat()) f["value"] = Trace::Float(v.AsFloat());
   if (v.IsBool()) f["value"] = v.AsBool();
   if (v.IsInt()) f["value"] = v.AsInt();
-  tr.Emit("anim", f);
+  tr.Emit("anim", std::move(f));
 }
 
 void Animator::SetFloat(int id, float v) {
