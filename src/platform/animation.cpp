@@ -54,18 +54,28 @@ const Animator::Param* Animator::FindParam(int id) const {
   return nullptr;
 }
 
+void AnimatorController::BuildCandidates() const {
+  candidates_.assign(states.size(), {});
+  timedCandidates_.assign(states.size(), {});
+  for (size_t s = 0; s < states.size(); ++s)
+    for (size_t i = 0; i < transitions.size(); ++i) {
+      const Transition& t = transitions[i];
+      bool fromHere = t.from == static_cast<int>(s);
+      bool fromAny = t.from < 0 && (t.to != static_cast<int>(s) || t.canTransitionToSelf);
+      if (!fromHere && !fromAny) continue;
+      candidates_[s].push_back(static_cast<int>(i));
+      if (t.exitTime >= 0) timedCandidates_[s].push_back(static_cast<int>(i));
+    }
+}
+
 const std::vector<int>& AnimatorController::CandidatesFor(int state) const {
-  if (candidates_.size() != states.size()) {
-    candidates_.assign(states.size(), {});
-    for (size_t s = 0; s < states.size(); ++s)
-      for (size_t i = 0; i < transitions.size(); ++i) {
-        const Transition& t = transitions[i];
-        bool fromHere = t.from == static_cast<int>(s);
-        bool fromAny = t.from < 0 && (t.to != static_cast<int>(s) || t.canTransitionToSelf);
-        if (fromHere || fromAny) candidates_[s].push_back(static_cast<int>(i));
-      }
-  }
+  if (candidates_.size() != states.size()) BuildCandidates();
   return candidates_[static_cast<size_t>(state)];
+}
+
+const std::vector<int>& AnimatorController::TimedCandidatesFor(int state) const {
+  if (candidates_.size() != states.size()) BuildCandidates();
+  return timedCandidates_[static_cast<size_t>(state)];
 }
 
 BoneKey AnimationClip::Sample(const BoneTrack& track, float t) const {
@@ -132,6 +142,8 @@ void Animator::SetAvatar(std::shared_ptr<Avatar> avatar) {
 }
 
 Animator::Param& Animator::At(int id, ParamType type) {
+  // Every caller writes through the reference.
+  ++paramsVersion_;
   if (Param* found = FindParam(id)) return *found;
   Param p;
   p.type = type;
@@ -146,7 +158,7 @@ void Animator::TraceSet(int id, const char* type, const Value& v) {
   if (v.IsFloat()) f["value"] = Trace::Float(v.AsFloat());
   if (v.IsBool()) f["value"] = v.AsBool();
   if (v.IsInt()) f["value"] = v.AsInt();
-  tr.Emit("anim", f);
+  tr.Emit("anim", std::move(f));
 }
 
 void Animator::SetFloat(int id, float v) {
@@ -253,16 +265,22 @@ void Animator::Enter(int state, float duration) {
 void Animator::Advance(float dt) {
   if (!controller || controller->states.empty()) return;
   if (state_ < 0) Enter(controller->defaultState, 0);
-  for (int index : controller->CandidatesFor(state_)) {
+  bool quiet = quiet_.valid && quiet_.state == state_ && quiet_.version == paramsVersion_ &&
+               quiet_.controller == controller.get();
+  bool taken = false;
+  for (int index : quiet ? controller->TimedCandidatesFor(state_) : controller->CandidatesFor(state_)) {
     const Transition& t = controller->transitions[static_cast<size_t>(index)];
     if (!Matches(t)) continue;
     for (const Condition& c : t.conditions) {
       Param* p = FindParam(c.param);
       if (p && p->type == ParamType::Trigger) p->b = false;
     }
+    ++paramsVersion_;
     Enter(t.to, t.duration);
+    taken = true;
     break;
   }
+  quiet_ = {!taken, state_, paramsVersion_, controller.get()};
   const AnimState& s = controller->states[static_cast<size_t>(state_)];
   float step = dt * speed * s.speed;
   float before = time_;

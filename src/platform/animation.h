@@ -4,6 +4,7 @@
 // animator's object at set moments.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,9 +85,14 @@ struct AnimatorController {
   // The transitions that can leave `state` (its own and the any-state ones), in
   // list order. Built on first use: add no transitions after a controller plays.
   const std::vector<int>& CandidatesFor(int state) const;
+  // Of those, the ones with an exit time, in the same order: the only ones that
+  // can start to match while the state and the parameters stay as they were.
+  const std::vector<int>& TimedCandidatesFor(int state) const;
 
  private:
+  void BuildCandidates() const;
   mutable std::vector<std::vector<int>> candidates_;
+  mutable std::vector<std::vector<int>> timedCandidates_;
 };
 
 // The skeleton mapping of one body: which bones a pose drives.
@@ -170,6 +176,16 @@ class Animator : public Component {
   std::shared_ptr<Avatar> avatar_;
   // A handful of parameters: a flat list searched by id beats hashing.
   std::vector<std::pair<int, Param>> params_;
+  // Bumped by every write to params_. A frame whose look through the transitions
+  // found none to take, for the same state, parameters and controller, lets the
+  // next frame look at the timed transitions only: the others depend on nothing else.
+  uint32_t paramsVersion_ = 0;
+  struct QuietScan {
+    bool valid = false;
+    int state = -1;
+    uint32_t version = 0;
+    const AnimatorController* controller = nullptr;
+  } quiet_;
   Param* FindParam(int id);
   const Param* FindParam(int id) const;
   int state_ = -1;

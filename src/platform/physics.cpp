@@ -103,13 +103,8 @@ void PhysicsWorld::Step(float dt) {
   world_.RunPhysicsHooks();
 
   // Integrate free bodies, then keep them out of solid colliders that have no body.
-  struct Move {
-    int depth;
-    Rigidbody* body;
-    Vec3 position;
-    Quat rotation;
-  };
-  std::vector<Move> moves;
+  std::vector<Move>& moves = moves_;
+  moves.clear();
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* b = bodies_[i];
     if (!b->isActiveAndEnabled() || b->isKinematic) continue;
@@ -131,14 +126,19 @@ void PhysicsWorld::Step(float dt) {
     m.body->transform().SetPosition(m.position);
     m.body->transform().SetRotation(m.rotation);
   }
+  // Only a collider with a body (its own or an ancestor's) is pushed out or
+  // makes a contact, and a collider that takes part sits under active objects
+  // only. With no body under an active object (the ragdolls wait switched off
+  // until a knock-out), nothing can touch: the contacts of the last step end.
+  bool anyBody = false;
+  for (Rigidbody* b : bodies_) anyBody = anyBody || (b->object().activeInHierarchy() && !b->object().destroyed());
+  if (!anyBody) {
+    touching_.clear();
+    return;
+  }
   // The step's view of the colliders that take part: bounds and bodies found once.
-  struct Active {
-    Collider* c;
-    Bounds b;
-    bool hasBody;
-  };
-  std::vector<Active> active;
-  active.reserve(colliders_.size());
+  std::vector<Active>& active = active_;
+  active.clear();
   for (Collider* c : colliders_)
     if (c->isActiveAndEnabled()) active.push_back({c, c->bounds(), c->attachedRigidbody() != nullptr});
 

@@ -102,6 +102,20 @@ class PhysicsWorld {
   std::vector<Rigidbody*> bodies_;
   uint64_t nextContactId_ = 1;
   std::set<std::pair<uint64_t, uint64_t>> touching_;  // contact ids of (trigger, other) colliders touching
+  // A step's working lists, kept so that a step allocates nothing once they have grown.
+  struct Move {
+    int depth;
+    Rigidbody* body;
+    Vec3 position;
+    Quat rotation;
+  };
+  struct Active {
+    Collider* c;
+    Bounds b;
+    bool hasBody;
+  };
+  std::vector<Move> moves_;
+  std::vector<Active> active_;
 };
 
 }  // namespace pf

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <map>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/log.h"
 #include "platform/trace.h"
@@ -24,7 +26,13 @@ class MemoryStore : public StoreBackend {
   }
 
  private:
-  std::map<std::string, Entry, std::less<>> map_;
+  // Hashed: the game reads a dozen keys every frame, and a tree of string keys
+  // costs a string compare at every level of each look-up.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> map_;
 };
 }  // namespace
 

@@ -18,12 +18,17 @@ double Trace::Float(float value) {
 
 void Trace::Emit(std::string_view kind, const Fields& fields) {
   if (!wanted()) return;
+  Emit(kind, Fields(fields));
+}
+
+void Trace::Emit(std::string_view kind, Fields&& fields) {
+  if (!wanted()) return;
   Fields line = Fields::object();
   // Rounded to the microsecond so that 1/60 s steps read as 0.016667, not 0.016666666666666666.
   line["t"] = std::round(seconds_ * 1e6) / 1e6;
   line["frame"] = frame_;
   line["kind"] = kind;
-  for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
+  for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = std::move(it.value());
   if (observer_) observer_(line);
   if (out_) *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }

@@ -34,6 +34,8 @@ class Trace {
 
   // fields must be a JSON object; its members follow t, frame and kind in order.
   void Emit(std::string_view kind, const Fields& fields);
+  // The same for fields made for this event alone (the usual braced list): their values move into the line.
+  void Emit(std::string_view kind, Fields&& fields);
 
   // Optional observer of every event, used by tests.
   void SetObserver(std::function<void(const Fields&)> observer) { observer_ = std::move(observer); }

@@ -18,7 +18,7 @@ struct World::SequenceEntry {
   WaitRequest::Kind waiting = WaitRequest::Kind::None;
   double wakeTime = 0;
   int64_t suspendFrame = 0;
-  int suspendPhase = 0;
+  Phase suspendPhase = Phase::Outside;
   bool running = false;
   bool dead = false;
 };
@@ -197,7 +197,10 @@ bool World::Findable(const Component& c, bool includeInactive) const {
   return !c.object_->destroyed_ && (includeInactive || c.object_->activeInHierarchy_);
 }
 
-void World::RegisterComponent(Component* c) { components_.push_back(c); }
+void World::RegisterComponent(Component* c) {
+  components_.push_back(c);
+  ++componentsGeneration_;
+}
 
 void World::RunCreate(Component& c) {
   if (c.created_) return;
@@ -281,8 +284,8 @@ bool World::LeavingWithScene(const Object& object) const {
 void World::LoadSceneNow(int buildIndex) {
   assert(buildIndex >= 0 && buildIndex < SceneCount());
   // Inside a frame the hooks being run would be freed under the loop: load at its end instead.
-  assert(phase_ == 0 && "LoadSceneNow runs outside a frame; use LoadScene");
-  if (phase_ != 0) {
+  assert(phase_ == Phase::Outside && "LoadSceneNow runs outside a frame; use LoadScene");
+  if (phase_ != Phase::Outside) {
     LoadScene(buildIndex);
     return;
   }
@@ -395,7 +398,7 @@ void World::RunSequences(bool endOfFrame) {
     bool due = false;
     switch (e.waiting) {
       case WaitRequest::Kind::EndOfFrame:
-        due = endOfFrame && (e.suspendFrame < time_.frameCount || e.suspendPhase < 7);
+        due = endOfFrame && (e.suspendFrame < time_.frameCount || e.suspendPhase < Phase::EndOfFrame);
         // Still waiting (a marked owner's, or one suspended in this very pass): look again next time.
         if (!due) endOfFrameWaiting_ = true;
         break;
@@ -561,6 +564,7 @@ void World::FreeDestroyed() {
     auto detached = [](Component* c) { return c && c->detached_; };
     for (auto* list : {&components_, &pendingStart_, &frameList_, &afterList_, &physicsList_})
       list->erase(std::remove_if(list->begin(), list->end(), detached), list->end());
+    ++componentsGeneration_;
     for (Object* root : batch) {
       auto& siblings = root->parent_ ? root->parent_->children_ : roots_;
       if (root->parent_ && root->parent_->destroyed_) continue;
@@ -612,7 +616,7 @@ void World::Frame(double realDelta) {
   input_.BeginFrame();
 
   // 1. input
-  phase_ = 1;
+  phase_ = Phase::Input;
   if (!posted_.empty()) {
     std::vector<std::function<void()>> due;
     for (auto& p : posted_)
@@ -624,11 +628,11 @@ void World::Frame(double realDelta) {
   if (inputPhase_) inputPhase_(*this);
 
   // 2. physics
-  phase_ = 2;
+  phase_ = Phase::Physics;
   physics_->Advance(time_.deltaTime);
 
   // 3. first-frame hooks, then OnFrame. Components created this frame start next frame.
-  phase_ = 3;
+  phase_ = Phase::Frame;
   {
     size_t n = pendingStart_.size();
     bool startedAny = false;
@@ -648,7 +652,7 @@ void World::Frame(double realDelta) {
   RunHookList(frameList_, &Component::noFrame_, &Component::OnFrame);
 
   // 4. timed calls, sequences, delayed callbacks, tweens, animators
-  phase_ = 4;
+  phase_ = Phase::Scheduled;
   RunTimers();
   RunSequences(false);
   RunDelayed();
@@ -657,19 +661,19 @@ void World::Frame(double realDelta) {
     if (Animator* a = animators_[i]; a && a->isActiveAndEnabled()) a->Advance(time_.deltaTime);
 
   // 5. after-frame
-  phase_ = 5;
+  phase_ = Phase::AfterFrame;
   RunHookList(afterList_, &Component::noAfterFrame_, &Component::OnAfterFrame);
 
   // 6. draw
-  phase_ = 6;
+  phase_ = Phase::Draw;
   if (drawHook_) drawHook_(*this);
 
   // 7. end of frame
-  phase_ = 7;
+  phase_ = Phase::EndOfFrame;
   RunSequences(true);
 
   // 8. deferred destroys, then the pending scene load
-  phase_ = 8;
+  phase_ = Phase::Cleanup;
   FreeDestroyed();
   if (pendingLoad_) {
     int index = *pendingLoad_;
@@ -677,7 +681,7 @@ void World::Frame(double realDelta) {
     UnloadScene();
     BuildScene(index);
   }
-  phase_ = 0;
+  phase_ = Phase::Outside;
 }
 
 }  // namespace pf

@@ -18,6 +18,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/audio.h"
@@ -41,6 +45,20 @@ class AudioSource;
 struct SceneDef {
   std::string name;
   std::function<void(World&)> build;
+};
+
+// The steps of World::Frame, numbered as in the frame order above; Outside is
+// when no frame runs (building a scene, loading one at once, between frames).
+enum class Phase : int {
+  Outside = 0,
+  Input = 1,
+  Physics = 2,
+  Frame = 3,
+  Scheduled = 4,
+  AfterFrame = 5,
+  Draw = 6,
+  EndOfFrame = 7,
+  Cleanup = 8,
 };
 
 class World {
@@ -78,17 +96,15 @@ class World {
   Object* FindWithTag(std::string_view tag) const;
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const {
-    for (Component* c : components_)
-      if (c && Findable(*c, includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (const auto& [c, t] : ComponentsOfType<T>())
+      if (Findable(*c, includeInactive)) return static_cast<T*>(t);
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && Findable(*c, includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    for (const auto& [c, t] : ComponentsOfType<T>())
+      if (Findable(*c, includeInactive)) out.push_back(static_cast<T*>(t));
     return out;
   }
   // First live component whose TypeName is `type`, preferring active ones.
@@ -149,6 +165,24 @@ class World {
   struct DelayedEntry;
 
   bool Findable(const Component& c, bool includeInactive) const;
+  // The live components that are a T, in creation order, each with its T* (as
+  // void*, so one cache serves every type). Looking through every component with
+  // dynamic_cast is what a search costs; the game searches every few frames, and
+  // the set of components changes far less often, so the answer is kept per
+  // type until a component comes or goes.
+  using TypedComponents = std::vector<std::pair<Component*, void*>>;
+  template <class T>
+  const TypedComponents& ComponentsOfType() const {
+    TypeCache& cache = typeCache_[std::type_index(typeid(T))];
+    if (cache.generation != componentsGeneration_) {
+      cache.generation = componentsGeneration_;
+      cache.matches.clear();
+      for (Component* c : components_)
+        if (c)
+          if (T* t = dynamic_cast<T*>(c)) cache.matches.emplace_back(c, t);
+    }
+    return cache.matches;
+  }
   void RegisterComponent(Component* c);
   void Awaken(Object& root);
   void RunCreate(Component& c);
@@ -183,6 +217,13 @@ class World {
   std::vector<Object*> roots_;
   std::vector<Object*> templates_;
   std::vector<Component*> components_;  // creation order; null where freed
+  // Bumped whenever components_ changes: the type caches below are then stale.
+  uint64_t componentsGeneration_ = 1;
+  struct TypeCache {
+    uint64_t generation = 0;
+    TypedComponents matches;
+  };
+  mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
   // Per-hook lists, so a frame visits only what needs it. Started components
   // join the lists in start order; those whose hook turns out to be the empty
   // default leave them.
@@ -211,7 +252,7 @@ class World {
   bool timersDirty_ = false;
   bool sequencesDirty_ = false;
   bool endOfFrameWaiting_ = false;
-  int phase_ = 0;  // the frame step being run, 0 outside a frame
+  Phase phase_ = Phase::Outside;  // the frame step being run
 
   std::function<void(World&)> inputPhase_;
   std::function<void(World&)> drawHook_;

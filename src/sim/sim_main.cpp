@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/seed_check.h"
+#include "sim/report.h"
 #include "sim/sweep.h"
 
 namespace sim {
@@ -59,7 +60,9 @@ CLI::Validator Named(const std::string& what, const std::string& names) {
 
 int Main(int argc, char** argv) {
   CLI::App cli{"Simulated players: careers of matches played through the real scenes, written to DIR/matches.csv "
-               "and DIR/summary.json.",
+               "and DIR/summary.json, then DIR/report.html with its plots (scripts/balance-report, which needs "
+               "python3-matplotlib). Status 0: all written; 1: the sweep failed; 2: a usage error; 3: the CSV and "
+               "the summary are written but the report is not.",
                "dialbrawl --simulate"};
   bool simulate = false;
   cli.add_flag("--simulate", simulate, "Simulate players (this mode)");
@@ -119,6 +122,10 @@ int Main(int argc, char** argv) {
   cli.add_option("--shard", shard, "This machine's slice K/N of the players (default 1/1)");
   cli.add_option("--out", sweep.out, "Folder for matches.csv and summary.json (default sim-out)");
   cli.add_flag("--quiet", quiet, "No progress bar");
+  bool noReport = false;
+  cli.add_flag("--no-report", noReport,
+               "Write no report.html (a --shard K/N run never writes one: the merged CSV gets it, with "
+               "scripts/balance-report --csv)");
 
   try {
     cli.parse(argc, argv);
@@ -169,8 +176,20 @@ int Main(int argc, char** argv) {
   sweep.progress = !quiet && isatty(STDERR_FILENO);
   std::string error;
   int rc = RunSweep(sweep, error);
-  if (rc != 0) std::cerr << "dialbrawl --simulate: " << error << "\n";
-  return rc;
+  if (rc != 0) {
+    std::cerr << "dialbrawl --simulate: " << error << "\n";
+    return rc;
+  }
+  if (noReport || sweep.shards > 1) return 0;
+  std::string command = "dialbrawl";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  std::string message;
+  if (MakeReport(FindReportScript(), sweep.out, command, message) != ReportResult::Made) {
+    std::cerr << "dialbrawl --simulate: " << message << "; " << sweep.out << "/matches.csv and " << sweep.out
+              << "/summary.json are written, " << sweep.out << "/report.html is not\n";
+    return 3;
+  }
+  return 0;
 }
 
 }  // namespace sim

@@ -131,6 +131,27 @@ TEST_F(AnimatorTest, FloatConditionsDriveTransitionsBothWays) {
   EXPECT_EQ(anim->currentStateName(), "Idle");
 }
 
+// Frames that take no transition let the next ones look at the timed
+// transitions only: the exit time must still be taken, and so must any
+// transition a parameter set after quiet frames opens.
+TEST_F(AnimatorTest, AfterQuietFramesTheExitTimeAndANewParameterStillTakeTransitions) {
+  anim->SetTrigger("Attack");
+  w.Frame(0.1);
+  ASSERT_EQ(anim->currentStateName(), "Punch");
+  // The punch plays at twice its speed: its 0.5 s are over after 0.25 s.
+  for (int i = 0; i < 2; ++i) w.Frame(0.1);
+  EXPECT_EQ(anim->currentStateName(), "Punch");
+  w.Frame(0.1);
+  EXPECT_EQ(anim->currentStateName(), "Idle") << "the punch's exit time, reached in quiet frames";
+  for (int i = 0; i < 5; ++i) w.Frame(0.1);
+  anim->SetFloat("Speed", 0.2f);
+  w.Frame(0.1);
+  EXPECT_EQ(anim->currentStateName(), "Idle");
+  anim->SetFloat("Speed", 1);
+  w.Frame(0.1);
+  EXPECT_EQ(anim->currentStateName(), "Run");
+}
+
 TEST_F(AnimatorTest, RootMotionMovesTheObjectAlongItsFacing) {
   anim->applyRootMotion = true;
   w.FindByName("Hero", true)->transform().SetEulerAngles({0, 90, 0});

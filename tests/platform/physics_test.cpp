@@ -85,6 +85,20 @@ TEST_F(PhysicsTest, NoContactWithoutABodyOrWhenInactive) {
   EXPECT_EQ(zone->triggerEnters, 1);
 }
 
+// With every body switched off the step looks at no collider at all; the
+// contacts it had still end, so the body back in the zone is a new entry.
+TEST_F(PhysicsTest, AContactEndsWhileTheOnlyBodyIsOffAndBeginsAgainWhenItIsBack) {
+  Probe& ball = Ball("Ball", 0, 0);
+  Run(0.1);
+  EXPECT_EQ(zone->triggerEnters, 1);
+  ball.object().SetActive(false);
+  Run(0.1);
+  ball.object().SetActive(true);
+  Run(0.1);
+  EXPECT_EQ(zone->triggerEnters, 2);
+  EXPECT_EQ(ball.triggerEnters, 2);
+}
+
 TEST_F(PhysicsTest, TwoTriggersMeetingReportOncePerSide) {
   Probe& other = Ball("OtherZone", 0, 0);
   other.object().GetComponent<pf::SphereCollider>()->isTrigger = true;

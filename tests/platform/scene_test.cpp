@@ -297,6 +297,29 @@ TEST(Find, ByTypeSkipsInactiveUnlessAskedAndPrefersActive) {
   EXPECT_EQ(w.FindObjectsOfType<Probe>(true).size(), 2u);
 }
 
+// Searches by type are remembered until a component comes or goes: each search
+// must still see what came, miss what went and follow the active flags.
+TEST(Find, ByTypeSeesWhatCameAndWentAndWhatWasSwitchedSinceTheLastSearch) {
+  Journal j;
+  pf::World w;
+  pftest::LoadEmptyScene(w);
+  Probe& a = AddProbe(w, j, "A");
+  Probe& b = AddProbe(w, j, "B");
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(), (std::vector<Probe*>{&a, &b}));
+  b.object().SetActive(false);
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(), (std::vector<Probe*>{&a}));
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(true), (std::vector<Probe*>{&a, &b}));
+  Probe& c = AddProbe(w, j, "C");
+  auto& late = a.object().AddComponent<Probe>(&j);
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(), (std::vector<Probe*>{&a, &c, &late})) << "in creation order";
+  w.Destroy(a.object());
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(), (std::vector<Probe*>{&c})) << "marked for destruction: gone at once";
+  w.Frame(0.1);  // frees A and both its probes
+  EXPECT_EQ(w.FindObjectsOfType<Probe>(true), (std::vector<Probe*>{&b, &c}));
+  EXPECT_EQ(w.FindObjectOfType<Probe>(), &c);
+  EXPECT_EQ(w.FindObjectOfType<pf::Camera>(), nullptr);
+}
+
 TEST(Find, TemplatesAreNeverFoundNorCalled) {
   Journal j;
   pf::World w;

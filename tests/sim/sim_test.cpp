@@ -193,7 +193,7 @@ TEST(Command, FourShardsUnderGnuParallelMergeIntoTheUnshardedCsv) {
     GTEST_SKIP() << "GNU parallel is not installed (DIALBRAWL_SETUP_BALANCE=1 scripts/setup)";
   std::string dir = FreshDir("parallel");
   std::string common = " --simulate --archetype novice,skilled --players 2 --matches 2 --seed 5 --quiet";
-  std::string whole = std::string(DIALBRAWL_EXE) + common + " --jobs 2 --out " + dir + "/whole";
+  std::string whole = std::string(DIALBRAWL_EXE) + common + " --jobs 2 --no-report --out " + dir + "/whole";
   ASSERT_EQ(std::system(whole.c_str()), 0) << whole;
   std::string shards = "parallel --will-cite -j4 " + std::string(DIALBRAWL_EXE) + common + " --jobs 1 --shard {}/4 --out " +
                        dir + "/shard{} ::: 1 2 3 4";
@@ -203,6 +203,49 @@ TEST(Command, FourShardsUnderGnuParallelMergeIntoTheUnshardedCsv) {
   std::string expected = Slurp(dir + "/whole/matches.csv");
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 1 + 4 * 2);
   EXPECT_EQ(merged, expected);
+}
+
+// After the sweep the command draws the report itself; without a plotter (here
+// a matplotlib that will not import, put first on the script's path) it says
+// so and fails with 3, and the CSV and the summary are there all the same.
+TEST(Command, TheReportComesWithTheSweepOrTheRunSaysWhyNot) {
+  std::string dir = FreshDir("report");
+  std::filesystem::create_directories(dir + "/noplot/matplotlib");
+  std::ofstream(dir + "/noplot/matplotlib/__init__.py") << "raise ImportError('hidden by the test')\n";
+  bool plotter = std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") == 0;
+  std::string noPlotter = "PYTHONPATH=" + dir + "/noplot ";
+  struct Case {
+    std::string env, flags;
+    int status;
+    const char* says;
+    bool report;
+  };
+  const Case cases[] = {
+      {"", "", plotter ? 0 : 3, plotter ? "" : "matplotlib is missing", plotter},
+      {noPlotter, "", 3, "matplotlib is missing", false},
+      {"DIALBRAWL_BALANCE_REPORT=" + dir + "/nowhere/balance-report ", "", 3, "cannot run the report script", false},
+      {noPlotter, "--no-report", 0, "", false},
+      // A shard's slice is no whole sweep: the merged CSV gets the report.
+      {noPlotter, "--shard 1/2", 0, "", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string out = dir + "/run" + std::to_string(++n);
+    std::string cmd = c.env + DIALBRAWL_EXE + " --simulate --players 1 --matches 1 --quiet --jobs 1 " + c.flags +
+                      " --out " + out + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string said;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, got);
+    int status = pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << cmd << " said: " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << cmd << " said: " << said;
+    EXPECT_TRUE(std::filesystem::exists(out + "/matches.csv")) << cmd;
+    EXPECT_TRUE(std::filesystem::exists(out + "/summary.json")) << cmd;
+    EXPECT_EQ(std::filesystem::exists(out + "/report.html"), c.report) << cmd << " said: " << said;
+    EXPECT_EQ(std::filesystem::exists(out + "/winrate_by_stage.png"), c.report) << cmd;
+  }
 }
 
 TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
@@ -237,6 +280,7 @@ TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
   std::string help;
   EXPECT_EQ(RunCommand("--help", help), 0);
   EXPECT_NE(help.find("--shard"), std::string::npos);
+  EXPECT_NE(help.find("--no-report"), std::string::npos);
 }
 
 }  // namespace
