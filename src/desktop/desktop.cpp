@@ -42,6 +42,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/font.h"
 #include "desktop/letterbox.h"
+#include "desktop/luminance_log.h"
 #include "desktop/mixer.h"
 #include "desktop/overlays.h"
 #include "desktop/pixels.h"
@@ -323,6 +324,7 @@ class App {
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
   WindowMemory windowMemory_;
+  LuminanceLog luminance_;
 
   std::vector<Control> controls_;
   std::vector<std::pair<pf::Key, bool>> keys_;
@@ -888,6 +890,7 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
+    luminance_.Frame(drawableW_, drawableH_);
     ++frames;
     FeedAudio(static_cast<float>(dt));
     bool lastFrame = fixedStep && frames >= options_.frames;
