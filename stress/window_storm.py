@@ -61,11 +61,12 @@ def main():
     with open(os.path.join(work, 'storm.xdo'), 'w') as f:
         f.write('\n'.join(actions) + '\n')
     # The storm itself: the game in real time (as a player has it), xdotool reading the
-    # commands from a file, then a quit request and a watchdog on the way out.
+    # commands from a file, then a quit request and a watchdog on the way out. The window
+    # it leaves is kept in the work folder, not in the user's own config.
     driver = os.path.join(work, 'drive.sh')
     with open(driver, 'w') as f:
         f.write('''
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy '%(game)s' --profile '%(profile)s' --size 540x960 &
+XDG_CONFIG_HOME='%(work)s' ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_AUDIODRIVER=dummy '%(game)s' --profile '%(profile)s' --size 540x960 &
 pid=$!
 w=
 # A loaded machine (CI, or tests side by side) can take a minute or more to show the window.

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
 #ifdef DIALBRAWL_HAS_DESKTOP
     desktop::Options d;
     d.fullscreen = fullscreen && !windowed;
+    d.windowed = windowed;
     d.size = size;
     d.profile = profile;
     d.scene = run.scene;  // read by the same resolver as headless, before the window opens

@@ -42,6 +42,7 @@
 #include "desktop/desktop_services.h"
 #include "desktop/font.h"
 #include "desktop/letterbox.h"
+#include "desktop/luminance_log.h"
 #include "desktop/mixer.h"
 #include "desktop/overlays.h"
 #include "desktop/pixels.h"
@@ -50,6 +51,7 @@
 #include "desktop/test_gamepad.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
+#include "desktop/window_state.h"
 #ifdef __EMSCRIPTEN__
 // Browser build: the profile lives in IndexedDB, the services are the page's, the browser runs the frames.
 #include <emscripten.h>
@@ -321,6 +323,8 @@ class App {
 #endif
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
+  WindowMemory windowMemory_;
+  LuminanceLog luminance_;
 
   std::vector<Control> controls_;
   std::vector<std::pair<pf::Key, bool>> keys_;
@@ -339,6 +343,7 @@ App::~App() {
   if (frameDone_) glDeleteSync(frameDone_);
   for (auto& [n, t] : icons_) glDeleteTextures(1, &t);
   if (gl_) SDL_GL_DeleteContext(gl_);
+  windowMemory_.Save(window_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -371,9 +376,14 @@ bool App::OpenWindow(std::string& error) {
       w = h * 9 / 16;
     }
   }
+  // A person's window opens as they left it; test-driven runs keep to the sizes they ask for.
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool full = options_.fullscreen;
+  if (options_.frames == 0 && options_.script.empty()) windowMemory_.Open(WindowStatePath());
+  windowMemory_.Recall(!options_.size.empty(), options_.fullscreen || options_.windowed, x, y, w, h, full);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Dial Brawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Dial Brawl", x, y, w, h, flags);
   if (!window_) {
     error = std::string("no window can be opened: ") + SDL_GetError();
     return false;
@@ -576,6 +586,7 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
       quit = true;
       break;
     case SDL_WINDOWEVENT:
+      windowMemory_.Observe(window_);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) hadFocus_ = true;
       // Coming back finds the game paused on its settings panel. Not in a fixed-step run
       // (--frames, --seconds): it plays the same whatever the desktop does with the focus.
@@ -879,6 +890,7 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
+    luminance_.Frame(drawableW_, drawableH_);
     ++frames;
     FeedAudio(static_cast<float>(dt));
     bool lastFrame = fixedStep && frames >= options_.frames;

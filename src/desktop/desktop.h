@@ -9,6 +9,7 @@ namespace desktop {
 
 struct Options {
   bool fullscreen = false;
+  bool windowed = false;  // --windowed: a window, whatever the last run left
   std::string size;     // "WxH" in window points; empty: a phone-shaped window that fits the screen
   std::string profile;  // empty: the player's default profile; ":memory:" keeps nothing
   std::string scene;    // name or build index; empty: build index 0

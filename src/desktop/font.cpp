@@ -188,7 +188,12 @@ const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
   return glyphs_.emplace(key, g).first->second;
 }
 
-float Font::Spread(int pixelSize) { return std::max(1.0f, static_cast<float>(std::clamp(pixelSize, 4, 400)) * 0.07f); }
+// Small letters get a rim of one whole pixel: a fraction of one more would be blurred over
+// the strokes and into the counters of "a" and "e" until the word is a smudge.
+float Font::Spread(int pixelSize) {
+  const float spread = static_cast<float>(std::clamp(pixelSize, 4, 400)) * 0.07f;
+  return spread < 1.5f ? 1.0f : spread;
+}
 
 const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
   pixelSize = std::clamp(pixelSize, 4, 400);
@@ -221,7 +226,9 @@ const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
     ptrdiff_t at;
     float w00, w10, w01, w11;
   };
-  const float dx[8] = {1, -1, 0, 0, 0.7f, -0.7f, 0.7f, -0.7f}, dy[8] = {0, 0, 1, -1, 0.7f, 0.7f, -0.7f, -0.7f};
+  // A one-pixel rim goes square, each copy a whole pixel over, so it stays crisp; wider ones round.
+  const float o = ow < 1.5f ? 1.0f : 0.7f;
+  const float dx[8] = {1, -1, 0, 0, o, -o, o, -o}, dy[8] = {0, 0, 1, -1, o, o, -o, -o};
   Shift shifts[8];
   for (int k = 0; k < 8; ++k) {
     const float ox = -dx[k] * ow, oy = -dy[k] * ow;

@@ -226,8 +226,13 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   const float ascender = font_->Ascender(bold, px) / unitPx;
   const float blockH = static_cast<float>(lines.size()) * lineH;
   float top = r.y + r.h / 2 + blockH / 2;
-  // The rim sits a little below the letters, like a drop shadow.
-  const float drop = Font::Spread(px) * 0.6f / unitPx;
+  // The rim sits a little below the letters, like a drop shadow, but never so far that less
+  // than a pixel of it shows above them.
+  const float spread = Font::Spread(px);
+  const float drop = std::max(0.0f, std::min(spread * 0.6f, spread - 1)) / unitPx;
+  // Lines start on whole pixels when nothing turns the text: between two, every stroke and
+  // the rim behind it are smeared over both.
+  const bool upright = xf.b == 0 && xf.c == 0 && xf.a > 0 && xf.d > 0;
   const pf::Color shadow{0.02f, 0.02f, 0.05f, color.a};
   for (int pass = outline ? 0 : 1; pass < 2; ++pass) {
     float lineTop = top;
@@ -236,6 +241,12 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
                 : align == pf::Text::Align::Right ? r.x + r.w - pad - l.width
                                                   : r.x + (r.w - l.width) / 2;
       float baseline = lineTop - ascender + (lineH - ascender) * 0.15f;
+      if (upright) {
+        float dx = 0, dy = 0;
+        xf.Apply(x, baseline, dx, dy);
+        x += (std::round(dx) - dx) / xf.a;
+        baseline += (std::round(dy) - dy) / xf.d;
+      }
       for (uint32_t cp : l.cps) {
         // Copies: asking the font for another glyph may grow its table.
         const Glyph g = pass == 0 ? font_->GetOutline(bold, px, cp) : font_->Get(bold, px, cp);

@@ -110,11 +110,14 @@ std::vector<std::shared_ptr<pf::Texture>> ArenaTextures() {
       t.push_back(x);
     };
     make("CanvasBlue", pf::Texture::Pattern::Noise, {0.22f, 0.38f, 0.75f, 1}, {0.14f, 0.26f, 0.58f, 1}, 8);
-    make("CanvasRed", pf::Texture::Pattern::Stripes, {0.75f, 0.16f, 0.16f, 1}, {0.95f, 0.9f, 0.85f, 1}, 4);
+    // The regular floors (stripes, squares) fill much of the screen from side to side: their
+    // bands stay within a tenth of full light of each other, a pattern and not a glare of
+    // stripes for a player sensitive to them. Hue carries the look.
+    make("CanvasRed", pf::Texture::Pattern::Stripes, {0.75f, 0.2f, 0.2f, 1}, {0.84f, 0.36f, 0.33f, 1}, 4);
     make("SandPit", pf::Texture::Pattern::Noise, {0.86f, 0.74f, 0.52f, 1}, {0.7f, 0.58f, 0.4f, 1}, 12);
     make("TavernPlanks", pf::Texture::Pattern::Planks, {0.55f, 0.36f, 0.2f, 1}, {0.35f, 0.22f, 0.12f, 1}, 6);
     make("DungeonStone", pf::Texture::Pattern::Stone, {0.55f, 0.55f, 0.58f, 1}, {0.38f, 0.37f, 0.4f, 1}, 5);
-    make("ChampionChecker", pf::Texture::Pattern::Checker, {0.95f, 0.8f, 0.2f, 1}, {0.12f, 0.12f, 0.14f, 1}, 8);
+    make("ChampionChecker", pf::Texture::Pattern::Checker, {0.88f, 0.72f, 0.28f, 1}, {0.95f, 0.64f, 0.2f, 1}, 8);
     return t;
   }();
   return textures;

@@ -5,6 +5,7 @@
 #include "match/number_format.h"
 #include "platform/tween.h"
 #include "platform/world.h"
+#include "presentation/comfort.h"
 
 const pf::HandlerTable* SearchHandler::Handlers() const {
   return pf::RegisteredTable<SearchHandler>([] {
@@ -61,8 +62,10 @@ pf::Sequence SearchHandler::Print(std::string textToPrint) {
   co_return;
 }
 
+// With reduced motion the badge stays still: the pop's swell and its
+// ping-pong would be the only thing moving on the screen.
 void SearchHandler::ShowSearchComplete() {
-  if (VS)
+  if (VS && !comfort::ReducedMotion(world().store()))
     world().tweens().PunchScale(*VS.Get(), {{"x", 2},
                                             {"easeType", "easeInOutExpo"},
                                             {"loopType", "pingPong"},

@@ -1,5 +1,7 @@
 // The versus search screen: cutting the names text, picking the opponent's
 // name, the tip rotation, and the timing from opening to the versus match.
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,4 +245,34 @@ TEST(Search, TheVersusLoadDoesNotOverrideALoadAlreadyAskedFor) {
   EXPECT_EQ(g.Find("log", "message", "load of \"Multiplayer\" dropped: \"Main\" loads at the end of this frame").size(), 1u);
   g.Run(25);
   EXPECT_EQ(g.world.ActiveSceneName(), "Main") << "the new menu starts no search of its own";
+}
+
+// Reduced motion: the found banner comes on a still VS badge; without it the badge pops.
+TEST(Search, ReducedMotionKeepsTheVsBadgeStill) {
+  struct Case {
+    int reduced;
+    bool pops;
+  };
+  const Case cases[] = {{0, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reduced);
+    Game g("Main", [&](pf::World& w) {
+      Stage4(w);
+      w.store().SetInt("ReducedMotion", c.reduced);
+    });
+    g.Run(0.2);
+    g.Click("MultiplayerButton");
+    ASSERT_TRUE(g.RunUntil([&] { return Screen(g).SearchComplete->activeSelf(); }, 20));
+    float widest = 1;
+    for (int i = 0; i < 90 && g.world.ActiveSceneName() == "Main"; ++i) {
+      g.Frame();
+      pf::Object* vs = Screen(g).VS.Get();
+      if (vs) widest = std::max(widest, std::fabs(vs->transform().localScale().x));
+    }
+    if (c.pops) {
+      EXPECT_GT(widest, 1.5f);
+    } else {
+      EXPECT_EQ(widest, 1.0f);
+    }
+  }
 }
