@@ -45,6 +45,7 @@
 #include "desktop/luminance_log.h"
 #include "desktop/mixer.h"
 #include "desktop/overlays.h"
+#include "desktop/pacing.h"
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
@@ -311,6 +312,7 @@ class App {
 
   Font font_;
   Renderer3D renderer_;
+  int pace_ = 1;  // display frames per drawn frame, as last asked of the swap
   UiRenderer ui_;
   Portraits portraits_;
   Overlays overlays_;
@@ -893,6 +895,11 @@ int App::Run(std::string& error) {
     luminance_.Frame(drawableW_, drawableH_);
     ++frames;
     FeedAudio(static_cast<float>(dt));
+    // Play follows the display: every frame in a match, every other one in the idle menus.
+    if (!fixedStep) {
+      const int pace = DisplayFramesPerDraw(world_, overlays_.active());
+      if (pace != pace_) SDL_GL_SetSwapInterval(pace_ = pace);
+    }
     bool lastFrame = fixedStep && frames >= options_.frames;
     if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
       rc = 1;

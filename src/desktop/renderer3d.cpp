@@ -1057,13 +1057,24 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
     if (!cam || !cam->isActiveAndEnabled() || cam->object().isTemplate()) continue;
     if (!camera || cam->depth > camera->depth) camera = cam;
   }
-  glViewport(x, y, w, h);
+  // The arena is drawn below the window's resolution into a target of its own and stretched
+  // over the viewport (labels and the canvas stay at the window's). The view keeps the window's
+  // viewport for placing labels; the draws go to (dx, dy, dw, dh).
+  const float scale = ArenaRenderScale();
+  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  const bool scaled = scale < 1 && target_.Begin(sw, sh);
+  const int dx = scaled ? 0 : x, dy = scaled ? 0 : y, dw = scaled ? sw : w, dh = scaled ? sh : h;
+  glViewport(dx, dy, dw, dh);
   glEnable(GL_SCISSOR_TEST);
-  glScissor(x, y, w, h);
+  glScissor(dx, dy, dw, dh);
   glClearColor(0.05f, 0.05f, 0.07f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  if (!camera) return;
+  if (!camera) {
+    if (scaled) target_.Present(x, y, w, h);
+    return;
+  }
 
   const pf::RenderSettings& settings = world.render();
   if (const pf::SkyMaterial* sky = settings.skybox.get()) {
@@ -1086,7 +1097,7 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   view.viewProj = view.proj * view.view;
   view.x = x, view.y = y, view.w = w, view.h = h;
 
-  glViewport(x, y, w, h);
+  glViewport(dx, dy, dw, dh);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   std::vector<Draw> opaque, blended;
@@ -1100,6 +1111,7 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawBlended(blended, view, settings);
   glDisable(GL_DEPTH_TEST);
+  if (scaled) target_.Present(x, y, w, h);
 
   // Forget effects and renderers that are gone, so their addresses can start fresh.
   // (Renderers out of view keep theirs a while: the camera swings back.)

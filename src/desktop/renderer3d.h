@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/gl_util.h"
+#include "desktop/render_target.h"
 #include "platform/render.h"
 
 namespace pf {
@@ -226,6 +227,7 @@ class Renderer3D {
   pf::Color fogColor_{0.5f, 0.5f, 0.6f, 1};
   double clock_ = 0;
   int64_t frame_ = 0;
+  RenderTarget target_;  // the arena at its render scale
   const pf::World* world_ = nullptr;
 };
 

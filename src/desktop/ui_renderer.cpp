@@ -31,7 +31,10 @@ void main() {
   gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
 })";
 
-const char* kFs = R"(#version 300 es
+// One source, three programs: the rasteriser runs every side of a branch for every pixel, so
+// letters (GLYPH) and untextured shapes (PLAIN, most of the canvas's pixels) get programs
+// that do only their own work; sprites and radial fills take the whole one.
+const char* kFs = R"(
 precision highp float;
 in vec2 v_uv;
 in vec4 v_color;
@@ -44,19 +47,28 @@ float sdRound(vec2 p, vec2 b, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
+#ifdef GLYPH
+  o = vec4(v_color.rgb, v_color.a * texture(u_tex, v_uv).r);
+#else
   int mode = int(v_params.y + 0.5);
+#ifdef PLAIN
+  vec4 t = vec4(1.0);
+#else
   vec4 t = texture(u_tex, v_uv);
   if (mode == 1) {
     o = vec4(v_color.rgb, v_color.a * t.r);
     return;
   }
+#endif
   float d = sdRound(v_local.xy, v_local.zw, min(v_params.x, min(v_local.z, v_local.w)));
   float cover = clamp(0.5 - d / max(v_params.w, 1e-4), 0.0, 1.0);
+#ifndef PLAIN
   if (mode == 2) {
     float ang = atan(v_local.x, v_local.y);
     if (ang < 0.0) ang += 6.2831853;
     if (ang > v_params.z * 6.2831853) discard;
   }
+#endif
   vec4 c = v_color * t;
   if (mode == 3) {
     float k = v_local.y / max(v_local.w, 1.0);
@@ -66,6 +78,7 @@ void main() {
     c.rgb += rim;
   }
   o = vec4(c.rgb, c.a * cover);
+#endif
 })";
 
 }  // namespace
@@ -78,8 +91,12 @@ UiRenderer::~UiRenderer() {
 
 bool UiRenderer::Init(Font& font, std::string& error) {
   font_ = &font;
-  program_ = CompileProgram(kVs, kFs, error);
-  if (!program_) return false;
+  const char* defines[kPrograms] = {"", "#define PLAIN\n", "#define GLYPH\n"};
+  for (int k = 0; k < kPrograms; ++k) {
+    const std::string fs = std::string("#version 300 es\n") + defines[k] + kFs;
+    programs_[k] = CompileProgram(kVs, fs.c_str(), error);
+    if (!programs_[k]) return false;
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -129,16 +146,32 @@ void UiRenderer::End() {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(glGetUniformLocation(program_, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
-    glUniform1i(glGetUniformLocation(program_, "u_tex"), 0);
+    for (GLuint p : programs_) {
+      glUseProgram(p);
+      glUniform2f(glGetUniformLocation(p, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
+      glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+    // Each run is drawn in pieces of one program each, in order, so what is in front stays in front.
+    int current = -1;
+    auto programOf = [&](const Run& r, size_t quad) {
+      const float mode = verts_[quad].mode;
+      if (mode == 1) return 2;
+      return r.texture == white_ && (mode == 0 || mode == 3) ? 1 : 0;
+    };
     for (const Run& r : runs_) {
       glBindTexture(GL_TEXTURE_2D, r.texture);
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
+      for (size_t first = r.first, end = r.first + r.count; first < end;) {
+        const int k = programOf(r, first);
+        size_t last = first + 6;
+        while (last < end && programOf(r, last) == k) last += 6;
+        if (k != current) glUseProgram(programs_[k]), current = k;
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(std::min(last, end) - first));
+        first = last;
+      }
     }
     glBindVertexArray(0);
   }

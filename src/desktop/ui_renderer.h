@@ -58,7 +58,10 @@ class UiRenderer {
   void Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade);
 
   Font* font_ = nullptr;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, current_ = 0;
+  // The canvas's programs: every kind of quad, untextured shapes, letters.
+  static constexpr int kPrograms = 3;
+  GLuint programs_[kPrograms] = {};
+  GLuint vao_ = 0, vbo_ = 0, white_ = 0, current_ = 0;
   std::vector<Vertex> verts_;
   // The frame's draws: a texture and the vertices drawn with it.
   struct Run {
