@@ -1,6 +1,6 @@
 // The window in a browser page: the profile in IndexedDB, the page's services, frames run
 // by the browser's animation loop, a hidden tab paused, and the replay of the game played
-// so far downloaded by F9 or the link the page shows beside the settings panel.
+// so far downloaded by F9 or the link at the foot of the page while the settings panel is open.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
