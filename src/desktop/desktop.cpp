@@ -686,55 +686,58 @@ int App::Run(std::string& error) {
   // milliseconds and the CPU milliseconds this thread spent on them (without the waits for the rasteriser).
   std::FILE* frameLog = nullptr;
   if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) frameLog = std::fopen(path, "w");
+  // One frame; false once the game is to stop.
+  auto step = [&]() -> bool {
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    host_.BeforeEvents(frames);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, quit);
+    if (quit) return false;
+    auto now = Clock::now();
+    double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
+    last = now;
+    // A stalled frame (a dragged window) must not leap the fight forward.
+    dt = std::clamp(dt, 0.0, 0.1);
+    // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
+    if (!fixedStep) dt = std::round(dt * 1e6) / 1e6;
+    if (standstill_) dt = 0;
+    standstill_ = false;
+    recorder_.Step(world_.time().frameCount + 1, dt);
+    overlays_.Advance(static_cast<float>(dt));
+    auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    world_.Frame(dt);
+    ++frames;
+    FeedAudio(static_cast<float>(dt));
+    bool lastFrame = fixedStep && frames >= options_.frames;
+    if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
+      rc = 1;
+      return false;
+    }
+    SDL_GL_SwapWindow(window_);
+    if (frames == 1) StartMark("first swap");
+    host_.FrameSent();
+    if (frames == 1) openDevices();
+    // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
+    // session must not keep every match's meshes and textures (the tests read it).
+    if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
+        every > 0 && frames % every == 0) {
+      const Renderer3D::Held h = renderer_.held();
+      std::cerr << "render held at frame " << frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
+                << h.batches << " batches, " << h.gone << " gone\n";
+    }
+    double spent = std::chrono::duration<double>(Clock::now() - start).count();
+    frameSeconds += spent;
+    if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
+    return !lastFrame;
+  };
+  // A host may run a frame between its own (a page's pause): it must know whether one is running.
   step_ = [&]() -> bool {
     if (stopped_) return false;
     inFrame_ = true;
-    bool more = [&]() -> bool {
-      SDL_GetWindowSize(window_, &windowW_, &windowH_);
-      host_.BeforeEvents(frames);
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) HandleEvent(e, quit);
-      if (quit) return false;
-      auto now = Clock::now();
-      double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
-      last = now;
-      // A stalled frame (a dragged window) must not leap the fight forward.
-      dt = std::clamp(dt, 0.0, 0.1);
-      // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
-      if (!fixedStep) dt = std::round(dt * 1e6) / 1e6;
-      if (standstill_) dt = 0;
-      standstill_ = false;
-      recorder_.Step(world_.time().frameCount + 1, dt);
-      overlays_.Advance(static_cast<float>(dt));
-      auto start = Clock::now();
-      const double cpuStart = ThreadCpuSeconds();
-      world_.Frame(dt);
-      ++frames;
-      FeedAudio(static_cast<float>(dt));
-      bool lastFrame = fixedStep && frames >= options_.frames;
-      if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
-        rc = 1;
-        return false;
-      }
-      SDL_GL_SwapWindow(window_);
-      if (frames == 1) StartMark("first swap");
-      host_.FrameSent();
-      if (frames == 1) openDevices();
-      // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
-      // session must not keep every match's meshes and textures (the tests read it).
-      if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
-          every > 0 && frames % every == 0) {
-        const Renderer3D::Held h = renderer_.held();
-        std::cerr << "render held at frame " << frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
-                  << h.batches << " batches, " << h.gone << " gone\n";
-      }
-      double spent = std::chrono::duration<double>(Clock::now() - start).count();
-      frameSeconds += spent;
-      if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
-      return !lastFrame;
-    }();
+    const bool more = step();
     inFrame_ = false;
-    if (!more) stopped_ = true;
+    stopped_ = !more;
     return more;
   };
   host_.SetPause([this] { PauseFromHost(); });
