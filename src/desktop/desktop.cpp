@@ -5,7 +5,10 @@
 //
 // Every input that reaches the game is kept in a replay as it is applied (taps as the
 // button they hit, keys, typed text, the settings panel opened, the overlays' outcomes),
-// with every frame's step; a crash writes it beside the profile.
+// with every frame's step; the host keeps it for a crash or the player's download.
+//
+// What differs between a desktop and the browser page (the profile, the services, the
+// pacing of frames) is the host's (host.h), chosen by the build.
 //
 // Landed hits rumble the gamepad: while a controller is connected the trace
 // observer watches for the animator trigger "Hit", which the fighters fire
@@ -22,25 +25,18 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
-#ifndef __EMSCRIPTEN__
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-#endif
 
-#include "desktop/desktop_services.h"
 #include "desktop/font.h"
+#include "desktop/gl_util.h"
+#include "desktop/host.h"
 #include "desktop/letterbox.h"
 #include "desktop/luminance_log.h"
 #include "desktop/mixer.h"
@@ -49,18 +45,9 @@
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
-#include "desktop/test_gamepad.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/window_state.h"
-#ifdef __EMSCRIPTEN__
-// Browser build: the profile lives in IndexedDB, the services are the page's, the browser runs the frames.
-#include <emscripten.h>
-#include "web/web_platform.h"
-#else
-#include "platform/sqlite_store.h"
-#include "runner/profile.h"
-#endif
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/comfort.h"
@@ -68,10 +55,6 @@
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
 #include "scenes/scenes.h"
-
-#ifndef DIALBRAWL_STORE_URL
-#define DIALBRAWL_STORE_URL ""
-#endif
 
 namespace desktop {
 
@@ -141,40 +124,6 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
-#ifndef __EMSCRIPTEN__
-std::string DataDirectoryOf(const std::string& profilePath) {
-  size_t slash = profilePath.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : profilePath.substr(0, slash);
-}
-
-// Where linked shader programs are kept between runs: the user's cache folder ("" if none can
-// be made; then every start compiles them).
-std::string ProgramCacheDir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path dir;
-  if (xdg && *xdg == '/') dir = xdg;
-  else if (home && *home) dir = std::filesystem::path(home) / ".cache";
-  else return "";
-  dir /= "dialbrawl/programs";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return ec ? "" : dir.string();
-}
-#endif
-
-#ifndef __EMSCRIPTEN__
-// Without a display SDL falls back to drawing off screen, where a player would wait for a
-// window that never comes. A video driver named on purpose (tests, benchmarks) is honoured.
-bool NoDisplay() {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
-}
-#endif
-
 void RemoveLastCharacter(std::string& s) {
   while (!s.empty()) {
     bool continuation = (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80;
@@ -183,101 +132,11 @@ void RemoveLastCharacter(std::string& s) {
   }
 }
 
-// The replay of the game being played, for a crash and for ReplaySoFar.
-runner::ReplayRecorder* gRecorder = nullptr;
-
-#ifndef __EMSCRIPTEN__
-// Where a crash writes its replay: beside the profile. Filled before the first frame, read
-// only by the signal handler, which may call nothing but the system's plain calls.
-char gCrashDir[4096];
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t k = write(fd, p, n);
-    if (k <= 0) return;
-    p += k;
-    n -= static_cast<size_t>(k);
-  }
-}
-
-void AppendText(char*& at, const char* end, const char* text) {
-  while (*text && at < end) *at++ = *text++;
-}
-
-// Zero-padded to `width`.
-void AppendNumber(char*& at, const char* end, int64_t v, int width) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0 && n < 20);
-  while (n < width && n < 20) digits[n++] = '0';
-  while (n > 0 && at < end) *at++ = digits[--n];
-}
-
-// A crash signal or a failed check: the replay so far goes to replay-YYYYMMDD-HHMMSS.txt (UTC)
-// beside the profile, and the log says where; then the signal does what it would have done.
-extern "C" void OnCrash(int sig) {
-  if (gRecorder && gCrashDir[0]) {
-    char path[sizeof gCrashDir + 64] = {};
-    char* at = path;
-    const char* stop = path + sizeof path - 1;
-    AppendText(at, stop, gCrashDir);
-    AppendText(at, stop, "/replay-");
-    // The civil date of the day count (proleptic Gregorian): plain arithmetic, safe here.
-    const int64_t now = static_cast<int64_t>(time(nullptr));
-    const int64_t days = now / 86400, secs = now % 86400;
-    const int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
-    AppendNumber(at, stop, yoe + era * 400 + (month <= 2), 4);
-    AppendNumber(at, stop, month, 2);
-    AppendNumber(at, stop, day, 2);
-    AppendText(at, stop, "-");
-    AppendNumber(at, stop, secs / 3600 * 10000 + secs / 60 % 60 * 100 + secs % 60, 6);
-    AppendText(at, stop, ".txt");
-    *at = 0;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      const std::string& text = gRecorder->text();
-      WriteAll(fd, text.data(), text.size());
-      char last[40];
-      char* l = last;
-      AppendText(l, last + sizeof last, "f");
-      AppendNumber(l, last + sizeof last, gRecorder->frames(), 1);
-      AppendText(l, last + sizeof last, " end\n");
-      WriteAll(fd, last, static_cast<size_t>(l - last));
-      close(fd);
-      const char* said = "dialbrawl: the game stopped unexpectedly; the replay of the game so far is in ";
-      WriteAll(2, said, std::strlen(said));
-      WriteAll(2, path, std::strlen(path));
-      WriteAll(2, " (attach it to a bug report)\n", 30);
-    }
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void KeepReplayOnCrash(const std::string& dir) {
-  if (dir.size() >= sizeof gCrashDir) return;
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  std::memcpy(gCrashDir, dir.c_str(), dir.size() + 1);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    struct sigaction a {};
-    a.sa_handler = OnCrash;
-    a.sa_flags = SA_RESETHAND;
-    sigemptyset(&a.sa_mask);
-    sigaction(sig, &a, nullptr);
-  }
-}
-#endif
-
 // Everything the window holds; one per run.
 class App {
  public:
-  explicit App(const Options& o) : options_(o), world_(o.seed) {
+  App(const Options& o, Host& host) : options_(o), host_(host), world_(o.seed) {
+    renderer_.keepStill = host.KeepStillOnGpu();
     // --seconds counts frames of the same fixed 1/60 s step.
     if (o.seconds > 0) options_.frames = std::max(options_.frames, static_cast<int>(std::lround(o.seconds * 60)));
   }
@@ -297,15 +156,17 @@ class App {
   // Presses the named button as a tap at its middle would; false when something covers it.
   bool PressAsTap(std::string_view name);
   void OpenSettings();
+  // The host's pause: the settings panel, in the input step of a frame.
+  void PauseFromHost();
   SpriteTexture SpriteFor(const pf::Sprite& s);
   GLuint IconFor(std::string_view name);
   bool WriteScreenshot(const std::string& path, std::string& error);
 
   Options options_;
+  Host& host_;
   pf::World world_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
-  GLsync frameDone_ = nullptr;  // the last frame sent, until the rasteriser has drawn it
   SDL_AudioDeviceID audio_ = 0;
   SDL_GameController* pad_ = nullptr;
   int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
@@ -320,9 +181,6 @@ class App {
   std::vector<float> mixBuffer_;
   runner::ScriptPlayer script_;
   runner::ReplayRecorder recorder_;
-#ifndef __EMSCRIPTEN__
-  TestGamepad testPad_;
-#endif
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
   WindowMemory windowMemory_;
@@ -336,13 +194,18 @@ class App {
   pf::Ref<pf::InputField> focused_;
   bool rumble_ = false;
   std::ofstream traceFile_;
+  // One frame (set while the game runs); false once the game is to stop.
+  std::function<bool()> step_;
+  bool inFrame_ = false;
+  bool standstill_ = false;  // the next frame's step is 0
+  bool stopped_ = false;
 };
 
 App::~App() {
-  if (gRecorder == &recorder_) gRecorder = nullptr;
+  host_.SetPause(nullptr);
+  host_.Closing();
   if (pad_) SDL_GameControllerClose(pad_);
   if (audio_) SDL_CloseAudioDevice(audio_);
-  if (frameDone_) glDeleteSync(frameDone_);
   for (auto& [n, t] : icons_) glDeleteTextures(1, &t);
   if (gl_) SDL_GL_DeleteContext(gl_);
   windowMemory_.Save(window_);
@@ -381,7 +244,7 @@ bool App::OpenWindow(std::string& error) {
   // A person's window opens as they left it; test-driven runs keep to the sizes they ask for.
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   bool full = options_.fullscreen;
-  if (options_.frames == 0 && options_.script.empty()) windowMemory_.Open(WindowStatePath());
+  if (options_.frames == 0 && options_.script.empty()) windowMemory_.Open(host_.WindowMemoryPath());
   windowMemory_.Recall(!options_.size.empty(), options_.fullscreen || options_.windowed, x, y, w, h, full);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (full) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -403,9 +266,7 @@ bool App::OpenWindow(std::string& error) {
   SDL_StopTextInput();
   StartMark("GL context");
 
-#ifndef __EMSCRIPTEN__
-  SetProgramCacheDir(ProgramCacheDir());
-#endif
+  SetProgramCacheDir(host_.ProgramCacheDir());
   if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
   ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
   ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
@@ -489,6 +350,17 @@ bool App::LoadContent(int sceneIndex, std::string& error) {
 void App::OpenSettings() {
   recorder_.Record(world_, runner::ScriptCommand::Kind::Settings);
   runner::ShowSettingsOnce(world_);
+}
+
+void App::PauseFromHost() {
+  // A fixed-step run plays the same whatever happens to its window or page.
+  if (options_.frames > 0 || stopped_) return;
+  controls_.push_back({Control::Kind::Settings});
+  // Between frames (a page's events): the pause takes hold at once, in a frame that lets no
+  // time pass, so the replay meets it in an input step as it does every other input.
+  if (inFrame_ || !step_) return;
+  standstill_ = true;
+  if (!step_()) stopped_ = true;
 }
 
 bool App::PressAsTap(std::string_view name) {
@@ -731,25 +603,15 @@ int App::Run(std::string& error) {
             " to " + std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) + ", not \"" + options_.size + "\"";
     return 2;
   }
-#ifdef __EMSCRIPTEN__
-  // The page's profile and services want the canvas up first.
-  if (!OpenWindow(error)) return 1;
-#endif
 
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
   StartMark("scene registry");
   int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
-#ifndef __EMSCRIPTEN__
   // After the usage errors, before the profile is opened: a game that cannot show itself
   // writes nothing.
-  if (NoDisplay()) {
-    error = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
-            "to play without one, use --headless";
-    return 1;
-  }
-#endif
+  if (!host_.CanShow(error)) return 1;
 
   if (options_.trace == "-") {
     world_.trace().SetSink(&std::cout);
@@ -772,38 +634,21 @@ int App::Run(std::string& error) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
 
-#ifdef __EMSCRIPTEN__
-  if (!web::OpenProfile(world_, error)) return 1;
-  web::InstallServices(world_, overlays_, DIALBRAWL_STORE_URL);
-#else
-  std::string profile = options_.profile.empty() ? pf::DefaultProfilePath() : options_.profile;
   std::string notice;
-  if (int status = 1; !runner::OpenProfile(world_, profile, error, &status, &notice)) return status;
+  if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
   // Said once, in the game: the log is not where a player looks.
   if (!notice.empty()) {
     notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
     overlays_.ShowNotice(notice + ".");
     if (world_.trace().wanted()) world_.trace().Emit("notice", {{"value", notice}});
   }
-
-  pf::Services& s = world_.services();
-  s.ads = MakeDesktopAds(world_, overlays_);
-  s.analytics = MakeFileAnalytics(world_, profile == ":memory:" ? "" : DataDirectoryOf(profile) + "/analytics.jsonl");
-  s.rating = MakeDesktopRating(world_, overlays_, DIALBRAWL_STORE_URL);
-  s.reachability = MakeInterfaceReachability(world_, &recorder_);
-  s.web = MakeDesktopWeb(world_);
-#endif
+  host_.InstallServices(world_, overlays_, recorder_);
 
   // The replay starts with what the game starts from. Script lines that steer the local
   // services only are left out: the window's own services answer, and the replay keeps
   // their answers; the end line stands for a quit.
-#ifdef __EMSCRIPTEN__
-  recorder_.Start(options_.seed, sceneIndex, options_.dev, true);
-#else
-  recorder_.Start(options_.seed, sceneIndex, options_.dev, profile != ":memory:");
-  KeepReplayOnCrash(DataDirectoryOf(profile == ":memory:" ? pf::DefaultProfilePath() : profile));
-#endif
-  gRecorder = &recorder_;
+  recorder_.Start(options_.seed, sceneIndex, options_.dev, host_.KeepsProfile());
+  host_.KeepReplay(recorder_);
   overlays_.SetRecorder(&recorder_, &world_);
   script_.OnRun([this](const runner::ScriptCommand& c) {
     using SK = runner::ScriptCommand::Kind;
@@ -820,41 +665,24 @@ int App::Run(std::string& error) {
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
   world_.render().posesDrawn = true;
   StartMark("profile and services");
-#ifdef __EMSCRIPTEN__
-  if (!LoadContent(sceneIndex, error)) return 1;
-#else
   // The scene is built, and what its first frame draws made, while the window and its GL
-  // context open: neither needs the other, and each takes a good part of start-up. Nothing
-  // else touches the world, the font or the renderer's caches meanwhile.
+  // context open where the host has a thread for it: neither needs the other, and each takes
+  // a good part of start-up. Nothing else touches the world, the font or the renderer's caches meanwhile.
   std::string contentError;
-  bool loaded = false;
-  std::thread build;
-  try {
-    build = std::thread([&] { loaded = LoadContent(sceneIndex, contentError); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the same, one after the other.
-  }
-  bool opened = OpenWindow(error);
-  if (build.joinable()) build.join();
-  else if (opened) loaded = LoadContent(sceneIndex, contentError);
+  bool loaded = false, opened = false;
+  host_.Together([&] { loaded = LoadContent(sceneIndex, contentError); }, [&] { opened = OpenWindow(error); });
   if (!opened) return 1;
   if (!loaded) {
     error = contentError;
     return 1;
   }
-#endif
+  host_.WindowOpened();
   // The sound card and the gamepads open once the first frame is on its way: the menu shows
   // that much sooner, and nothing sounds or rumbles before it anyway.
   auto openDevices = [this] {
     OpenAudio();
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-#ifndef __EMSCRIPTEN__
-      // DIALBRAWL_TEST_GAMEPAD="FRAME:BUTTON ...": a gamepad made of code, for the tests.
-      if (const char* schedule = std::getenv("DIALBRAWL_TEST_GAMEPAD")) {
-        std::string padError;
-        if (!testPad_.Attach(schedule, padError)) std::cerr << "dialbrawl: " << padError << "\n";
-      }
-#endif
+      host_.DevicesOpened();
       for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
     }
     StartMark("audio and gamepads");
@@ -874,9 +702,7 @@ int App::Run(std::string& error) {
   // One frame; false once the game is to stop.
   auto step = [&]() -> bool {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
-#ifndef __EMSCRIPTEN__
-    testPad_.Frame(frames);
-#endif
+    host_.BeforeEvents(frames);
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, quit);
     if (quit) return false;
@@ -887,6 +713,8 @@ int App::Run(std::string& error) {
     dt = std::clamp(dt, 0.0, 0.1);
     // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
     if (!fixedStep) dt = std::round(dt * 1e6) / 1e6;
+    if (standstill_) dt = 0;
+    standstill_ = false;
     recorder_.Step(world_.time().frameCount + 1, dt);
     overlays_.Advance(static_cast<float>(dt));
     auto start = Clock::now();
@@ -907,19 +735,7 @@ int App::Run(std::string& error) {
     }
     SDL_GL_SwapWindow(window_);
     if (frames == 1) StartMark("first swap");
-    // The rasteriser draws this frame while the next one is simulated and sent; the frame
-    // before must be done by now. One frame in flight at most: the offscreen driver's swaps
-    // never wait, so without this bound it would queue frames without end.
-    // (The browser paces its frames itself, and may not be waited on.)
-#ifndef __EMSCRIPTEN__
-    GLsync sent = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
-    if (frameDone_) {
-      glClientWaitSync(frameDone_, 0, 1'000'000'000);
-      glDeleteSync(frameDone_);
-    }
-    frameDone_ = sent;
-#endif
+    host_.FrameSent();
     if (frames == 1) openDevices();
     // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
     // session must not keep every match's meshes and textures (the tests read it).
@@ -934,16 +750,19 @@ int App::Run(std::string& error) {
     if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
     return !lastFrame;
   };
-#ifdef __EMSCRIPTEN__
-  // The browser calls each frame from its animation loop. This call never returns,
-  // so the window, the world and this frame's locals stay alive for the page's life.
-  static std::function<bool()> browserStep;
-  browserStep = step;
-  emscripten_set_main_loop([] { if (!browserStep()) emscripten_cancel_main_loop(); }, 0, 1);
-#else
-  while (step()) {
-  }
-#endif
+  // A host may run a frame between its own (a page's pause): it must know whether one is running.
+  step_ = [&]() -> bool {
+    if (stopped_) return false;
+    inFrame_ = true;
+    const bool more = step();
+    inFrame_ = false;
+    stopped_ = !more;
+    return more;
+  };
+  host_.SetPause([this] { PauseFromHost(); });
+  host_.RunFrames(step_);
+  host_.SetPause(nullptr);
+  step_ = nullptr;
   if (frameLog) std::fclose(frameLog);
   if (!options_.record.empty()) {
     std::ostream& out = options_.record == "-" ? std::cout : recordFile_;
@@ -971,21 +790,9 @@ int App::Run(std::string& error) {
 
 }  // namespace
 
-std::string ReplaySoFar() { return gRecorder ? gRecorder->Finished() : std::string(); }
-
-int Run(const Options& options, std::string& error) {
-  int rc = 0;
-  {
-    App app(options);
-    rc = app.Run(error);
-  }
-#ifndef __EMSCRIPTEN__
-  // A player who started the game from a desktop icon never sees the terminal: tell them in a
-  // box as well (not in fixed-step runs, which are for tests and have no one to click it away).
-  if (rc != 0 && !error.empty() && options.frames <= 0 && options.seconds <= 0 && !NoDisplay())
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dial Brawl", error.c_str(), nullptr);
-#endif
-  return rc;
+int RunWithHost(const Options& options, Host& host, std::string& error) {
+  App app(options, host);
+  return app.Run(error);
 }
 
 }  // namespace desktop

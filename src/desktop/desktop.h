@@ -26,11 +26,7 @@ struct Options {
 };
 
 // Opens the window and plays until it is closed. Returns the exit status and,
-// when it is not 0, why in `error`.
+// when it is not 0, why in `error`. Defined by the host the build links (host.h).
 int Run(const Options& options, std::string& error);
-
-// The replay of the game being played so far, closed with its end line ("" before the game
-// starts): what a page's download link or a bug report wants.
-std::string ReplaySoFar();
 
 }  // namespace desktop

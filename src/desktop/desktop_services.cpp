@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -21,13 +22,11 @@ namespace {
 
 class DesktopAds : public pf::AdService {
  public:
-  DesktopAds(pf::World& w, Overlays& o) : world_(w), overlays_(o) {}
-  void ShowInterstitial() override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
-    overlays_.ShowInterstitial();
-  }
-  void ShowRewarded(RewardedDone done) override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
+  DesktopAds(pf::World& w, Overlays& o) : AdService(w), world_(w), overlays_(o) {}
+
+ protected:
+  void DoShowInterstitial() override { overlays_.ShowInterstitial(); }
+  void DoShowRewarded(RewardedDone done) override {
     pf::World* w = &world_;
     Overlays* o = &overlays_;
     overlays_.ShowRewarded([w, o, done = std::move(done)](bool completed) {
@@ -46,16 +45,11 @@ class DesktopAds : public pf::AdService {
 
 class FileAnalytics : public pf::Analytics {
  public:
-  FileAnalytics(pf::World& w, std::string path) : world_(w), path_(std::move(path)) {}
-  void Progression(int status, std::string_view name) override {
-    if (world_.trace().wanted())
-      world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
-    Append(status, "progression", name);
-  }
-  void Design(std::string_view name) override {
-    if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
-    Append(-1, "design", name);
-  }
+  FileAnalytics(pf::World& w, std::string path) : Analytics(w), world_(w), path_(std::move(path)) {}
+
+ protected:
+  void DoProgression(int status, std::string_view name) override { Append(status, "progression", name); }
+  void DoDesign(std::string_view name) override { Append(-1, "design", name); }
 
  private:
   void Append(int status, std::string_view event, std::string_view name) {
@@ -76,8 +70,11 @@ class FileAnalytics : public pf::Analytics {
 
 class DesktopRating : public pf::RatingPrompt {
  public:
-  DesktopRating(pf::World& w, Overlays& o, std::string url) : world_(w), overlays_(o), url_(std::move(url)) {}
-  void ForceShow() override {
+  DesktopRating(pf::World& w, Overlays& o, std::string url)
+      : RatingPrompt(w), world_(w), overlays_(o), url_(std::move(url)) {}
+
+ protected:
+  void DoForceShow() override {
     pf::World* w = &world_;
     Overlays* o = &overlays_;
     std::string url = url_;
@@ -98,17 +95,18 @@ class DesktopRating : public pf::RatingPrompt {
   std::string url_;
 };
 
-// Online means some interface other than loopback is up and running; no traffic is sent.
-class InterfaceReachability : public pf::Reachability {
+// Asks `probe` whether the machine is online; the answer reaches the listeners a frame later.
+class ProbeReachability : public pf::Reachability {
  public:
-  InterfaceReachability(pf::World& w, runner::ReplayRecorder* r) : world_(w), recorder_(r) {}
+  ProbeReachability(pf::World& w, runner::ReplayRecorder* r, std::function<bool()> probe)
+      : world_(w), recorder_(r), probe_(std::move(probe)) {}
   int AddListener(Listener l) override {
     listeners_[next_] = std::move(l);
     return next_++;
   }
   void RemoveListener(int id) override { listeners_.erase(id); }
   void Check() override {
-    bool online = Online();
+    bool online = probe_();
     // The replay keeps the answer in the frame it was asked, where a replay's "net" line sets it
     // before the game asks; only changes, from the headless default of online.
     if (recorder_ && online != recorded_) {
@@ -126,17 +124,9 @@ class InterfaceReachability : public pf::Reachability {
   }
 
  private:
-  static bool Online() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool up = false;
-    for (ifaddrs* a = list; a && !up; a = a->ifa_next)
-      up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
-    freeifaddrs(list);
-    return up;
-  }
   pf::World& world_;
   runner::ReplayRecorder* recorder_;
+  std::function<bool()> probe_;
   bool recorded_ = true;
   std::map<int, Listener> listeners_;
   int next_ = 1;
@@ -144,9 +134,10 @@ class InterfaceReachability : public pf::Reachability {
 
 class DesktopWeb : public pf::WebOpener {
  public:
-  explicit DesktopWeb(pf::World& w) : world_(w) {}
-  void Open(std::string_view url) override {
-    if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
+  explicit DesktopWeb(pf::World& w) : WebOpener(w), world_(w) {}
+
+ protected:
+  void DoOpen(std::string_view url) override {
     // SDL hands the address to the desktop's opener as an argument; no shell sees it.
     std::string u(url);
     if (SDL_OpenURL(u.c_str()) != 0) world_.log().Warning("the web page could not be opened: " + u);
@@ -155,6 +146,17 @@ class DesktopWeb : public pf::WebOpener {
  private:
   pf::World& world_;
 };
+
+// Online means some interface other than loopback is up and running; no traffic is sent.
+bool AnInterfaceIsUp() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool up = false;
+  for (ifaddrs* a = list; a && !up; a = a->ifa_next)
+    up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+  freeifaddrs(list);
+  return up;
+}
 
 }  // namespace
 
@@ -177,7 +179,11 @@ std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& 
   return std::make_unique<DesktopRating>(world, overlays, std::move(storeUrl));
 }
 std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world, runner::ReplayRecorder* recorder) {
-  return std::make_unique<InterfaceReachability>(world, recorder);
+  return MakeProbeReachability(world, recorder, AnInterfaceIsUp);
+}
+std::unique_ptr<pf::Reachability> MakeProbeReachability(pf::World& world, runner::ReplayRecorder* recorder,
+                                                        std::function<bool()> probe) {
+  return std::make_unique<ProbeReachability>(world, recorder, std::move(probe));
 }
 std::unique_ptr<pf::WebOpener> MakeDesktopWeb(pf::World& world) { return std::make_unique<DesktopWeb>(world); }
 

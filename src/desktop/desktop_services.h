@@ -4,6 +4,7 @@
 // store page through the desktop's opener.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ std::unique_ptr<pf::Analytics> MakeFileAnalytics(pf::World& world, std::string p
 std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& overlays, std::string storeUrl);
 // Each answer that differs from the one before goes into `recorder` (if given) as a "net" line.
 std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world, runner::ReplayRecorder* recorder = nullptr);
+// The same over another way of asking whether the machine is online (the browser's own idea of it).
+std::unique_ptr<pf::Reachability> MakeProbeReachability(pf::World& world, runner::ReplayRecorder* recorder,
+                                                        std::function<bool()> probe);
 std::unique_ptr<pf::WebOpener> MakeDesktopWeb(pf::World& world);
 
 // One JSON line of an analytics event, as the file keeps it.

@@ -210,14 +210,6 @@ void main() {
   o = vec4(v_color.rgb, v_color.a * a);
 })";
 
-// Whether what stands still stays on the GPU between frames. Not in the browser: there the
-// index upload that goes with it stalls each frame until the last one is drawn (measured:
-// 17 frames a second instead of 58), while sending everything again each frame does not.
-#ifdef __EMSCRIPTEN__
-constexpr bool kKeepStill = false;
-#else
-constexpr bool kKeepStill = true;
-#endif
 
 float Rand(uint32_t a, uint32_t b) {
   uint32_t h = a * 2654435761u ^ (b + 0x9e3779b9u + (a << 6) + (a >> 2));
@@ -796,7 +788,7 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
     };
     // Only what has stood still for a second joins: a figure that pauses between moves would
     // otherwise send the still set up again and again.
-    if (kKeepStill && placed.stillFrames >= 60) {
+    if (keepStill && placed.stillFrames >= 60) {
       auto it = batch->stillSpans.find(d.source);
       if (it != batch->stillSpans.end() && it->second.version == placed.version) {
         emit(batch->still.indices, it->second.first);

@@ -45,6 +45,9 @@ class Renderer3D {
   ~Renderer3D();
   bool Init(std::string& error);
 
+  // Whether what stands still stays on the GPU between frames (the host says: not in the browser).
+  bool keepStill = true;
+
   // The scene through its highest-depth active camera (a plain dark view when
   // it has none), into the viewport. Labels found on the way are appended.
   void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels);

@@ -47,9 +47,6 @@ int Overlap(int a, int aLength, int b, int bLength) {
 }  // namespace
 
 std::string WindowStatePath() {
-#ifdef __EMSCRIPTEN__
-  return "";
-#else
   // A relative $XDG_CONFIG_HOME is invalid by the convention and ignored.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
@@ -58,7 +55,6 @@ std::string WindowStatePath() {
   else if (home && *home) dir = std::filesystem::path(home) / ".config";
   else return "";
   return (dir / "dialbrawl" / "window.ini").string();
-#endif
 }
 
 WindowState ParseWindowState(const std::string& text) {

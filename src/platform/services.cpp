@@ -1,3 +1,4 @@
+// The services' traced calls, and the local implementations the headless runner and the tests use.
 #include "platform/services.h"
 
 #include <map>
@@ -6,21 +7,51 @@
 
 namespace pf {
 
+void AdService::ShowInterstitial() {
+  if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
+  DoShowInterstitial();
+}
+
+void AdService::ShowRewarded(RewardedDone done) {
+  if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
+  DoShowRewarded(std::move(done));
+}
+
+void Analytics::Progression(int status, std::string_view name) {
+  if (world_.trace().wanted())
+    world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
+  DoProgression(status, name);
+}
+
+void Analytics::Design(std::string_view name) {
+  if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
+  DoDesign(name);
+}
+
+void RatingPrompt::ForceShow() {
+  if (world_.trace().wanted()) world_.trace().Emit("rating", Trace::Fields::object());
+  DoForceShow();
+}
+
+void WebOpener::Open(std::string_view url) {
+  if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
+  DoOpen(url);
+}
+
 namespace {
 
 class LocalAds : public AdService {
  public:
-  explicit LocalAds(World& w) : world_(w) {}
-  void ShowInterstitial() override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
-  }
-  void ShowRewarded(RewardedDone done) override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
+  explicit LocalAds(World& w) : AdService(w), world_(w) {}
+  RewardedOutcome outcome = RewardedOutcome::Complete;
+
+ protected:
+  void DoShowInterstitial() override {}
+  void DoShowRewarded(RewardedDone done) override {
     if (outcome == RewardedOutcome::None || !done) return;
     bool completed = outcome == RewardedOutcome::Complete;
     world_.Post([done = std::move(done), completed] { done(completed, "local"); });
   }
-  RewardedOutcome outcome = RewardedOutcome::Complete;
 
  private:
   World& world_;
@@ -28,28 +59,19 @@ class LocalAds : public AdService {
 
 class LocalAnalytics : public Analytics {
  public:
-  explicit LocalAnalytics(World& w) : world_(w) {}
-  void Progression(int status, std::string_view name) override {
-    if (world_.trace().wanted())
-      world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
-  }
-  void Design(std::string_view name) override {
-    if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
-  }
+  explicit LocalAnalytics(World& w) : Analytics(w) {}
 
- private:
-  World& world_;
+ protected:
+  void DoProgression(int, std::string_view) override {}
+  void DoDesign(std::string_view) override {}
 };
 
 class LocalRating : public RatingPrompt {
  public:
-  explicit LocalRating(World& w) : world_(w) {}
-  void ForceShow() override {
-    if (world_.trace().wanted()) world_.trace().Emit("rating", Trace::Fields::object());
-  }
+  explicit LocalRating(World& w) : RatingPrompt(w) {}
 
- private:
-  World& world_;
+ protected:
+  void DoForceShow() override {}
 };
 
 class LocalReachability : public Reachability {
@@ -78,13 +100,10 @@ class LocalReachability : public Reachability {
 
 class LocalWeb : public WebOpener {
  public:
-  explicit LocalWeb(World& w) : world_(w) {}
-  void Open(std::string_view url) override {
-    if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
-  }
+  explicit LocalWeb(World& w) : WebOpener(w) {}
 
- private:
-  World& world_;
+ protected:
+  void DoOpen(std::string_view) override {}
 };
 
 }  // namespace

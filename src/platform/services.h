@@ -13,31 +13,57 @@ namespace pf {
 
 class World;
 
+// Each service traces what it was asked here, once, before the front-end's own
+// implementation runs: the trace is the same whichever front-end answers.
 class AdService {
  public:
   using RewardedDone = std::function<void(bool completed, std::string advertiser)>;
+  explicit AdService(World& world) : world_(world) {}
   virtual ~AdService() = default;
   virtual void Initialize() {}
   // Shows an interstitial if one is ready and returns at once.
-  virtual void ShowInterstitial() = 0;
-  virtual void ShowRewarded(RewardedDone done) = 0;
+  void ShowInterstitial();
+  void ShowRewarded(RewardedDone done);
+
+ protected:
+  virtual void DoShowInterstitial() = 0;
+  virtual void DoShowRewarded(RewardedDone done) = 0;
+
+ private:
+  World& world_;
 };
 
 class Analytics {
  public:
+  explicit Analytics(World& world) : world_(world) {}
   virtual ~Analytics() = default;
   virtual void Initialize() {}
   // status: 0 undefined, 1 start, 2 complete
-  virtual void Progression(int status, std::string_view name) = 0;
-  virtual void Design(std::string_view name) = 0;
+  void Progression(int status, std::string_view name);
+  void Design(std::string_view name);
+
+ protected:
+  virtual void DoProgression(int status, std::string_view name) = 0;
+  virtual void DoDesign(std::string_view name) = 0;
+
+ private:
+  World& world_;
 };
 
 class RatingPrompt {
  public:
+  explicit RatingPrompt(World& world) : world_(world) {}
   virtual ~RatingPrompt() = default;
-  virtual void ForceShow() = 0;
+  void ForceShow();
+
+ protected:
+  virtual void DoForceShow() = 0;
+
+ private:
+  World& world_;
 };
 
+// Traces nothing: what it answers reaches the game through its listeners.
 class Reachability {
  public:
   using Listener = std::function<void(bool online)>;
@@ -49,8 +75,15 @@ class Reachability {
 
 class WebOpener {
  public:
+  explicit WebOpener(World& world) : world_(world) {}
   virtual ~WebOpener() = default;
-  virtual void Open(std::string_view url) = 0;
+  void Open(std::string_view url);
+
+ protected:
+  virtual void DoOpen(std::string_view url) = 0;
+
+ private:
+  World& world_;
 };
 
 struct Services {
@@ -64,8 +97,7 @@ struct Services {
 // How the local advertising service ends the rewarded videos it is asked for.
 enum class RewardedOutcome { Complete, Skip, None };
 
-// Local implementations: they record what was asked in the trace and answer
-// on the frame after a request. Front-ends replace what they show for real.
+// Local implementations: they answer on the frame after a request. Front-ends replace what they show for real.
 std::unique_ptr<AdService> MakeLocalAds(World& world);
 std::unique_ptr<Analytics> MakeLocalAnalytics(World& world);
 std::unique_ptr<RatingPrompt> MakeLocalRating(World& world);

@@ -21,14 +21,7 @@ using K = ScriptCommand::Kind;
 // replay's "ad ended" line, handed over a frame later as the window's overlay does.
 class ReplayAds : public pf::AdService {
  public:
-  explicit ReplayAds(pf::World& w) : world_(w) {}
-  void ShowInterstitial() override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
-  }
-  void ShowRewarded(RewardedDone done) override {
-    if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
-    showing_.push_back(std::move(done));
-  }
+  explicit ReplayAds(pf::World& w) : AdService(w), world_(w) {}
   bool End(bool completed) {
     if (showing_.empty()) return false;
     RewardedDone done = std::move(showing_.front());
@@ -37,6 +30,10 @@ class ReplayAds : public pf::AdService {
     return true;
   }
 
+ protected:
+  void DoShowInterstitial() override {}
+  void DoShowRewarded(RewardedDone done) override { showing_.push_back(std::move(done)); }
+
  private:
   pf::World& world_;
   std::deque<RewardedDone> showing_;
@@ -44,8 +41,10 @@ class ReplayAds : public pf::AdService {
 
 class ReplayRating : public pf::RatingPrompt {
  public:
-  explicit ReplayRating(pf::World& w) : world_(w) {}
-  void ForceShow() override { RatingShown(world_); }
+  explicit ReplayRating(pf::World& w) : RatingPrompt(w), world_(w) {}
+
+ protected:
+  void DoForceShow() override { RatingShown(world_); }
 
  private:
   pf::World& world_;
@@ -123,7 +122,6 @@ void ReplayRecorder::Record(const pf::World& world, ScriptCommand::Kind kind, st
 std::string ReplayRecorder::Finished() const { return text_ + "f" + std::to_string(frames_) + " end\n"; }
 
 void RatingShown(pf::World& world) {
-  if (world.trace().wanted()) world.trace().Emit("rating", pf::Trace::Fields::object());
   world.store().SetInt("FirstShow", 1);
 }
 

@@ -56,7 +56,7 @@ class ReplayRecorder {
 };
 
 // What the window's rating dialog does to the game, shared by the window and the replay:
-// shown, it writes FirstShow 1; "NEVER" writes 2; "RATE" opens the store page.
+// shown (the prompt has traced it), it writes FirstShow 1; "NEVER" writes 2; "RATE" opens the store page.
 void RatingShown(pf::World& world);
 void RatingChosen(pf::World& world, const std::string& choice, const std::string& address);
 // Opens the settings panel as a front-end does: only when it is not shown already.

@@ -1,5 +1,5 @@
 // The page's half of the browser build: the profile in IndexedDB, loaded before the game starts,
-// and the phone's vibrator and screen wake lock as the game asks for them.
+// the phone's vibrator and screen wake lock as the game asks for them, and the replay download.
 //
 // The game reads its profile synchronously, so every record is read into memory
 // before main() runs; each write then goes to IndexedDB in its own transaction,
@@ -157,6 +157,38 @@ var DialBrawlDevice = {
 };
 document.addEventListener('visibilitychange', function () { DialBrawlDevice.update(); });
 Module['dialbrawlDevice'] = DialBrawlDevice;
+
+// The replay of the game played so far, as a file a player can attach to a bug report: F9, or
+// the link the page shows while the game's settings panel is open.
+var DialBrawlReplay = {
+  download: function () {
+    if (!Module.calledRun || !Module.ccall) return false;
+    var text = Module.ccall('dialbrawl_replay', 'string', [], []);
+    if (!text) return false;
+    // replay-YYYYMMDD-HHMMSS.txt (UTC), the name a crash gives it on the desktop.
+    var stamp = new Date().toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    a.download = 'replay-' + stamp + '.txt';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    // Given back once the browser has surely taken the file.
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+    return true;
+  },
+
+  showLink: function (shown) {
+    var link = document.getElementById('replay');
+    if (link) link.hidden = !shown;
+  },
+};
+document.addEventListener('keydown', function (e) {
+  if (e.key !== 'F9' || e.repeat) return;
+  e.preventDefault();
+  DialBrawlReplay.download();
+}, true);
+Module['dialbrawlReplay'] = DialBrawlReplay;
 
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {

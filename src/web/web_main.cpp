@@ -2,9 +2,13 @@
 //   ?seed=N   seed of the random source (default 1, as on the desktop)
 //   ?dev      place the developer aids on the fighters
 //   ?trace    write the trace to the console as JSON lines
+//   ?seconds=S  for tests: S seconds of frames at the fixed 1/60 s step, then stop
+//   ?script=TEXT  for tests: timed commands in the headless runner's format (the file's text)
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -28,6 +32,12 @@ bool Query(const char* name, std::string& value) {
   return true;
 }
 
+int Refuse(const std::string& error) {
+  std::cerr << "dialbrawl: " << error << "\n";
+  dialbrawl_show_error(error.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main() {
@@ -36,15 +46,24 @@ int main() {
   if (Query("seed", value)) {
     char* end = nullptr;
     unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || value[0] == '-') {
-      std::string error = "?seed wants a whole number, 0 or more, not \"" + value + "\"";
-      std::cerr << "dialbrawl: " << error << "\n";
-      dialbrawl_show_error(error.c_str());
-      return 2;
-    }
+    if (value.empty() || *end != '\0' || value[0] == '-')
+      return Refuse("?seed wants a whole number, 0 or more, not \"" + value + "\"");
     options.seed = seed;
   }
   options.dev = Query("dev", value);
+  if (Query("seconds", value)) {
+    char* end = nullptr;
+    double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+      return Refuse("?seconds wants a number of seconds above 0, up to 86400, not \"" + value + "\"");
+    options.seconds = seconds;
+  }
+  // The script reaches the game as a file, as on the command line: its errors name its lines.
+  if (Query("script", value)) {
+    const std::string path = "/tmp/script.txt";
+    std::ofstream(path, std::ios::binary) << value;
+    options.script = path;
+  }
   std::string error;
   // Returns only when the game could not start: the browser runs its frames from here on.
   int rc = desktop::Run(options, error);

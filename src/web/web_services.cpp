@@ -1,6 +1,6 @@
-// The services as a web page offers them, the hidden tab's pause, the phone's
-// buzz on a landed hit and its screen kept awake in a match, and the read-only
-// hooks the page's tests use to find their way through the game.
+// The services as a web page offers them, the phone's buzz on a landed hit and
+// its screen kept awake in a match, and the read-only hooks the page's tests use
+// to find their way through the game.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <SDL.h>
@@ -71,16 +71,11 @@ desktop::Overlays* gOverlays = nullptr;
 
 class ConsoleAnalytics : public pf::Analytics {
  public:
-  explicit ConsoleAnalytics(pf::World& w) : world_(w) {}
-  void Progression(int status, std::string_view name) override {
-    if (world_.trace().wanted())
-      world_.trace().Emit("analytics", {{"event", "progression"}, {"status", status}, {"name", name}});
-    Print(status, "progression", name);
-  }
-  void Design(std::string_view name) override {
-    if (world_.trace().wanted()) world_.trace().Emit("analytics", {{"event", "design"}, {"name", name}});
-    Print(-1, "design", name);
-  }
+  explicit ConsoleAnalytics(pf::World& w) : Analytics(w) {}
+
+ protected:
+  void DoProgression(int status, std::string_view name) override { Print(status, "progression", name); }
+  void DoDesign(std::string_view name) override { Print(-1, "design", name); }
 
  private:
   static void Print(int status, std::string_view event, std::string_view name) {
@@ -88,38 +83,14 @@ class ConsoleAnalytics : public pf::Analytics {
     std::string line = "analytics " + desktop::AnalyticsLine(now, status, event, name);
     dialbrawl_console_log(line.c_str());
   }
-  pf::World& world_;
-};
-
-// The browser's own idea of being online; it sends nothing to find out.
-class OnlineReachability : public pf::Reachability {
- public:
-  explicit OnlineReachability(pf::World& w) : world_(w) {}
-  int AddListener(Listener l) override {
-    listeners_[next_] = std::move(l);
-    return next_++;
-  }
-  void RemoveListener(int id) override { listeners_.erase(id); }
-  void Check() override {
-    bool online = dialbrawl_online() != 0;
-    world_.Post([this, online] {
-      auto copy = listeners_;
-      for (auto& [id, l] : copy)
-        if (listeners_.count(id)) l(online);
-    });
-  }
-
- private:
-  pf::World& world_;
-  std::map<int, Listener> listeners_;
-  int next_ = 1;
 };
 
 class TabOpener : public pf::WebOpener {
  public:
-  explicit TabOpener(pf::World& w) : world_(w) {}
-  void Open(std::string_view url) override {
-    if (world_.trace().wanted()) world_.trace().Emit("url", {{"value", url}});
+  explicit TabOpener(pf::World& w) : WebOpener(w), world_(w) {}
+
+ protected:
+  void DoOpen(std::string_view url) override {
     std::string u(url);
     // A blocked pop-up leaves the game as it was; the log says why nothing opened.
     if (!dialbrawl_open_tab(u.c_str())) world_.log().Warning("the browser did not open a tab for " + u);
@@ -128,12 +99,6 @@ class TabOpener : public pf::WebOpener {
  private:
   pf::World& world_;
 };
-
-void ShowSettingsOnce(pf::World& world) {
-  // Only once: a second call would count a second "Settings pressed".
-  if (pf::Object* panel = world.FindByName("settings", true); panel && panel->activeInHierarchy()) return;
-  if (pf::Component* ui = world.FindComponentByType("UIManager")) ui->CallHandler("ShowSettings");
-}
 
 // The canvas fills the page's safe area; SDL sizes its drawing buffer to those points
 // times the device's pixel ratio, so the game stays sharp on dense screens.
@@ -151,13 +116,6 @@ void FitWindowToPage() {
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
   FitWindowToPage();
-  return EM_FALSE;
-}
-
-EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  // The page's events never arrive inside a frame, so the game pauses now and the
-  // first frame back already runs at a standstill.
-  if (e->hidden && gWorld) ShowSettingsOnce(*gWorld);
   return EM_FALSE;
 }
 
@@ -200,23 +158,22 @@ void WatchFrame(pf::World& world, bool canVibrate, int awake) {
 std::unique_ptr<pf::Analytics> MakeConsoleAnalytics(pf::World& world) {
   return std::make_unique<ConsoleAnalytics>(world);
 }
-std::unique_ptr<pf::Reachability> MakeOnlineReachability(pf::World& world) {
-  return std::make_unique<OnlineReachability>(world);
+std::unique_ptr<pf::Reachability> MakeOnlineReachability(pf::World& world, runner::ReplayRecorder* recorder) {
+  // The browser's own idea of being online; it sends nothing to find out.
+  return desktop::MakeProbeReachability(world, recorder, [] { return dialbrawl_online() != 0; });
 }
 std::unique_ptr<pf::WebOpener> MakeTabOpener(pf::World& world) { return std::make_unique<TabOpener>(world); }
 
-void InstallServices(pf::World& world, desktop::Overlays& overlays, std::string storeUrl) {
+void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::ReplayRecorder& recorder, std::string storeUrl) {
   gWorld = &world;
   gOverlays = &overlays;
   pf::Services& s = world.services();
   s.ads = desktop::MakeDesktopAds(world, overlays);
   s.analytics = MakeConsoleAnalytics(world);
   s.rating = desktop::MakeDesktopRating(world, overlays, std::move(storeUrl));
-  s.reachability = MakeOnlineReachability(world);
+  s.reachability = MakeOnlineReachability(world, &recorder);
   s.web = MakeTabOpener(world);
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
-  FitWindowToPage();
   // Only where the device has a vibrator: without one the observer would cost every frame for nothing.
   const bool canVibrate = dialbrawl_can_vibrate() != 0;
   if (canVibrate) WatchHits(world);
@@ -227,6 +184,8 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, std::string 
     world.trace().SetSink(&out);
   }
 }
+
+void PageShown() { FitWindowToPage(); }
 
 }  // namespace web
 

@@ -80,10 +80,11 @@ TEST(Overlays, TheRatingDialogStoresTheChoiceAndOpensTheStoreOnRate) {
     desktop::Overlays o;
     std::vector<std::string> urls;
     struct Web : pf::WebOpener {
-      std::vector<std::string>* seen;
-      void Open(std::string_view url) override { seen->emplace_back(url); }
+      explicit Web(pf::World& w) : WebOpener(w) {}
+      std::vector<std::string>* seen = nullptr;
+      void DoOpen(std::string_view url) override { seen->emplace_back(url); }
     };
-    auto web = std::make_unique<Web>();
+    auto web = std::make_unique<Web>(world);
     web->seen = &urls;
     world.services().web = std::move(web);
     auto rating = desktop::MakeDesktopRating(world, o, "https://store.example/dialbrawl");

@@ -1,0 +1,258 @@
+// The window on a desktop: the profile file, the desktop's services, a replay written
+// beside the profile on a crash, frames run as the display takes them with one in flight,
+// and a failed start told in a message box.
+#include <SDL.h>
+#include <GLES3/gl3.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "desktop/desktop.h"
+#include "desktop/desktop_services.h"
+#include "desktop/host.h"
+#include "desktop/test_gamepad.h"
+#include "desktop/window_state.h"
+#include "platform/sqlite_store.h"
+#include "platform/world.h"
+#include "runner/profile.h"
+#include "runner/replay.h"
+
+#ifndef DIALBRAWL_STORE_URL
+#define DIALBRAWL_STORE_URL ""
+#endif
+
+namespace desktop {
+
+namespace {
+
+std::string DataDirectoryOf(const std::string& profilePath) {
+  size_t slash = profilePath.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : profilePath.substr(0, slash);
+}
+
+// Without a display SDL falls back to drawing off screen, where a player would wait for a
+// window that never comes. A video driver named on purpose (tests, benchmarks) is honoured.
+bool NoDisplay() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+}
+
+// The replay of the game being played, for a crash.
+const runner::ReplayRecorder* gRecorder = nullptr;
+
+// Where a crash writes its replay: beside the profile. Filled before the first frame, read
+// only by the signal handler, which may call nothing but the system's plain calls.
+char gCrashDir[4096];
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t k = write(fd, p, n);
+    if (k <= 0) return;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+void AppendText(char*& at, const char* end, const char* text) {
+  while (*text && at < end) *at++ = *text++;
+}
+
+// Zero-padded to `width`.
+void AppendNumber(char*& at, const char* end, int64_t v, int width) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 20);
+  while (n < width && n < 20) digits[n++] = '0';
+  while (n > 0 && at < end) *at++ = digits[--n];
+}
+
+// A crash signal or a failed check: the replay so far goes to replay-YYYYMMDD-HHMMSS.txt (UTC)
+// beside the profile, and the log says where; then the signal does what it would have done.
+extern "C" void OnCrash(int sig) {
+  if (gRecorder && gCrashDir[0]) {
+    char path[sizeof gCrashDir + 64] = {};
+    char* at = path;
+    const char* stop = path + sizeof path - 1;
+    AppendText(at, stop, gCrashDir);
+    AppendText(at, stop, "/replay-");
+    // The civil date of the day count (proleptic Gregorian): plain arithmetic, safe here.
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const int64_t days = now / 86400, secs = now % 86400;
+    const int64_t z = days + 719468, era = z / 146097, doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365, doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153, day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+    AppendNumber(at, stop, yoe + era * 400 + (month <= 2), 4);
+    AppendNumber(at, stop, month, 2);
+    AppendNumber(at, stop, day, 2);
+    AppendText(at, stop, "-");
+    AppendNumber(at, stop, secs / 3600 * 10000 + secs / 60 % 60 * 100 + secs % 60, 6);
+    AppendText(at, stop, ".txt");
+    *at = 0;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      const std::string& text = gRecorder->text();
+      WriteAll(fd, text.data(), text.size());
+      char last[40];
+      char* l = last;
+      AppendText(l, last + sizeof last, "f");
+      AppendNumber(l, last + sizeof last, gRecorder->frames(), 1);
+      AppendText(l, last + sizeof last, " end\n");
+      WriteAll(fd, last, static_cast<size_t>(l - last));
+      close(fd);
+      const char* said = "dialbrawl: the game stopped unexpectedly; the replay of the game so far is in ";
+      WriteAll(2, said, std::strlen(said));
+      WriteAll(2, path, std::strlen(path));
+      WriteAll(2, " (attach it to a bug report)\n", 30);
+    }
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void KeepReplayOnCrash(const std::string& dir) {
+  if (dir.size() >= sizeof gCrashDir) return;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::memcpy(gCrashDir, dir.c_str(), dir.size() + 1);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction a {};
+    a.sa_handler = OnCrash;
+    a.sa_flags = SA_RESETHAND;
+    sigemptyset(&a.sa_mask);
+    sigaction(sig, &a, nullptr);
+  }
+}
+
+class NativeHost : public Host {
+ public:
+  ~NativeHost() override { Closing(); }
+
+  bool CanShow(std::string& error) override {
+    if (!NoDisplay()) return true;
+    error = "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "to play without one, use --headless";
+    return false;
+  }
+
+  bool OpenProfile(pf::World& world, const Options& options, std::string& error, int& status,
+                   std::string& notice) override {
+    profile_ = options.profile.empty() ? pf::DefaultProfilePath() : options.profile;
+    status = 1;
+    return runner::OpenProfile(world, profile_, error, &status, &notice);
+  }
+
+  bool KeepsProfile() const override { return profile_ != ":memory:"; }
+
+  void InstallServices(pf::World& world, Overlays& overlays, runner::ReplayRecorder& recorder) override {
+    pf::Services& s = world.services();
+    s.ads = MakeDesktopAds(world, overlays);
+    s.analytics = MakeFileAnalytics(world, KeepsProfile() ? DataDirectoryOf(profile_) + "/analytics.jsonl" : "");
+    s.rating = MakeDesktopRating(world, overlays, DIALBRAWL_STORE_URL);
+    s.reachability = MakeInterfaceReachability(world, &recorder);
+    s.web = MakeDesktopWeb(world);
+  }
+
+  void KeepReplay(const runner::ReplayRecorder& recorder) override {
+    KeepReplayOnCrash(DataDirectoryOf(KeepsProfile() ? profile_ : pf::DefaultProfilePath()));
+    gRecorder = &recorder;
+  }
+
+  std::string WindowMemoryPath() override { return WindowStatePath(); }
+
+  // The user's cache folder ("" if none can be made; then every start compiles them).
+  std::string ProgramCacheDir() override {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path dir;
+    if (xdg && *xdg == '/') dir = xdg;
+    else if (home && *home) dir = std::filesystem::path(home) / ".cache";
+    else return "";
+    dir /= "dialbrawl/programs";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return ec ? "" : dir.string();
+  }
+
+  void Together(const std::function<void()>& beside, const std::function<void()>& here) override {
+    std::thread other;
+    try {
+      other = std::thread(beside);
+    } catch (const std::system_error&) {
+      // No thread to be had: the same, one after the other.
+    }
+    here();
+    if (other.joinable()) other.join();
+    else beside();
+  }
+
+  // DIALBRAWL_TEST_GAMEPAD="FRAME:BUTTON ...": a gamepad made of code, for the tests.
+  void DevicesOpened() override {
+    if (const char* schedule = std::getenv("DIALBRAWL_TEST_GAMEPAD")) {
+      std::string padError;
+      if (!testPad_.Attach(schedule, padError)) std::cerr << "dialbrawl: " << padError << "\n";
+    }
+  }
+
+  void BeforeEvents(int framesRun) override { testPad_.Frame(framesRun); }
+
+  // The rasteriser draws this frame while the next one is simulated and sent; the frame
+  // before must be done by now. One frame in flight at most: the offscreen driver's swaps
+  // never wait, so without this bound it would queue frames without end.
+  void FrameSent() override {
+    GLsync sent = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (frameDone_) {
+      glClientWaitSync(frameDone_, 0, 1'000'000'000);
+      glDeleteSync(frameDone_);
+    }
+    frameDone_ = sent;
+  }
+
+  void Closing() override {
+    gRecorder = nullptr;
+    if (frameDone_) glDeleteSync(frameDone_);
+    frameDone_ = nullptr;
+  }
+
+  void RunFrames(const std::function<bool()>& frame) override {
+    while (frame()) {
+    }
+  }
+
+ private:
+  std::string profile_;
+  GLsync frameDone_ = nullptr;  // the last frame sent, until the rasteriser has drawn it
+  TestGamepad testPad_;
+};
+
+}  // namespace
+
+int Run(const Options& options, std::string& error) {
+  int rc = 0;
+  {
+    NativeHost host;
+    rc = RunWithHost(options, host, error);
+  }
+  // A player who started the game from a desktop icon never sees the terminal: tell them in a
+  // box as well (not in fixed-step runs, which are for tests and have no one to click it away).
+  if (rc != 0 && !error.empty() && options.frames <= 0 && options.seconds <= 0 && !NoDisplay())
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Dial Brawl", error.c_str(), nullptr);
+  return rc;
+}
+
+}  // namespace desktop

@@ -1,0 +1,129 @@
+// The window in a browser page: the profile in IndexedDB, the page's services, frames run
+// by the browser's animation loop, a hidden tab paused, and the replay of the game played
+// so far downloaded by F9 or the link at the foot of the page while the settings panel is open.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <functional>
+#include <string>
+
+#include "desktop/desktop.h"
+#include "desktop/host.h"
+#include "platform/world.h"
+#include "runner/replay.h"
+#include "web/web_platform.h"
+
+#ifndef DIALBRAWL_STORE_URL
+#define DIALBRAWL_STORE_URL ""
+#endif
+
+// clang-format off
+EM_JS(void, dialbrawl_replay_link, (int shown), { Module['dialbrawlReplay'].showLink(shown !== 0); });
+EM_JS(void, dialbrawl_game_ended, (), {
+  Module['dialbrawlEnded'] = true;
+  console.log('dialbrawl: the game ended');
+});
+// clang-format on
+
+namespace web {
+
+namespace {
+
+const runner::ReplayRecorder* gRecorder = nullptr;
+
+class WebHost : public desktop::Host {
+ public:
+  bool CanShow(std::string&) override { return true; }
+
+  bool OpenProfile(pf::World& world, const desktop::Options&, std::string& error, int& status, std::string&) override {
+    status = 1;
+    return web::OpenProfile(world, error);
+  }
+
+  // IndexedDB keeps it (or the log said it cannot).
+  bool KeepsProfile() const override { return true; }
+
+  void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::ReplayRecorder& recorder) override {
+    world_ = &world;
+    web::InstallServices(world, overlays, recorder, DIALBRAWL_STORE_URL);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibility);
+  }
+
+  void KeepReplay(const runner::ReplayRecorder& recorder) override { gRecorder = &recorder; }
+
+  // Not in the browser: there the index upload that goes with it stalls each frame until the
+  // last one is drawn (measured: 17 frames a second instead of 58), while sending everything
+  // again each frame does not.
+  bool KeepStillOnGpu() const override { return false; }
+
+  // The browser keeps no program binaries for a page.
+  std::string WindowMemoryPath() override { return ""; }
+  std::string ProgramCacheDir() override { return ""; }
+
+  // One thread: the canvas first, then the scene.
+  void Together(const std::function<void()>& beside, const std::function<void()>& here) override {
+    here();
+    beside();
+  }
+
+  void WindowOpened() override { PageShown(); }
+
+  // The replay link shows while the settings panel does: where a player who wants to report
+  // what happened looks, and out of the way of the match.
+  void BeforeEvents(int) override {
+    pf::Object* panel = world_ ? world_->FindByName("settings", true) : nullptr;
+    const bool shown = panel && panel->activeInHierarchy();
+    if (shown != linkShown_) dialbrawl_replay_link(shown ? 1 : 0);
+    linkShown_ = shown;
+  }
+
+  void Closing() override { gRecorder = nullptr; }
+
+  // The browser calls each frame from its animation loop and paces them itself (a frame may
+  // not wait for the GPU there). This call never returns, so the window, the world and the
+  // frame's locals stay alive for the page's life.
+  void RunFrames(const std::function<bool()>& frame) override {
+    static std::function<bool()> browserFrame;
+    browserFrame = frame;
+    emscripten_set_main_loop(
+        [] {
+          if (browserFrame()) return;
+          emscripten_cancel_main_loop();
+          dialbrawl_game_ended();
+        },
+        0, 1);
+  }
+
+ private:
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+    // The page's events never arrive inside a frame: the pause takes hold at once, in a
+    // frame of no time, and the first frame back already runs at a standstill.
+    if (e->hidden) static_cast<WebHost*>(self)->Pause();
+    return EM_FALSE;
+  }
+
+  pf::World* world_ = nullptr;
+  bool linkShown_ = false;
+};
+
+}  // namespace
+
+}  // namespace web
+
+// The replay of the game played so far, closed with its end line ("" before the game starts).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_replay() {
+  static std::string text;
+  text = web::gRecorder ? web::gRecorder->Finished() : std::string();
+  return text.c_str();
+}
+
+namespace desktop {
+
+// Returns only when the game could not start (web_main.cpp shows why on the page).
+int Run(const Options& options, std::string& error) {
+  // Kept for the page's life: the browser runs the frames after this call has unwound.
+  static web::WebHost host;
+  return RunWithHost(options, host, error);
+}
+
+}  // namespace desktop
