@@ -44,6 +44,7 @@ Store::~Store() = default;
 void Store::SetBackend(std::unique_ptr<StoreBackend> backend) {
   assert(depth_ == 0 && "the profile changed while a group of writes was open");
   backend_ = std::move(backend);
+  ++revision_;
 }
 
 int Store::GetInt(std::string_view key, int defaultValue) {
@@ -82,6 +83,7 @@ void Store::SetString(std::string_view key, std::string_view value) {
 }
 
 void Store::Write(std::string_view key, const StoreBackend::Entry& entry) {
+  ++revision_;
   if (depth_ > 0) {
     if (std::find(groupKeys_.begin(), groupKeys_.end(), key) == groupKeys_.end()) groupKeys_.emplace_back(key);
     // Once one write of a group fails the group is lost; the rest would only tear it.
@@ -130,6 +132,7 @@ void Store::End() {
     return;
   }
   backend_->Rollback();
+  ++revision_;
   std::string what;
   for (size_t i = 0; i < groupKeys_.size(); ++i)
     what += (i == 0 ? "\"" : i + 1 == groupKeys_.size() ? " and \"" : ", \"") + groupKeys_[i] + "\"";

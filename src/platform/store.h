@@ -5,6 +5,7 @@
 // Store::Transaction, so a killed game or a full disk keeps all of them or none.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ class Store {
   float GetFloat(std::string_view key, float defaultValue = 0);
   std::string GetString(std::string_view key, std::string_view defaultValue = "");
   bool HasKey(std::string_view key);
+  // Counts the changes the profile may have seen (each write, a group rolled back, a new
+  // backend): a reader that keeps values it read can skip reading them again while it stands.
+  uint64_t Revision() const { return revision_; }
 
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
@@ -83,6 +87,7 @@ class Store {
   std::string groupError_;
   std::vector<std::string> groupKeys_; // written in the open group, in order
   bool failing_ = false;               // the last save failed and was reported
+  uint64_t revision_ = 0;
 };
 
 }  // namespace pf

@@ -23,8 +23,10 @@ void Feedback::OnFirstFrame() {
 Feedback::Profile Feedback::Read() {
   Profile p;
   Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
-  if (!gm) return p;
   pf::Store& store = world().store();
+  lastRevision_ = store.Revision();
+  lastManager_ = gm;
+  if (!gm) return p;
   p.cash = gm->Cash();
   if (!healthKey_.empty()) {
     p.health = store.GetInt(healthKey_, 0);
@@ -101,6 +103,8 @@ void Feedback::OnAfterFrame() {
   }
 
   if (!haveLast_) return;
+  // Every value the cues compare is read from the profile.
+  if (world().store().Revision() == lastRevision_ && Korvane::GameManager::Instance.Get() == lastManager_) return;
   Profile now = Read();
   const Profile was = last_;
   last_ = now;

@@ -10,6 +10,7 @@
 // sound can never change what happens.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ class Feedback : public pf::Component {
   std::string healthKey_, powerKey_;
   Profile last_;
   bool haveLast_ = false;
+  // What last_ was read from: while both stand, reading again gives last_.
+  uint64_t lastRevision_ = 0;
+  const void* lastManager_ = nullptr;
   std::string lastTick_;
   std::vector<pf::Ref<pf::Button>> hooked_;
   int framesToRescan_ = 0;

@@ -548,6 +548,41 @@ TEST(Store, AFailedGroupKeepsNoneOfItsWritesAndIsReportedOnceWithItsKeys) {
   EXPECT_EQ(log.LogCount("\"GameCash\", \"KnightPlayer\" and \"SelectedPlayer\" together: disk full"), 1);
 }
 
+// The sounds that answer purchases keep what they read until the revision moves, so a
+// change that does not move it would go unheard.
+TEST(Store, TheRevisionMovesWithEveryChangeAndNotWithReads) {
+  pf::World w;
+  auto owned = std::make_unique<Recording>();
+  Recording& rec = *owned;
+  pf::Store& store = w.store();
+  uint64_t seen = store.Revision();
+  auto moved = [&] {
+    bool m = store.Revision() != seen;
+    seen = store.Revision();
+    return m;
+  };
+  store.SetBackend(std::move(owned));
+  EXPECT_TRUE(moved()) << "a new backend";
+  store.GetInt("GameCash");
+  store.HasKey("GameCash");
+  EXPECT_FALSE(moved()) << "reads";
+  store.SetInt("GameCash", 300);
+  EXPECT_TRUE(moved()) << "a write";
+  {
+    pf::Store::Transaction purchase(store);
+    store.SetInt("GameCash", 50);
+    EXPECT_TRUE(moved()) << "a write in a group";
+    rec.full = true;
+    store.SetInt("KnightPlayer", 1);
+    moved();
+  }
+  EXPECT_EQ(store.GetInt("GameCash"), 300);
+  EXPECT_TRUE(moved()) << "a rolled-back group puts the old cash back";
+  rec.full = true;
+  store.SetInt("GameCash", 7);
+  EXPECT_TRUE(moved()) << "a failed write may have changed what reads give";
+}
+
 TEST(Store, SavesThatKeepFailingAreReportedOnceUntilOneWorksAgain) {
   pf::World w;
   pftest::TraceLog log(w);
