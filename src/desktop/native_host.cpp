@@ -22,6 +22,7 @@
 #include "desktop/test_gamepad.h"
 #include "desktop/window_state.h"
 #include "platform/sqlite_store.h"
+#include "platform/user_dirs.h"
 #include "platform/world.h"
 #include "runner/profile.h"
 #include "runner/replay.h"
@@ -176,13 +177,9 @@ class NativeHost : public Host {
 
   // The user's cache folder ("" if none can be made; then every start compiles them).
   std::string ProgramCacheDir() override {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path dir;
-    if (xdg && *xdg == '/') dir = xdg;
-    else if (home && *home) dir = std::filesystem::path(home) / ".cache";
-    else return "";
-    dir /= "dialbrawl/programs";
+    const std::string base = pf::UserDir("XDG_CACHE_HOME", ".cache");
+    if (base.empty()) return "";
+    const std::filesystem::path dir = base + "/dialbrawl/programs";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return ec ? "" : dir.string();

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "desktop/letterbox.h"
+#include "platform/user_dirs.h"
 
 namespace desktop {
 
@@ -47,14 +48,8 @@ int Overlap(int a, int aLength, int b, int bLength) {
 }  // namespace
 
 std::string WindowStatePath() {
-  // A relative $XDG_CONFIG_HOME is invalid by the convention and ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path dir;
-  if (xdg && *xdg == '/') dir = xdg;
-  else if (home && *home) dir = std::filesystem::path(home) / ".config";
-  else return "";
-  return (dir / "dialbrawl" / "window.ini").string();
+  const std::string dir = pf::UserDir("XDG_CONFIG_HOME", ".config");
+  return dir.empty() ? "" : dir + "/dialbrawl/window.ini";
 }
 
 WindowState ParseWindowState(const std::string& text) {

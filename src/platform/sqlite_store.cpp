@@ -1,6 +1,7 @@
 // The profile on disk: checks of the path and the file, the lock, moving an
 // unreadable file aside, and the SQLite key/value table with grouped writes.
 #include "platform/sqlite_store.h"
+#include "platform/user_dirs.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -405,14 +406,9 @@ void RemoveFresh(const std::string& path) {
 }  // namespace
 
 std::string DefaultProfilePath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string dir;
-  if (xdg && *xdg == '/') {
-    dir = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home && *home ? home : ".") + "/.local/share";
-  }
+  std::string dir = UserDir("XDG_DATA_HOME", ".local/share");
+  // With no home at all, the folder the game was started in.
+  if (dir.empty()) dir = "./.local/share";
   return dir + "/dialbrawl/profile.db";
 }
 
