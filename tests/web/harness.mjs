@@ -45,6 +45,34 @@ export function ChromiumPath() {
 }
 
 // A persistent profile folder, so a relaunched browser finds the page's IndexedDB again.
+// Runs each test ({name, fn(ctx, dir), shape}) in a browser of its own with a fresh profile
+// folder, one line each (DIALBRAWL_WEB_TEST picks tests by a part of their name), then
+// stops the server and exits 1 if any failed.
+export async function RunTests(tests, server, {onStart = () => {}, onEnd = () => {}} = {}) {
+  let failed = 0;
+  const only = process.env.DIALBRAWL_WEB_TEST;
+  for (const t of tests) {
+    if (only && !t.name.includes(only)) continue;
+    onStart(t);
+    const dir = NewProfileDir();
+    const ctx = await Launch(dir, t.shape || {});
+    const started = Date.now();
+    try {
+      await t.fn(ctx, dir);
+      console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${t.name}\n     ${String(e && e.stack || e).split('\n').slice(0, 4).join('\n     ')}`);
+    } finally {
+      await ctx.close().catch(() => {});
+    }
+  }
+  await server.close();
+  onEnd();
+  console.log(failed ? `${failed} failed` : 'all passed');
+  process.exit(failed ? 1 : 0);
+}
+
 export function NewProfileDir() { return mkdtempSync(path.join(tmpdir(), 'dialbrawl-chromium-')); }
 
 export async function Launch(userDataDir, {width = 540, height = 960, touch = true, scale = 1} = {}) {

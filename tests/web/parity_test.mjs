@@ -9,7 +9,7 @@ import {fileURLToPath} from 'node:url';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {Serve, Launch, NewProfileDir, Query, WaitFor, TapElement} from './harness.mjs';
+import {Serve, Query, WaitFor, TapElement, RunTests} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
@@ -160,24 +160,4 @@ Test('a game played by touch replays headless to the trace the page left', async
   await page.locator('#replay').waitFor({state: 'hidden', timeout: 5000});
 });
 
-let failed = 0;
-const only = process.env.DIALBRAWL_WEB_TEST;
-for (const t of tests) {
-  if (only && !t.name.includes(only)) continue;
-  current = t;
-  const ctx = await Launch(NewProfileDir());
-  const started = Date.now();
-  try {
-    await t.fn(ctx);
-    console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${t.name}\n     ${String(e && e.stack || e).split('\n').slice(0, 4).join('\n     ')}`);
-  } finally {
-    await ctx.close().catch(() => {});
-  }
-}
-await server.close();
-rmSync(work, {recursive: true, force: true});
-console.log(failed ? `${failed} failed` : 'all passed');
-process.exit(failed ? 1 : 0);
+await RunTests(tests, server, {onStart: (t) => { current = t; }, onEnd: () => rmSync(work, {recursive: true, force: true})});

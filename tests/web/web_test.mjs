@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {existsSync, readFileSync} from 'node:fs';
-import {Serve, Launch, NewProfileDir, Query, WaitFor, TapElement, CanvasToPage} from './harness.mjs';
+import {Serve, Launch, Query, WaitFor, TapElement, CanvasToPage, RunTests} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
@@ -443,23 +443,4 @@ for (const shape of [
   }, shape);
 }
 
-let failed = 0;
-const only = process.env.DIALBRAWL_WEB_TEST;
-for (const t of tests) {
-  if (only && !t.name.includes(only)) continue;
-  const dir = NewProfileDir();
-  const ctx = await Launch(dir, t.shape || {});
-  const started = Date.now();
-  try {
-    await t.fn(ctx, dir);
-    console.log(`ok   ${t.name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${t.name}\n     ${String(e && e.stack || e).split('\n').slice(0, 4).join('\n     ')}`);
-  } finally {
-    await ctx.close().catch(() => {});
-  }
-}
-await server.close();
-console.log(failed ? `${failed} failed` : 'all passed');
-process.exit(failed ? 1 : 0);
+await RunTests(tests, server);
