@@ -536,11 +536,15 @@ void App::Draw(pf::World& w) {
   Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
-  glClearColor(0.03f, 0.03f, 0.05f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   std::vector<Label> labels;
   int vx = static_cast<int>(box.x + 0.5f), vw = static_cast<int>(box.w + 0.5f), vh = static_cast<int>(box.h + 0.5f);
   int vy = drawableH_ - static_cast<int>(box.y + 0.5f) - vh;
+  // The arena covers its viewport and clears its own depth; the window is cleared only when
+  // the canvas leaves some of it to the bars (each cleared pixel costs the rasteriser a write).
+  if (vx != 0 || vy != 0 || vw != drawableW_ || vh != drawableH_) {
+    glClearColor(0.03f, 0.03f, 0.05f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   static bool first = true;
   if (first) StartMark("first simulate");

@@ -1061,7 +1061,9 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   glEnable(GL_SCISSOR_TEST);
   glScissor(dx, dy, dw, dh);
   glClearColor(0.05f, 0.05f, 0.07f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Seen through a camera, the sky (drawn last) covers every pixel the meshes leave, so only
+  // depth is cleared: the rasteriser fills every cleared pixel of every buffer anew each frame.
+  glClear(camera ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   if (!camera) {
     if (scaled) target_.Present(x, y, w, h);
