@@ -1,7 +1,12 @@
 // Whole-page timings of the browser build in headless Chromium (software WebGL):
 // bytes on the wire (gzip, as a host would send them), the first frame after the
 // page load, and frame times during a match, at 540 x 960.
-// Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG]
+// Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG] [--software-compositing]
+//
+// The whole browser draws with SwiftShader through ANGLE, the page composited on that "GPU" as a
+// phone's is on its own. Chromium's default on a machine with no GPU draws only WebGL there and
+// composites in software: each frame the canvas is copied back to the page, whose thread waits
+// until the frame is drawn (--software-compositing measures that, for comparison).
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {existsSync} from 'node:fs';
@@ -13,6 +18,9 @@ const secondsAt = args.indexOf('--seconds');
 const seconds = secondsAt >= 0 ? Number(args.splice(secondsAt, 2)[1]) : 10;
 const shotAt = args.indexOf('--screenshot');
 const screenshot = shotAt >= 0 ? path.resolve(args.splice(shotAt, 2)[1]) : '';
+const softwareAt = args.indexOf('--software-compositing');
+if (softwareAt >= 0) args.splice(softwareAt, 1);
+else process.env.DIALBRAWL_CHROMIUM_FLAGS = `--use-gl=angle --use-angle=swiftshader ${process.env.DIALBRAWL_CHROMIUM_FLAGS || ''}`;
 const root = path.resolve(args[0] || path.join(here, '../build/web'));
 if (!existsSync(path.join(root, 'index.html'))) {
   console.error(`no page at ${root}: run scripts/build-web first`);
@@ -87,6 +95,7 @@ const result = {
   frameMaxMs: Number(intervals[intervals.length - 1].toFixed(1)),
   workP95Ms: Number(pct(work, 0.95).toFixed(1)),
 };
+result.compositing = softwareAt >= 0 ? 'software' : 'SwiftShader';
 console.log(JSON.stringify(result));
 const ok = totalBytes < 2 * 1024 * 1024 && firstFrame < 1500 && result.frameP95Ms < 20;
 console.log(`transfer ${(totalBytes / 1024).toFixed(0)} KB (target < 2048 KB), first frame ${result.firstFrameMs} ms ` +

@@ -194,5 +194,10 @@ Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   addRunDependency('dialbrawl-profile');
   DialBrawlProfile.load().then(function () { removeRunDependency('dialbrawl-profile'); });
+  // The game's GL context waits for the page's WebGL 2 check, which warms the graphics up (index.html).
+  if (window.dialbrawlGraphics) {
+    addRunDependency('dialbrawl-graphics');
+    window.dialbrawlGraphics.then(function () { removeRunDependency('dialbrawl-graphics'); });
+  }
 });
 Module['dialbrawlProfile'] = DialBrawlProfile;

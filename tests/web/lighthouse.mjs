@@ -1,8 +1,14 @@
 // Lighthouse (pinned in package.json) against build/web/ served from localhost, in the
 // local headless Chromium, as a phone with Lighthouse's default simulated slow network and CPU.
 // Fails below 90 in Performance, Accessibility or Best Practices.
-// Usage: node lighthouse.mjs [PAGE_DIR] [--json FILE] [--desktop]   (--desktop: Lighthouse's desktop
-// preset, unthrottled CPU and a wide screen; only for comparison, the phone is what counts)
+// Usage: node lighthouse.mjs [PAGE_DIR] [--json FILE] [--desktop] [--software-compositing]
+// (--desktop: Lighthouse's desktop preset, unthrottled CPU and a wide screen; only for comparison,
+// the phone is what counts)
+//
+// The whole browser draws with SwiftShader through ANGLE, its page composited on that "GPU" as a
+// phone's is on its own. Chromium's default on a machine with no GPU draws only WebGL there and
+// composites in software, which copies the canvas back to the page every frame and holds the
+// page's thread until the frame is drawn (--software-compositing measures that, for comparison).
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {existsSync, writeFileSync} from 'node:fs';
@@ -17,6 +23,9 @@ const jsonAt = args.indexOf('--json');
 const jsonOut = jsonAt >= 0 ? path.resolve(args.splice(jsonAt, 2)[1]) : '';
 const desktopAt = args.indexOf('--desktop');
 if (desktopAt >= 0) args.splice(desktopAt, 1);
+const softwareAt = args.indexOf('--software-compositing');
+if (softwareAt >= 0) args.splice(softwareAt, 1);
+const gpuFlags = softwareAt >= 0 ? [] : ['--use-gl=angle', '--use-angle=swiftshader'];
 const root = path.resolve(args[0] || path.join(here, '../../build/web'));
 if (!existsSync(path.join(root, 'index.html'))) {
   console.error(`no page at ${root}: run scripts/build-web first`);
@@ -28,7 +37,7 @@ const server = await Serve(root);
 const chrome = await chromeLauncher.launch({
   chromePath: process.env.CHROME_PATH || ChromiumPath(),
   userDataDir: NewProfileDir(),
-  chromeFlags: ['--headless=new', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--disable-quic',
+  chromeFlags: ['--headless=new', '--enable-unsafe-swiftshader', ...gpuFlags, '--ignore-gpu-blocklist', '--disable-quic',
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
     ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
 });
@@ -40,7 +49,8 @@ try {
     desktopAt >= 0 ? desktopConfig : undefined);
   const lhr = result.lhr;
   if (jsonOut) writeFileSync(jsonOut, result.report);
-  console.log(`Lighthouse ${lhr.lighthouseVersion}, ${lhr.environment.hostUserAgent}`);
+  console.log(`Lighthouse ${lhr.lighthouseVersion}, ${lhr.environment.hostUserAgent}, ` +
+    `${softwareAt >= 0 ? 'software compositing' : 'composited with SwiftShader'}`);
   for (const id of categories) {
     const score = Math.round(lhr.categories[id].score * 100);
     failed ||= score < 90;
