@@ -33,9 +33,13 @@ inline int DriveWindow(const std::filesystem::path& dir, const std::string& game
   {
     std::ofstream sh(driver);
     sh << game << " &\npid=$!\nw=\n"
-       // A loaded machine (CI runs tests side by side) can take many seconds to show the first frame.
-       << "for i in $(seq 1200); do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-       << "[ -n \"$w\" ] || { kill $pid; exit 3; }\nsleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
+       // A loaded machine (CI runs tests side by side) can take many seconds to show the first
+       // frame: up to three minutes, as the window storm allows. A game that never shows one
+       // leaves what it was doing in the log.
+       << "end=$(( $(date +%s) + 180 ))\n"
+       << "while [ $(date +%s) -lt $end ]; do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
+       << "[ -n \"$w\" ] || { echo \"no window in 180 s; the display's windows: $(xdotool search --name . 2>&1 | wc -l)\"; "
+          "ps -o pid,stat,etime,wchan:32,args -p $pid; kill $pid; exit 3; }\nsleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
     for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
     sh << then << "kill -TERM $pid\nwait $pid\n";
   }
