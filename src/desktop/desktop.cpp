@@ -703,6 +703,8 @@ int App::Run(std::string& error) {
   // milliseconds and the CPU milliseconds this thread spent on them (without the waits for the rasteriser).
   std::FILE* frameLog = nullptr;
   if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) frameLog = std::fopen(path, "w");
+  // A line a frame as it ends, so a watcher (a test waiting for the first frames) reads it live.
+  if (frameLog) std::setvbuf(frameLog, nullptr, _IOLBF, 0);
   // One frame; false once the game is to stop.
   auto step = [&]() -> bool {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);

@@ -93,11 +93,14 @@ TEST_F(WindowReplay, ACrashWritesTheReplaySoFarBesideTheProfileAndTheLogSaysWher
   fs::create_directories(profile.parent_path());
   fs::path script = Write("play.txt", std::string(kNamed) + "0.3 click main\n");
   fs::path log = dir / "crash.log";
-  // Killed by a crash signal once it has played a while (a loaded machine: wait for the first frames).
+  // Killed by a crash signal once the script's start has been played: its analytics event is
+  // written beside the profile as it happens (a loaded machine: up to three minutes).
+  const fs::path analytics = profile.parent_path() / "analytics.jsonl";
   std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Exe() + " --profile '" + profile.string() +
                     "' --size 270x480 --seed 3 --script '" + script.string() + "' > '" + log.string() +
-                    "' 2>&1 & pid=$!; for i in $(seq 600); do grep -q 'Meter Speed' '" + log.string() +
-                    "' && break; sleep 0.05; done; sleep 1; kill -SEGV $pid; wait $pid; echo $? > '" + (dir / "rc").string() + "'";
+                    "' 2>&1 & pid=$!; end=$(( $(date +%s) + 180 )); while [ $(date +%s) -lt $end ]; do grep -q 'Start Pressed' '" +
+                    analytics.string() + "' 2>/dev/null && break; sleep 0.05; done; sleep 0.2; kill -SEGV $pid; wait $pid; echo $? > '" +
+                    (dir / "rc").string() + "'";
   std::system(cmd.c_str());
   const std::string said = Slurp(log);
   EXPECT_NE(std::atoi(Slurp(dir / "rc").c_str()), 0) << said;

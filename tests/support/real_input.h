@@ -32,14 +32,19 @@ inline int DriveWindow(const std::filesystem::path& dir, const std::string& game
   const std::filesystem::path driver = dir / "drive.sh";
   {
     std::ofstream sh(driver);
-    sh << game << " &\npid=$!\nw=\n"
+    // The frame log says when the game has played its first 120 frames: input sent before then
+    // would queue behind the start-up and reach a game that is not yet listening for text.
+    const std::filesystem::path frames = dir / "frames.log";
+    sh << "DIALBRAWL_FRAME_LOG='" << frames.string() << "' " << game << " &\npid=$!\nw=\n"
        // A loaded machine (CI runs tests side by side) can take many seconds to show the first
        // frame: up to three minutes, as the window storm allows. A game that never shows one
        // leaves what it was doing in the log.
        << "end=$(( $(date +%s) + 180 ))\n"
        << "while [ $(date +%s) -lt $end ]; do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
        << "[ -n \"$w\" ] || { echo \"no window in 180 s; the display's windows: $(xdotool search --name . 2>&1 | wc -l)\"; "
-          "ps -o pid,stat,etime,wchan:32,args -p $pid; kill $pid; exit 3; }\nsleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
+          "ps -o pid,stat,etime,wchan:32,args -p $pid; kill $pid; exit 3; }\n"
+       << "while [ $(date +%s) -lt $end ] && [ $(cat '" << frames.string() << "' 2>/dev/null | wc -l) -lt 120 ]; do sleep 0.05; done\n"
+       << "sleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
     for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
     sh << then << "kill -TERM $pid\nwait $pid\n";
   }
