@@ -116,6 +116,15 @@ export async function CanvasToPage(page, cx, cy) {
   return {x: left + cx * scale, y: top + (1280 - cy) * scale};
 }
 
+// Tells the page its tab was hidden or shown again, as a phone's home button would.
+export async function SetHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // Taps the centre of a shown element by touch (or by mouse), as a player would.
 export async function TapElement(page, name, {mouse = false} = {}) {
   const c = await Query(page, 'center', name);

@@ -9,7 +9,7 @@ import {fileURLToPath} from 'node:url';
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {Serve, Query, WaitFor, TapElement, RunTests} from './harness.mjs';
+import {Serve, Query, WaitFor, TapElement, SetHidden, RunTests} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
@@ -60,14 +60,6 @@ async function Open(ctx, query) {
   await page.goto(server.url + '?trace&' + query);
   await page.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
   return page;
-}
-
-async function SetHidden(page, hidden) {
-  await page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
-    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
 }
 
 // Points out the first line where two traces part.

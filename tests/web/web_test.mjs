@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {existsSync, readFileSync} from 'node:fs';
-import {Serve, Launch, Query, WaitFor, TapElement, CanvasToPage, RunTests} from './harness.mjs';
+import {Serve, Launch, Query, WaitFor, TapElement, SetHidden, CanvasToPage, RunTests} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
@@ -125,14 +125,6 @@ async function WaitAwake(page, want, seconds = 10) {
   }
 }
 const Buzzes = async (page) => (await DeviceLog(page)).filter((e) => e[0] === 'vibrate');
-
-async function SetHidden(page, hidden) {
-  await page.evaluate((h) => {
-    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
-    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-}
 
 // The first visit leaves the page's worker in charge of it.
 async function OfflineReady(page) {
