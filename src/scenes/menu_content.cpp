@@ -63,8 +63,9 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
                                         {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
-  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 0.96f});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, "FROM\nSTAGE 4", 22, kGold);
+  // Opaque: through a see-through lock the VERSUS word showed as a ghost behind its caption.
+  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 1});
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, "VERSUS\nAT STAGE 4", 22, kGold);
   Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 30}, {30, 30}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
