@@ -1135,7 +1135,11 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   glViewport(dx, dy, dw, dh);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  std::vector<Draw> opaque, blended;
+  // The frame's lists keep their room from the frame before.
+  std::vector<Draw>& opaque = opaque_;
+  std::vector<Draw>& blended = blended_;
+  opaque.clear();
+  blended.clear();
   for (pf::Object* root : world.roots())
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).

@@ -232,6 +232,7 @@ class Renderer3D {
   // new ones, and a long session would otherwise keep each match's on the GPU.
   void Sweep();
   Uniforms uniforms_;
+  std::vector<Draw> opaque_, blended_;  // the arena's draws this frame (DrawScene)
   std::vector<ParticleVertex> additive_, alpha_, shadowQuads_;
   size_t particleBytes_ = 0;  // the particle buffer's storage (StreamInto)
   struct Shadow {
