@@ -808,13 +808,19 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
   const LitPrograms lit = PrepareLit(view, settings);
   static const Mat4 identity;
   static const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Batches are in world space already: each program is told so once, when first used.
+  bool told[2] = {false, false};
+  int current = -1;
   for (Batch& b : batches_) {
     if (b.moving.indices.empty() && b.still.indices.empty()) continue;
     const int k = b.texture ? 1 : 0;
-    glUseProgram(lit.program[k]);
-    glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
-    glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, identity3);
-    glUniform4f(lit.color[k], 1, 1, 1, 1);
+    if (k != current) glUseProgram(lit.program[k]), current = k;
+    if (!told[k]) {
+      glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
+      glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, identity3);
+      glUniform4f(lit.color[k], 1, 1, 1, 1);
+      told[k] = true;
+    }
     if (b.texture) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, b.texture);
