@@ -115,8 +115,7 @@ void RenderTarget::Present(int x, int y, int w, int h) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "u_scene"), 0);
+  glUseProgram(program_);  // its sampler stays at unit 0
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, color_);
   glBindVertexArray(vao_);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "desktop/pixels.h"
+#include "desktop/stream_buffer.h"
 #include "platform/animation.h"
 #include "platform/jobs.h"
 #include "platform/ui.h"
@@ -43,9 +44,11 @@ uniform vec3 u_ground;
 uniform vec3 u_eye;
 uniform vec3 u_fog;
 uniform float u_fogDensity;
-out vec4 v_color;   // the surface's colour before its texture
-out vec3 v_light;   // what multiplies the surface: sun, sky and ground
-out vec3 v_add;     // what adds to it: highlight, rim and glow, already fogged
+// Each program reads only its own outputs (the others are dropped at link): the rasteriser pays
+// for every value it carries to each pixel, so a plain surface gets its finished colour alone.
+out vec4 v_lit;     // plain surfaces: the colour, lit and fogged
+out vec4 v_mul;     // textured ones: what multiplies the texture (colour, sun, sky and ground)
+out vec3 v_add;     // and what adds to it: highlight, rim and glow, already fogged
 out vec2 v_uv;
 void main() {
   vec4 w = u_model * vec4(a_pos, 1.0);
@@ -56,9 +59,10 @@ void main() {
   float dist = length(toEye);
   float f = dist * u_fogDensity;
   float fog = clamp(f / (1.0 + f), 0.0, 0.85);
-  v_color = u_color * a_color;
+  vec4 color = u_color * a_color;
+  vec3 light;
   if (a_emission.a > 0.5) {
-    v_light = vec3(1.0 - fog);
+    light = vec3(1.0 - fog);
     v_add = a_emission.rgb * (1.0 - fog) + u_fog * fog;
   } else {
     vec3 V = toEye / dist;
@@ -71,9 +75,11 @@ void main() {
     float sp = max(dot(n, H), 0.0);
     sp *= sp; sp *= sp; sp *= sp; sp *= sp;  // ~ the 16th power, without pow()
     float spec = sp * 0.22 * step(0.0, ndl);
-    v_light = diffuse * (1.0 - fog);
+    light = diffuse * (1.0 - fog);
     v_add = (u_sunColor * spec + rim * u_skyTop * 0.8 + a_emission.rgb) * (1.0 - fog) + u_fog * fog;
   }
+  v_mul = vec4(color.rgb * light, color.a);
+  v_lit = vec4(v_mul.rgb + v_add, color.a);
   // One planar projection for the texture, picked by the face's main axis (textured
   // surfaces are flat-faced, so each face keeps one projection).
   vec3 an = abs(n);
@@ -84,19 +90,21 @@ void main() {
 
 const char* kLitFs = R"(
 precision mediump float;
-in vec4 v_color;
-in vec3 v_light;
+out vec4 o;
+#ifdef TEXTURED
+in vec4 v_mul;
 in vec3 v_add;
 in highp vec2 v_uv;
 uniform sampler2D u_tex;
-out vec4 o;
 void main() {
-  vec4 base = v_color;
-#ifdef TEXTURED
-  base *= texture(u_tex, v_uv);
+  vec4 t = texture(u_tex, v_uv);
+  o = vec4(v_mul.rgb * t.rgb + v_add, v_mul.a * t.a);
+}
+#else
+in vec4 v_lit;
+void main() { o = v_lit; }
 #endif
-  o = vec4(base.rgb * v_light + v_add, base.a);
-})";
+)";
 
 // The sky is painted once into a map of every direction (longitude across, latitude up),
 // whenever it changes; each frame a dome around the eye shows that map, one texture read a
@@ -251,7 +259,7 @@ int Winding(const pf::Mesh& mesh, const std::vector<uint32_t>& indices) {
   return 0;
 }
 
-void SetVec3(GLuint prog, const char* name, pf::Color c) { glUniform3f(glGetUniformLocation(prog, name), c.r, c.g, c.b); }
+void SetVec3(GLint location, pf::Color c) { glUniform3f(location, c.r, c.g, c.b); }
 
 }  // namespace
 
@@ -574,17 +582,17 @@ void Renderer3D::BakeSky(const SkyLook& look, GLuint texture, int width, int hei
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  const GLuint p = skyBakeProgram_;
-  glUseProgram(p);
-  SetVec3(p, "u_top", look.top);
-  SetVec3(p, "u_horizon", look.horizon);
-  SetVec3(p, "u_bottom", look.bottom);
-  glUniform3f(glGetUniformLocation(p, "u_sunDir"), look.sunDir.x, look.sunDir.y, look.sunDir.z);
-  SetVec3(p, "u_sunColor", look.sun);
+  const Uniforms& u = uniforms_;
+  glUseProgram(skyBakeProgram_);
+  SetVec3(u.bakeTop, look.top);
+  SetVec3(u.bakeHorizon, look.horizon);
+  SetVec3(u.bakeBottom, look.bottom);
+  glUniform3f(u.bakeSunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
+  SetVec3(u.bakeSunColor, look.sun);
   // Dark skies show stars; bright ones have clouds.
   float lum = Luma(look.top);
-  glUniform1f(glGetUniformLocation(p, "u_stars"), lum < 0.15f ? 1.0f : 0.0f);
-  glUniform1f(glGetUniformLocation(p, "u_clouds"), lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
+  glUniform1f(u.bakeStars, lum < 0.15f ? 1.0f : 0.0f);
+  glUniform1f(u.bakeClouds, lum > 0.3f ? 0.8f : (lum > 0.12f ? 0.35f : 0.0f));
   glBindVertexArray(particleVao_);  // any vertex array: the triangle comes from gl_VertexID
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
@@ -600,9 +608,8 @@ void Renderer3D::DrawSky(const View& view, const pf::SkyMaterial* sky, int detai
   look.sun = sunColor_;
   const GLuint map = SkyMapFor(look, detail);
   glUseProgram(skyProgram_);
-  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
-  glUniform3f(glGetUniformLocation(skyProgram_, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
-  glUniform1i(glGetUniformLocation(skyProgram_, "u_sky"), 0);
+  glUniformMatrix4fv(uniforms_.skyViewProj, 1, GL_FALSE, view.viewProj.m);
+  glUniform3f(uniforms_.skyEye, view.eye.x, view.eye.y, view.eye.z);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, map);
   glEnable(GL_DEPTH_TEST);
@@ -623,23 +630,23 @@ Renderer3D::LitPrograms Renderer3D::PrepareLit(const View& view, const pf::Rende
   LitPrograms out;
   for (int k = 0; k < 2; ++k) {
     GLuint p = k == 0 ? litProgram_ : litTexturedProgram_;
+    const Uniforms::Lit& u = uniforms_.lit[k];
     glUseProgram(p);
-    glUniformMatrix4fv(glGetUniformLocation(p, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
-    glUniform3f(glGetUniformLocation(p, "u_sunDir"), lightDir_.x, lightDir_.y, lightDir_.z);
-    SetVec3(p, "u_sunColor", sunColor_);
-    SetVec3(p, "u_ambient", settings.ambient);
-    SetVec3(p, "u_skyTop", top);
-    SetVec3(p, "u_ground", ground);
-    glUniform3f(glGetUniformLocation(p, "u_eye"), view.eye.x, view.eye.y, view.eye.z);
-    SetVec3(p, "u_fog", fogColor_);
-    glUniform1f(glGetUniformLocation(p, "u_fogDensity"), 0.012f);
-    glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(u.sunDir, lightDir_.x, lightDir_.y, lightDir_.z);
+    SetVec3(u.sunColor, sunColor_);
+    SetVec3(u.ambient, settings.ambient);
+    SetVec3(u.skyTop, top);
+    SetVec3(u.ground, ground);
+    glUniform3f(u.eye, view.eye.x, view.eye.y, view.eye.z);
+    SetVec3(u.fog, fogColor_);
+    glUniform1f(u.fogDensity, 0.012f);
     // One texture repeat every four units of the arena.
-    glUniform1f(glGetUniformLocation(p, "u_texScale"), 0.25f);
+    glUniform1f(u.texScale, 0.25f);
     out.program[k] = p;
-    out.model[k] = glGetUniformLocation(p, "u_model");
-    out.normal[k] = glGetUniformLocation(p, "u_normalMat");
-    out.color[k] = glGetUniformLocation(p, "u_color");
+    out.model[k] = u.model;
+    out.normal[k] = u.normal;
+    out.color[k] = u.color;
   }
   return out;
 }
@@ -713,11 +720,10 @@ void Renderer3D::SendBatch(BatchBuffers& b, const std::vector<BatchVertex>* vert
   glBindVertexArray(b.vao);
   if (vertices) {
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices->size() * sizeof(BatchVertex)), vertices->data(),
-                 GL_STREAM_DRAW);
+    StreamInto(GL_ARRAY_BUFFER, b.vertexBytes, vertices->data(), vertices->size() * sizeof(BatchVertex));
   }
   if (b.indices.empty()) return;
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indices.size() * 4), b.indices.data(), GL_STREAM_DRAW);
+  StreamInto(GL_ELEMENT_ARRAY_BUFFER, b.indexBytes, b.indices.data(), b.indices.size() * 4);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
@@ -802,13 +808,19 @@ void Renderer3D::DrawOpaque(const std::vector<Draw>& draws, const View& view, co
   const LitPrograms lit = PrepareLit(view, settings);
   static const Mat4 identity;
   static const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  // Batches are in world space already: each program is told so once, when first used.
+  bool told[2] = {false, false};
+  int current = -1;
   for (Batch& b : batches_) {
     if (b.moving.indices.empty() && b.still.indices.empty()) continue;
     const int k = b.texture ? 1 : 0;
-    glUseProgram(lit.program[k]);
-    glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
-    glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, identity3);
-    glUniform4f(lit.color[k], 1, 1, 1, 1);
+    if (k != current) glUseProgram(lit.program[k]), current = k;
+    if (!told[k]) {
+      glUniformMatrix4fv(lit.model[k], 1, GL_FALSE, identity.m);
+      glUniformMatrix3fv(lit.normal[k], 1, GL_FALSE, identity3);
+      glUniform4f(lit.color[k], 1, 1, 1, 1);
+      told[k] = true;
+    }
     if (b.texture) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, b.texture);
@@ -984,42 +996,76 @@ void Renderer3D::EmitParticles(pf::ParticleEffect& e, const Mat4& model, const V
 }
 
 void Renderer3D::FlushParticles(const View& view) {
-  // The soft shadows under the fighters first, flat on the ground.
-  std::vector<ParticleVertex> shadowQuads;
+  // The soft shadows under the fighters first, flat on the ground, then the blended particles
+  // and the glowing ones last: all three go up in one buffer, drawn in two blends.
+  shadowQuads_.clear();
   for (const Shadow& sh : shadows_) {
     pf::Vec3 s = sh.feet;
     float y = s.y + 0.02f, r = sh.radius;
     pf::Vec3 p[4] = {{s.x - r, y, s.z - r}, {s.x + r, y, s.z - r}, {s.x + r, y, s.z + r}, {s.x - r, y, s.z + r}};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (int k : {0, 1, 2, 0, 2, 3}) shadowQuads.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], 0, 0, 0, 0.55f, 3});
+    for (int k : {0, 1, 2, 0, 2, 3}) shadowQuads_.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], 0, 0, 0, 0.55f, 3});
   }
-  alpha_.insert(alpha_.begin(), shadowQuads.begin(), shadowQuads.end());
   shadows_.clear();
-  if (alpha_.empty() && additive_.empty()) return;
+  const size_t blendedCount = shadowQuads_.size() + alpha_.size();
+  if (blendedCount == 0 && additive_.empty()) return;
   glUseProgram(particleProgram_);
-  glUniformMatrix4fv(glGetUniformLocation(particleProgram_, "u_viewProj"), 1, GL_FALSE, view.viewProj.m);
+  glUniformMatrix4fv(uniforms_.particleViewProj, 1, GL_FALSE, view.viewProj.m);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  ReserveStream(GL_ARRAY_BUFFER, particleBytes_, (blendedCount + additive_.size()) * sizeof(ParticleVertex));
+  size_t at = 0;
+  for (const std::vector<ParticleVertex>* part : {&shadowQuads_, &alpha_, &additive_}) {
+    if (!part->empty())
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(ParticleVertex)),
+                      static_cast<GLsizeiptr>(part->size() * sizeof(ParticleVertex)), part->data());
+    at += part->size();
+  }
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1, -1);
-  for (int pass = 0; pass < 2; ++pass) {
-    auto& v = pass == 0 ? alpha_ : additive_;
-    if (v.empty()) continue;
-    if (pass == 0) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    else glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(ParticleVertex)), v.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-    v.clear();
+  if (blendedCount > 0) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(blendedCount));
   }
+  if (!additive_.empty()) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(blendedCount), static_cast<GLsizei>(additive_.size()));
+  }
+  alpha_.clear();
+  additive_.clear();
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
 }
 
+void Renderer3D::FindUniforms() {
+  // The samplers are left at texture unit 0, where every program reads them.
+  for (int k = 0; k < 2; ++k) {
+    const GLuint p = k == 0 ? litProgram_ : litTexturedProgram_;
+    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+    uniforms_.lit[k] = {at("u_viewProj"), at("u_sunDir"), at("u_sunColor"), at("u_ambient"), at("u_skyTop"),
+                        at("u_ground"), at("u_eye"), at("u_fog"), at("u_fogDensity"), at("u_texScale"),
+                        at("u_model"), at("u_normalMat"), at("u_color")};
+  }
+  uniforms_.skyViewProj = glGetUniformLocation(skyProgram_, "u_viewProj");
+  uniforms_.skyEye = glGetUniformLocation(skyProgram_, "u_eye");
+  auto bake = [this](const char* name) { return glGetUniformLocation(skyBakeProgram_, name); };
+  uniforms_.bakeTop = bake("u_top");
+  uniforms_.bakeHorizon = bake("u_horizon");
+  uniforms_.bakeBottom = bake("u_bottom");
+  uniforms_.bakeSunDir = bake("u_sunDir");
+  uniforms_.bakeSunColor = bake("u_sunColor");
+  uniforms_.bakeStars = bake("u_stars");
+  uniforms_.bakeClouds = bake("u_clouds");
+  uniforms_.particleViewProj = glGetUniformLocation(particleProgram_, "u_viewProj");
+  uniforms_.found = true;
+}
+
 void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::RenderSettings& settings, bool sky) {
+  if (!uniforms_.found) FindUniforms();
   glViewport(view.x, view.y, view.w, view.h);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -1040,6 +1086,7 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
 }
 
 void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
+  if (!uniforms_.found) FindUniforms();
   world_ = &world;
   ++frame_;
   clock_ = world.time().time;
@@ -1094,7 +1141,11 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   glViewport(dx, dy, dw, dh);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  std::vector<Draw> opaque, blended;
+  // The frame's lists keep their room from the frame before.
+  std::vector<Draw>& opaque = opaque_;
+  std::vector<Draw>& blended = blended_;
+  opaque.clear();
+  blended.clear();
   for (pf::Object* root : world.roots())
     if (root && !root->isTemplate()) Collect(*root, Mat4::Identity(), view, opaque, blended, &labels);
   // Near things first and the sky last: hidden pixels are never shaded (the software rasteriser thanks us).

@@ -120,6 +120,7 @@ class Renderer3D {
   struct BatchBuffers {
     std::vector<uint32_t> indices;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t vertexBytes = 0, indexBytes = 0;  // the buffers' storage, grown as needed (StreamInto)
   };
   struct Batch {
     GLuint texture = 0;  // 0: untextured
@@ -170,6 +171,18 @@ class Renderer3D {
   LitPrograms PrepareLit(const View& view, const pf::RenderSettings& settings);
   void DrawOpaque(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
   void DrawBlended(const std::vector<Draw>& draws, const View& view, const pf::RenderSettings& settings);
+  // Every uniform's location, looked up once after the programs are made: asking the driver by
+  // name each frame is a string search a uniform.
+  struct Uniforms {
+    bool found = false;
+    struct Lit {
+      GLint viewProj, sunDir, sunColor, ambient, skyTop, ground, eye, fog, fogDensity, texScale, model, normal, color;
+    } lit[2];
+    GLint skyViewProj, skyEye;
+    GLint bakeTop, bakeHorizon, bakeBottom, bakeSunDir, bakeSunColor, bakeStars, bakeClouds;
+    GLint particleViewProj;
+  };
+  void FindUniforms();
   void EmitParticles(pf::ParticleEffect& effect, const Mat4& model, const View& view);
   void FlushParticles(const View& view);
   void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);
@@ -218,7 +231,10 @@ class Renderer3D {
   // Frees what belonged to meshes, textures and batches that are gone: every scene load makes
   // new ones, and a long session would otherwise keep each match's on the GPU.
   void Sweep();
-  std::vector<ParticleVertex> additive_, alpha_;
+  Uniforms uniforms_;
+  std::vector<Draw> opaque_, blended_;  // the arena's draws this frame (DrawScene)
+  std::vector<ParticleVertex> additive_, alpha_, shadowQuads_;
+  size_t particleBytes_ = 0;  // the particle buffer's storage (StreamInto)
   struct Shadow {
     pf::Vec3 feet;
     float radius;

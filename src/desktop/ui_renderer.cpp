@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/stream_buffer.h"
 #include "platform/world.h"
 
 namespace desktop {
@@ -146,16 +147,20 @@ void UiRenderer::End() {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (GLuint p : programs_) {
-      glUseProgram(p);
-      glUniform2f(glGetUniformLocation(p, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
-      glUniform1i(glGetUniformLocation(p, "u_tex"), 0);
+    // The screen's size only when it changed; the samplers stay at unit 0.
+    if (fbW_ != screenW_ || fbH_ != screenH_) {
+      for (GLuint p : programs_) {
+        glUseProgram(p);
+        glUniform2f(glGetUniformLocation(p, "u_screen"), static_cast<float>(fbW_), static_cast<float>(fbH_));
+      }
+      screenW_ = fbW_, screenH_ = fbH_;
     }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(), GL_STREAM_DRAW);
+    StreamInto(GL_ARRAY_BUFFER, vboBytes_, verts_.data(), verts_.size() * sizeof(Vertex));
     // Each run is drawn in pieces of one program each, in order, so what is in front stays in front.
+    GLuint bound = 0;
     int current = -1;
     auto programOf = [&](const Run& r, size_t quad) {
       const float mode = verts_[quad].mode;
@@ -163,7 +168,7 @@ void UiRenderer::End() {
       return r.texture == white_ && (mode == 0 || mode == 3) ? 1 : 0;
     };
     for (const Run& r : runs_) {
-      glBindTexture(GL_TEXTURE_2D, r.texture);
+      if (r.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = r.texture);
       for (size_t first = r.first, end = r.first + r.count; first < end;) {
         const int k = programOf(r, first);
         size_t last = first + 6;

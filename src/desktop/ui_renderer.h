@@ -70,6 +70,8 @@ class UiRenderer {
   };
   std::vector<Run> runs_;
   int fbW_ = 1, fbH_ = 1;
+  int screenW_ = 0, screenH_ = 0;  // the size the programs were last told
+  size_t vboBytes_ = 0;            // the vertex buffer's storage (StreamInto)
   Letterbox box_;
   Affine2 canvasToPixels_;
 };
