@@ -17,6 +17,9 @@
 
 #include <SDL.h>
 #include <GLES3/gl3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -31,6 +34,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -45,6 +49,7 @@
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
+#include "desktop/start_steps.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/window_state.h"
@@ -61,17 +66,21 @@ namespace desktop {
 namespace {
 
 // DIALBRAWL_PROFILE_START=NS prints when each step of start-up ended, for the benchmark's
-// first frame: NS is when the process was launched (date +%s%N). Each line gives the time
-// since the launch and since the step before it on the same thread.
+// first frame: NS is when the process was launched (date +%s%N); in the page, where
+// `?profile-start` sets it, the times count from the page's navigation. Each line gives the
+// time since the launch and since the step before it on the same thread.
 void StartMark(const char* what) {
   static const char* launchText = std::getenv("DIALBRAWL_PROFILE_START");
   if (!launchText) return;
+#ifdef __EMSCRIPTEN__
+  const double now = emscripten_get_now();
+#else
   using namespace std::chrono;
   static const auto launch = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launchText))));
-  thread_local auto last = launch;
-  auto now = system_clock::now();
-  std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, duration<double, std::milli>(now - launch).count(),
-               duration<double, std::milli>(now - last).count());
+  const double now = duration<double, std::milli>(system_clock::now() - launch).count();
+#endif
+  thread_local double last = 0;
+  std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, now, now - last);
   last = now;
 }
 
@@ -145,7 +154,10 @@ class App {
 
  private:
   bool OpenWindow(std::string& error);
-  bool LoadContent(int sceneIndex, std::string& error);
+  // Start-up's steps into startContent_, startWindow_ and startLast_.
+  void PlanStart(int sceneIndex);
+  // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
+  bool RunStart(std::string& error);
   void OpenAudio();
   void OpenController(int index);
   void HandleEvent(const SDL_Event& e, bool& quit);
@@ -199,6 +211,12 @@ class App {
   bool inFrame_ = false;
   bool standstill_ = false;  // the next frame's step is 0
   bool stopped_ = false;
+  // Start-up: what needs no window (the fonts, the scene), what opens it and sends the
+  // programs to the compiler, then what needs both; the first frame comes after the last.
+  StartSteps startContent_, startWindow_, startLast_;
+  std::unique_ptr<ProgramBatch> programs_;
+  bool started_ = false;
+  bool startFailed_ = false;
 };
 
 App::~App() {
@@ -265,12 +283,6 @@ bool App::OpenWindow(std::string& error) {
   SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
   SDL_StopTextInput();
   StartMark("GL context");
-
-  SetProgramCacheDir(host_.ProgramCacheDir());
-  if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
-  ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
-  ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
-  StartMark("renderers");
   return true;
 }
 
@@ -336,14 +348,74 @@ GLuint App::IconFor(std::string_view name) {
   return icons_[key] = id;
 }
 
-bool App::LoadContent(int sceneIndex, std::string& error) {
-  std::string regular, bold;
-  Font::DefaultPaths(regular, bold);
-  if (!font_.Load(regular, bold, error)) return false;
-  world_.LoadSceneNow(sceneIndex);
-  StartMark("scene build");
-  renderer_.Prepare(world_);
-  StartMark("meshes and textures");
+void App::PlanStart(int sceneIndex) {
+  using R = StartSteps::Result;
+  // Neither side needs the other, and each takes a good part of start-up: a host with a thread
+  // for it runs them side by side. Nothing else touches the world, the font or the renderer's
+  // caches meanwhile.
+  startContent_.Add("fonts", [this](bool, std::string& error) {
+    std::string regular, bold;
+    Font::DefaultPaths(regular, bold);
+    return font_.Load(regular, bold, error) ? R::Done : R::Failed;
+  });
+  startContent_.Add("scene build", [this, sceneIndex](bool, std::string&) {
+    world_.LoadSceneNow(sceneIndex);
+    return R::Done;
+  });
+  startContent_.Add("meshes and textures", [this](bool, std::string&) {
+    renderer_.Prepare(world_);
+    return R::Done;
+  });
+  startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
+  // The programs go to the driver's compiler first, so that one able to work beside the game
+  // has them ready by the time the scene is.
+  startWindow_.Add("programs sent", [this](bool, std::string& error) {
+    SetProgramCacheDir(host_.ProgramCacheDir());
+    programs_ = std::make_unique<ProgramBatch>();
+    const bool sent = renderer_.Init(error) && ui_.Init(font_, error);
+    programs_->Close();
+    ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
+    ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
+    return sent ? R::Done : R::Failed;
+  });
+  startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
+    if (!mayWait && !programs_->Ready()) return R::Again;
+    const bool linked = programs_->Finish(error);
+    programs_.reset();
+    return linked ? R::Done : R::Failed;
+  });
+  for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
+    steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
+}
+
+bool App::RunStart(std::string& error) {
+  using R = StartSteps::Result;
+  R r = R::Done;
+  if (const double budget = host_.StartStepMilliseconds(); budget > 0) {
+    // One after the other, the page given back to its browser once a step ends past the budget.
+    const double until = startWindow_.Now() + budget;
+    for (StartSteps* steps : {&startWindow_, &startContent_, &startLast_})
+      if (r == R::Done) r = steps->Run(until, error);
+  } else {
+    std::string contentError;
+    R content = R::Failed;
+    host_.Together([&] { content = startContent_.Run(StartSteps::kNoLimit, contentError); },
+                   [&] { r = startWindow_.Run(StartSteps::kNoLimit, error); });
+    if (r == R::Done && content != R::Done) {
+      error = contentError;
+      r = R::Failed;
+    }
+    if (r == R::Done) r = startLast_.Run(StartSteps::kNoLimit, error);
+  }
+  if (r == R::Failed) {
+    startFailed_ = true;
+    host_.StartFailed(error);
+    return false;
+  }
+  if (r == R::Done) {
+    started_ = true;
+    host_.WindowOpened();
+  }
   return true;
 }
 
@@ -358,7 +430,7 @@ void App::PauseFromHost() {
   controls_.push_back({Control::Kind::Settings});
   // Between frames (a page's events): the pause takes hold at once, in a frame that lets no
   // time pass, so the replay meets it in an input step as it does every other input.
-  if (inFrame_ || !step_) return;
+  if (inFrame_ || !step_ || !started_) return;
   standstill_ = true;
   if (!step_()) stopped_ = true;
 }
@@ -669,18 +741,7 @@ int App::Run(std::string& error) {
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
   world_.render().posesDrawn = true;
   StartMark("profile and services");
-  // The scene is built, and what its first frame draws made, while the window and its GL
-  // context open where the host has a thread for it: neither needs the other, and each takes
-  // a good part of start-up. Nothing else touches the world, the font or the renderer's caches meanwhile.
-  std::string contentError;
-  bool loaded = false, opened = false;
-  host_.Together([&] { loaded = LoadContent(sceneIndex, contentError); }, [&] { opened = OpenWindow(error); });
-  if (!opened) return 1;
-  if (!loaded) {
-    error = contentError;
-    return 1;
-  }
-  host_.WindowOpened();
+  PlanStart(sceneIndex);
   // The sound card and the gamepads open once the first frame is on its way: the menu shows
   // that much sooner, and nothing sounds or rumbles before it anyway.
   auto openDevices = [this] {
@@ -757,10 +818,18 @@ int App::Run(std::string& error) {
     return !lastFrame;
   };
   // A host may run a frame between its own (a page's pause): it must know whether one is running.
+  // Start-up's steps come first, in the host's frames; the first frame's step counts from their end.
   step_ = [&]() -> bool {
     if (stopped_) return false;
     inFrame_ = true;
-    const bool more = step();
+    bool more = true;
+    // A host that cuts start-up into its frames gets the one that ended it back, too.
+    const bool startFrame = !started_ && host_.StartStepMilliseconds() > 0;
+    if (!started_) {
+      more = RunStart(error);
+      last = Clock::now();
+    }
+    if (started_ && more && !startFrame) more = step();
     inFrame_ = false;
     stopped_ = !more;
     return more;
@@ -770,6 +839,7 @@ int App::Run(std::string& error) {
   host_.SetPause(nullptr);
   step_ = nullptr;
   if (frameLog) std::fclose(frameLog);
+  if (startFailed_) return 1;
   if (!options_.record.empty()) {
     std::ostream& out = options_.record == "-" ? std::cout : recordFile_;
     out << recorder_.Finished();

@@ -35,6 +35,39 @@ struct Mat4 {
 GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error);
 // "" (the default) keeps no binaries. Set before the first CompileProgram.
 void SetProgramCacheDir(std::string dir);
+
+// While one is open, CompileProgram only hands the shaders and the link to the driver and
+// returns the program's name at once: a driver that compiles beside the game
+// (KHR_parallel_shader_compile, as the browser's) does it while start-up goes on. Nothing may
+// draw with those programs until Finish says they linked. One open at a time.
+class ProgramBatch {
+ public:
+  ProgramBatch();
+  // Waits for and frees what was not finished.
+  ~ProgramBatch();
+  ProgramBatch(const ProgramBatch&) = delete;
+  ProgramBatch& operator=(const ProgramBatch&) = delete;
+  // Later CompileProgram calls compile and link at once again.
+  void Close();
+  // Whether every link has ended, asked without waiting (always true where the driver cannot
+  // say; then Finish waits).
+  bool Ready() const;
+  // Waits for the links left; false, with the first failure's log in `error`, when a program
+  // did not link (the failed ones are deleted).
+  bool Finish(std::string& error);
+
+ private:
+  struct Job {
+    GLuint program, vs, fs;
+    std::string binaryPath;  // where to keep its binary once linked ("" for nowhere)
+  };
+  friend GLuint CompileProgram(const char*, const char*, std::string&);
+  // The linked program, its shaders freed and its binary kept; 0 and why when it did not link.
+  static GLuint End(Job& job, std::string& error);
+  std::vector<Job> jobs_;
+  bool parallel_ = false;  // the driver says when a link has ended
+  bool open_ = true;
+};
 GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
 // RGBA pixels and every smaller level down to 1 x 1, each a box filter of the one before;
 // no GL, so it may be made on any thread.

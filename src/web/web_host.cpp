@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "desktop/desktop.h"
@@ -19,6 +20,10 @@
 
 // clang-format off
 EM_JS(void, dialbrawl_replay_link, (int shown), { Module['dialbrawlReplay'].showLink(shown !== 0); });
+EM_JS(void, dialbrawl_start_failed, (const char* text), {
+  Module['showError']('Dial Brawl cannot start: ' + UTF8ToString(text));
+});
+EM_JS(void, dialbrawl_started, (), { if (Module['gameStarted']) Module['gameStarted'](); });
 EM_JS(void, dialbrawl_game_ended, (), {
   Module['dialbrawlEnded'] = true;
   console.log('dialbrawl: the game ended');
@@ -66,7 +71,19 @@ class WebHost : public desktop::Host {
     beside();
   }
 
-  void WindowOpened() override { PageShown(); }
+  // The browser counts any task past 50 ms as blocking the page (Lighthouse's phone runs its
+  // tasks four times as slow): start-up goes a few steps a frame, the page's loader showing.
+  double StartStepMilliseconds() const override { return 8; }
+
+  void StartFailed(const std::string& error) override {
+    std::cerr << "dialbrawl: " << error << "\n";
+    dialbrawl_start_failed(error.c_str());
+  }
+
+  void WindowOpened() override {
+    PageShown();
+    dialbrawl_started();
+  }
 
   // The replay link shows while the settings panel does: where a player who wants to report
   // what happened looks, and out of the way of the match.
