@@ -59,6 +59,7 @@
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
+#include "scenes/art.h"
 #include "scenes/scenes.h"
 
 namespace desktop {
@@ -120,6 +121,16 @@ double ThreadCpuSeconds() {
 // The dial and its needle are drawn big; the other icons at button size.
 int IconSize(std::string_view name) {
   return name.find("Dial") != std::string_view::npos || name.find("Needle") != std::string_view::npos ? 512 : 192;
+}
+
+// An icon's texture from its pixels (0 for none).
+GLuint IconTexture(int size, const std::vector<uint8_t>& px) {
+  if (px.empty()) return 0;
+  const GLuint id = MakeTexture(size, size, px, false, true);
+  // Icons are shown at about the size they are drawn: the nearest mip level is sharp
+  // enough, and blending two levels would double the texture work of every icon pixel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  return id;
 }
 
 bool ParseSize(const std::string& s, int& w, int& h) {
@@ -337,15 +348,8 @@ GLuint App::IconFor(std::string_view name) {
   std::string key(name);
   auto it = icons_.find(key);
   if (it != icons_.end()) return it->second;
-  GLuint id = 0;
   const int size = IconSize(key);
-  if (std::vector<uint8_t> px = IconPixels(key, size); !px.empty()) {
-    id = MakeTexture(size, size, px, false, true);
-    // Icons are shown at about the size they are drawn: the nearest mip level is sharp
-    // enough, and blending two levels would double the texture work of every icon pixel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  }
-  return icons_[key] = id;
+  return icons_[key] = IconTexture(size, IconPixels(key, size));
 }
 
 void App::PlanStart(int sceneIndex) {
@@ -358,6 +362,24 @@ void App::PlanStart(int sceneIndex) {
     Font::DefaultPaths(regular, bold);
     return font_.Load(regular, bold, error) ? R::Done : R::Failed;
   });
+  // Where start-up is cut into frames, what the scene's build would make first (every body's
+  // meshes, every sound) is made ahead, a piece a step; elsewhere the build makes it, the sounds
+  // side by side on the cores. Either way the scene gets the same, made once per process.
+  if (host_.StartStepMilliseconds() > 0) {
+    startContent_.Add("bodies", [](bool, std::string&) {
+      art::PrepareBodies(art::Detail::Near);
+      return R::Done;
+    });
+    startContent_.Add("crowd bodies", [](bool, std::string&) {
+      art::PrepareBodies(art::Detail::Far);
+      return R::Done;
+    });
+    for (std::string_view name : art::SoundNames())
+      startContent_.Add("sound " + std::string(name), [name](bool, std::string&) {
+        art::Sound(name);
+        return R::Done;
+      });
+  }
   startContent_.Add("scene build", [this, sceneIndex](bool, std::string&) {
     world_.LoadSceneNow(sceneIndex);
     return R::Done;
@@ -367,8 +389,8 @@ void App::PlanStart(int sceneIndex) {
     return R::Done;
   });
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
-  // The programs go to the driver's compiler first, so that one able to work beside the game
-  // has them ready by the time the scene is.
+  // The programs are named first and made later (ProgramBatch), a frame each where the driver
+  // can only make one at a time, so that no frame of the page waits for all of them.
   startWindow_.Add("programs sent", [this](bool, std::string& error) {
     SetProgramCacheDir(host_.ProgramCacheDir());
     programs_ = std::make_unique<ProgramBatch>();
@@ -379,10 +401,41 @@ void App::PlanStart(int sceneIndex) {
     return sent ? R::Done : R::Failed;
   });
   startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
-    if (!mayWait && !programs_->Ready()) return R::Again;
+    if (!mayWait && !programs_->Advance()) return R::Again;
     const bool linked = programs_->Finish(error);
     programs_.reset();
     return linked ? R::Done : R::Failed;
+  });
+  // The pictures the first canvas shows (icons, portraits, textures), made ahead, as many a frame
+  // as the host's budget allows, a big icon a band of rows at a time: made by the first frame,
+  // they would hold it up all together. Each is kept by its name, so the frame that draws it
+  // finds it made.
+  struct Pictures {
+    bool listed = false;
+    std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
+    std::unique_ptr<IconPainting> icon;             // the next one's icon, when it is being painted
+  };
+  startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool mayWait, std::string&) {
+    if (!p->listed) {
+      p->listed = true;
+      for (const UiNode& n : CollectUi(world_))
+        if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p->left.push_back(img->sprite);
+      std::reverse(p->left.begin(), p->left.end());
+    }
+    const double until = mayWait ? StartSteps::kNoLimit : startLast_.Now() + host_.StartStepMilliseconds();
+    while (!p->left.empty() && startLast_.Now() < until) {
+      const pf::Sprite& s = *p->left.back();
+      if (s.portraitOf.empty() && !icons_.contains(s.name)) {
+        const int size = IconSize(s.name);
+        if (!p->icon) p->icon = std::make_unique<IconPainting>(s.name, size);
+        if (!p->icon->Paint(16)) continue;
+        icons_[s.name] = IconTexture(size, p->icon->Take());
+        p->icon.reset();
+      }
+      SpriteFor(s);
+      p->left.pop_back();
+    }
+    return p->left.empty() ? R::Done : R::Again;
   });
   for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
     steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
@@ -743,14 +796,21 @@ int App::Run(std::string& error) {
   StartMark("profile and services");
   PlanStart(sceneIndex);
   // The sound card and the gamepads open once the first frame is on its way: the menu shows
-  // that much sooner, and nothing sounds or rumbles before it anyway.
-  auto openDevices = [this] {
-    OpenAudio();
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-      host_.DevicesOpened();
-      for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+  // that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
+  // into its frames gets them in frames of their own, after the first.
+  const bool cutStart = host_.StartStepMilliseconds() > 0;
+  auto openDevices = [this, cutStart](int framesRun) {
+    if (framesRun == (cutStart ? 2 : 1)) {
+      OpenAudio();
+      StartMark("audio");
     }
-    StartMark("audio and gamepads");
+    if (framesRun == (cutStart ? 4 : 1)) {
+      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        host_.DevicesOpened();
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+      }
+      StartMark("gamepads");
+    }
   };
 
   const bool fixedStep = options_.frames > 0;
@@ -803,7 +863,7 @@ int App::Run(std::string& error) {
     SDL_GL_SwapWindow(window_);
     if (frames == 1) StartMark("first swap");
     host_.FrameSent();
-    if (frames == 1) openDevices();
+    openDevices(frames);
     // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
     // session must not keep every match's meshes and textures (the tests read it).
     if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;

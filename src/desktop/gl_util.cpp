@@ -242,17 +242,23 @@ GLuint CompileProgram(const char* vertex, const char* fragment, std::string& err
   const std::string path = formats > 0 ? BinaryPath(vertex, fragment) : std::string();
   if (!path.empty())
     if (GLuint p = LoadBinary(path)) return p;
-  // Nothing here asks how the compiles went: each answer would wait for the compiler.
-  ProgramBatch::Job job{glCreateProgram(), StartShader(GL_VERTEX_SHADER, vertex), StartShader(GL_FRAGMENT_SHADER, fragment), path};
-  glAttachShader(job.program, job.vs);
-  glAttachShader(job.program, job.fs);
-  if (!path.empty()) glProgramParameteri(job.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-  glLinkProgram(job.program);
+  ProgramBatch::Job job{glCreateProgram(), 0, 0, vertex, fragment, path};
   if (ProgramBatch* batch = OpenBatch()) {
     batch->jobs_.push_back(std::move(job));
     return batch->jobs_.back().program;
   }
+  ProgramBatch::Send(job);
   return ProgramBatch::End(job, error);
+}
+
+void ProgramBatch::Send(Job& job) {
+  // Nothing here asks how the compiles went: each answer would wait for the compiler.
+  job.vs = StartShader(GL_VERTEX_SHADER, job.vertex.c_str());
+  job.fs = StartShader(GL_FRAGMENT_SHADER, job.fragment.c_str());
+  glAttachShader(job.program, job.vs);
+  glAttachShader(job.program, job.fs);
+  if (!job.binaryPath.empty()) glProgramParameteri(job.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(job.program);
 }
 
 GLuint ProgramBatch::End(Job& job, std::string& error) {
@@ -302,8 +308,15 @@ void ProgramBatch::Close() {
   open_ = false;
 }
 
-bool ProgramBatch::Ready() const {
-  if (!parallel_) return true;
+bool ProgramBatch::Advance() {
+  Close();
+  if (!parallel_) {
+    // The one sent last time has had a frame to compile in; the next goes now.
+    if (sent_ == jobs_.size()) return true;
+    Send(jobs_[sent_++]);
+    return false;
+  }
+  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
   for (const Job& j : jobs_) {
     GLint done = 0;
     glGetProgramiv(j.program, GL_COMPLETION_STATUS_KHR, &done);
@@ -314,6 +327,7 @@ bool ProgramBatch::Ready() const {
 
 bool ProgramBatch::Finish(std::string& error) {
   Close();
+  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
   bool ok = true;
   for (Job& j : jobs_) {
     std::string why;
@@ -323,6 +337,7 @@ bool ProgramBatch::Finish(std::string& error) {
     }
   }
   jobs_.clear();
+  sent_ = 0;
   return ok;
 }
 
