@@ -169,6 +169,9 @@ class App {
   void PlanStart(int sceneIndex);
   // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
   bool RunStart(std::string& error);
+  // The sound card: its driver first, then the device (a host that cuts start-up into its
+  // frames gives each a frame of its own).
+  void OpenAudioDriver();
   void OpenAudio();
   void OpenController(int index);
   void HandleEvent(const SDL_Event& e, bool& quit);
@@ -191,6 +194,7 @@ class App {
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioDriver_ = false;
   SDL_GameController* pad_ = nullptr;
   int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
 
@@ -297,8 +301,10 @@ bool App::OpenWindow(std::string& error) {
   return true;
 }
 
+void App::OpenAudioDriver() { audioDriver_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+
 void App::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (audioDriver_) {
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
@@ -733,6 +739,7 @@ int App::Run(std::string& error) {
     return 2;
   }
 
+  StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
   StartMark("scene registry");
@@ -801,6 +808,10 @@ int App::Run(std::string& error) {
   const bool cutStart = host_.StartStepMilliseconds() > 0;
   auto openDevices = [this, cutStart](int framesRun) {
     if (framesRun == (cutStart ? 2 : 1)) {
+      OpenAudioDriver();
+      StartMark("audio driver");
+    }
+    if (framesRun == (cutStart ? 3 : 1)) {
       OpenAudio();
       StartMark("audio");
     }

@@ -80,7 +80,9 @@ class WebHost : public desktop::Host {
     dialbrawl_start_failed(error.c_str());
   }
 
+  // From here on the frames follow the display.
   void WindowOpened() override {
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
     PageShown();
     dialbrawl_started();
   }
@@ -101,9 +103,15 @@ class WebHost : public desktop::Host {
   // frame's locals stay alive for the page's life.
   void RunFrames(const std::function<bool()>& frame) override {
     static std::function<bool()> browserFrame;
+    static bool first = true;
     browserFrame = frame;
     emscripten_set_main_loop(
         [] {
+          // Start-up's steps run back to back, each a task of its own that the page may paint
+          // and take input between, rather than one a display frame: the game shows that much
+          // sooner. WindowOpened goes back to the display's pace.
+          if (first) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+          first = false;
           if (browserFrame()) return;
           emscripten_cancel_main_loop();
           dialbrawl_game_ended();
