@@ -50,6 +50,7 @@ await page.addInitScript(() => {
     const status = document.getElementById('status');
     if (!status || status.textContent !== '' || !window.Module || !Module.calledRun) return;
     window.__startedAt = performance.now();
+    window.__framesAtStart = window.__frames.length;
     observer.disconnect();
   }).observe(document, {childList: true, subtree: true, characterData: true});
   const ask = window.requestAnimationFrame.bind(window);

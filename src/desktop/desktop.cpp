@@ -294,8 +294,6 @@ bool App::OpenWindow(std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  // Fixed-step runs for tests go as fast as they can; play follows the display.
-  SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
   SDL_StopTextInput();
   StartMark("GL context");
   return true;
@@ -360,6 +358,8 @@ GLuint App::IconFor(std::string_view name) {
 
 void App::PlanStart(int sceneIndex) {
   using R = StartSteps::Result;
+  for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
+    steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
   // Neither side needs the other, and each takes a good part of start-up: a host with a thread
   // for it runs them side by side. Nothing else touches the world, the font or the renderer's
   // caches meanwhile.
@@ -412,23 +412,28 @@ void App::PlanStart(int sceneIndex) {
     programs_.reset();
     return linked ? R::Done : R::Failed;
   });
-  // The pictures the first canvas shows (icons, portraits, textures), made ahead, as many a frame
-  // as the host's budget allows, a big icon a band of rows at a time: made by the first frame,
-  // they would hold it up all together. Each is kept by its name, so the frame that draws it
-  // finds it made.
+  // The pictures the canvas shows (icons, portraits, textures), made ahead, as many a frame as
+  // the host's budget allows, a big icon a band of rows at a time: made by the frame that first
+  // shows them, they would hold it up all together (the first frame most). Those shown first
+  // come first, then those of the panels shown later. Each is kept by its name, so the frame
+  // that draws it finds it made. Only where start-up is cut into frames: elsewhere the first
+  // frame makes what it shows, sooner than all of them.
+  if (host_.StartStepMilliseconds() <= 0) return;
   struct Pictures {
     bool listed = false;
     std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
     std::unique_ptr<IconPainting> icon;             // the next one's icon, when it is being painted
   };
-  startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool mayWait, std::string&) {
+  startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool, std::string&) {
     if (!p->listed) {
       p->listed = true;
       for (const UiNode& n : CollectUi(world_))
         if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p->left.push_back(img->sprite);
+      for (pf::Component* c : world_.components())
+        if (auto* img = dynamic_cast<pf::Image*>(c); img && img->sprite) p->left.push_back(img->sprite);
       std::reverse(p->left.begin(), p->left.end());
     }
-    const double until = mayWait ? StartSteps::kNoLimit : startLast_.Now() + host_.StartStepMilliseconds();
+    const double until = startLast_.Now() + host_.StartStepMilliseconds();
     while (!p->left.empty() && startLast_.Now() < until) {
       const pf::Sprite& s = *p->left.back();
       if (s.portraitOf.empty() && !icons_.contains(s.name)) {
@@ -443,8 +448,6 @@ void App::PlanStart(int sceneIndex) {
     }
     return p->left.empty() ? R::Done : R::Again;
   });
-  for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
-    steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
 }
 
 bool App::RunStart(std::string& error) {
@@ -473,6 +476,9 @@ bool App::RunStart(std::string& error) {
   }
   if (r == R::Done) {
     started_ = true;
+    // Fixed-step runs for tests go as fast as they can; play follows the display. Set once
+    // start-up is done: in the page this paces the browser's calls, which start-up has its own way.
+    SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
     host_.WindowOpened();
   }
   return true;

@@ -80,9 +80,7 @@ class WebHost : public desktop::Host {
     dialbrawl_start_failed(error.c_str());
   }
 
-  // From here on the frames follow the display.
   void WindowOpened() override {
-    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
     PageShown();
     dialbrawl_started();
   }
@@ -109,7 +107,7 @@ class WebHost : public desktop::Host {
         [] {
           // Start-up's steps run back to back, each a task of its own that the page may paint
           // and take input between, rather than one a display frame: the game shows that much
-          // sooner. WindowOpened goes back to the display's pace.
+          // sooner. Its end sets the swap interval, which paces the frames from then on.
           if (first) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
           first = false;
           if (browserFrame()) return;
