@@ -1,7 +1,9 @@
 // Whole-page timings of the browser build in headless Chromium (software WebGL):
 // bytes on the wire (gzip, as a host would send them), the first frame after the
-// page load, and frame times during a match, at 540 x 960.
+// page load, the long tasks of the start, and frame times during a match, at 540 x 960.
 // Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG] [--software-compositing]
+//                                 [--profile-start]
+// (--profile-start: the game's own times for each step of its start-up, from the page's console)
 //
 // The whole browser draws with SwiftShader through ANGLE, the page composited on that "GPU" as a
 // phone's is on its own. Chromium's default on a machine with no GPU draws only WebGL there and
@@ -18,6 +20,8 @@ const secondsAt = args.indexOf('--seconds');
 const seconds = secondsAt >= 0 ? Number(args.splice(secondsAt, 2)[1]) : 10;
 const shotAt = args.indexOf('--screenshot');
 const screenshot = shotAt >= 0 ? path.resolve(args.splice(shotAt, 2)[1]) : '';
+const profileAt = args.indexOf('--profile-start');
+if (profileAt >= 0) args.splice(profileAt, 1);
 const softwareAt = args.indexOf('--software-compositing');
 if (softwareAt >= 0) args.splice(softwareAt, 1);
 else process.env.DIALBRAWL_CHROMIUM_FLAGS = `--use-gl=angle --use-angle=swiftshader ${process.env.DIALBRAWL_CHROMIUM_FLAGS || ''}`;
@@ -34,7 +38,21 @@ const page = ctx.pages()[0] || (await ctx.newPage());
 
 // Every animation frame the game asks for, timed where it runs: its start, and
 // how long the game's own work in it took.
+// And every task of the page's thread past 50 ms, the browser's own "long task" (what
+// Lighthouse counts as blocking), from the navigation on.
 await page.addInitScript(() => {
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]);
+  }).observe({type: 'longtask'});
+  // When the page's loader went: the game's start-up had ended.
+  new MutationObserver((_, observer) => {
+    const status = document.getElementById('status');
+    if (!status || status.textContent !== '' || !window.Module || !Module.calledRun) return;
+    window.__startedAt = performance.now();
+    window.__framesAtStart = window.__frames.length;
+    observer.disconnect();
+  }).observe(document, {childList: true, subtree: true, characterData: true});
   const ask = window.requestAnimationFrame.bind(window);
   window.__frames = [];
   window.requestAnimationFrame = (cb) => ask((t) => {
@@ -51,13 +69,20 @@ const wire = new Map();
 cdp.on('Network.responseReceived', (e) => wire.set(e.requestId, {url: e.response.url, bytes: 0}));
 cdp.on('Network.loadingFinished', (e) => { if (wire.has(e.requestId)) wire.get(e.requestId).bytes = e.encodedDataLength; });
 
-await page.goto(server.url);
-await page.waitForFunction(() => window.Module && Module.calledRun && window.__frames.length > 0, null, {timeout: 30000});
+const startLines = [];
+page.on('console', (m) => { if (m.text().startsWith('start: ')) startLines.push(m.text()); });
+await page.goto(server.url + (profileAt >= 0 ? '?profile-start' : ''));
+await page.waitForFunction(() => window.__startedAt !== undefined &&
+  window.__frames.some((f) => f[0] >= window.__startedAt), null, {timeout: 30000});
+// The end of the first frame the game drew, the one after its start-up's last step.
 const firstFrame = await page.evaluate(() => {
-  const [start, work] = window.__frames[0];
+  const [start, work] = window.__frames.find((f) => f[0] >= window.__startedAt);
   return start + work;
 });
 await page.waitForLoadState('networkidle');
+// The start's long tasks: those up to two seconds after the first frame.
+await page.waitForTimeout(2000);
+const startTasks = await page.evaluate((until) => window.__longTasks.filter((t) => t[0] < until), firstFrame + 2000);
 const transfer = [...wire.values()];
 const totalBytes = transfer.reduce((n, r) => n + r.bytes, 0);
 
@@ -88,6 +113,12 @@ const result = {
   transferBytes: totalBytes,
   transfer: Object.fromEntries(transfer.map((r) => [path.basename(new URL(r.url).pathname) || 'index.html', r.bytes])),
   firstFrameMs: Math.round(firstFrame),
+  // Blocking as the browser counts it (each long task's time past 50 ms), and as Lighthouse's
+  // phone would, its CPU four times as slow (a floor: there tasks from 13 ms on count, and the
+  // browser reports only those past 50).
+  startLongTasks: startTasks.map(([at, ms]) => [Math.round(at), Math.round(ms)]),
+  startBlockingMs: Math.round(startTasks.reduce((n, t) => n + Math.max(0, t[1] - 50), 0)),
+  startBlockingSlowedMs: Math.round(startTasks.reduce((n, t) => n + Math.max(0, 4 * t[1] - 50), 0)),
   matchSeconds: Number(span.toFixed(1)),
   framesPerSecond: Number(((frames.length - 1) / span).toFixed(1)),
   frameP50Ms: Number(pct(intervals, 0.5).toFixed(1)),
@@ -96,6 +127,7 @@ const result = {
   workP95Ms: Number(pct(work, 0.95).toFixed(1)),
 };
 result.compositing = softwareAt >= 0 ? 'software' : 'SwiftShader';
+for (const line of startLines) console.log(line);
 console.log(JSON.stringify(result));
 const ok = totalBytes < 2 * 1024 * 1024 && firstFrame < 1500 && result.frameP95Ms < 20;
 console.log(`transfer ${(totalBytes / 1024).toFixed(0)} KB (target < 2048 KB), first frame ${result.firstFrameMs} ms ` +

@@ -17,6 +17,9 @@
 
 #include <SDL.h>
 #include <GLES3/gl3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -31,6 +34,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -45,6 +49,7 @@
 #include "desktop/pixels.h"
 #include "desktop/portraits.h"
 #include "desktop/renderer3d.h"
+#include "desktop/start_steps.h"
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/window_state.h"
@@ -54,6 +59,7 @@
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
+#include "scenes/art.h"
 #include "scenes/scenes.h"
 
 namespace desktop {
@@ -61,17 +67,21 @@ namespace desktop {
 namespace {
 
 // DIALBRAWL_PROFILE_START=NS prints when each step of start-up ended, for the benchmark's
-// first frame: NS is when the process was launched (date +%s%N). Each line gives the time
-// since the launch and since the step before it on the same thread.
+// first frame: NS is when the process was launched (date +%s%N); in the page, where
+// `?profile-start` sets it, the times count from the page's navigation. Each line gives the
+// time since the launch and since the step before it on the same thread.
 void StartMark(const char* what) {
   static const char* launchText = std::getenv("DIALBRAWL_PROFILE_START");
   if (!launchText) return;
+#ifdef __EMSCRIPTEN__
+  const double now = emscripten_get_now();
+#else
   using namespace std::chrono;
   static const auto launch = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launchText))));
-  thread_local auto last = launch;
-  auto now = system_clock::now();
-  std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, duration<double, std::milli>(now - launch).count(),
-               duration<double, std::milli>(now - last).count());
+  const double now = duration<double, std::milli>(system_clock::now() - launch).count();
+#endif
+  thread_local double last = 0;
+  std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, now, now - last);
   last = now;
 }
 
@@ -113,6 +123,16 @@ int IconSize(std::string_view name) {
   return name.find("Dial") != std::string_view::npos || name.find("Needle") != std::string_view::npos ? 512 : 192;
 }
 
+// An icon's texture from its pixels (0 for none).
+GLuint IconTexture(int size, const std::vector<uint8_t>& px) {
+  if (px.empty()) return 0;
+  const GLuint id = MakeTexture(size, size, px, false, true);
+  // Icons are shown at about the size they are drawn: the nearest mip level is sharp
+  // enough, and blending two levels would double the texture work of every icon pixel.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  return id;
+}
+
 bool ParseSize(const std::string& s, int& w, int& h) {
   int a = 0, b = 0;
   char x = 0;
@@ -145,7 +165,13 @@ class App {
 
  private:
   bool OpenWindow(std::string& error);
-  bool LoadContent(int sceneIndex, std::string& error);
+  // Start-up's steps into startContent_, startWindow_ and startLast_.
+  void PlanStart(int sceneIndex);
+  // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
+  bool RunStart(std::string& error);
+  // The sound card: its driver first, then the device (a host that cuts start-up into its
+  // frames gives each a frame of its own).
+  void OpenAudioDriver();
   void OpenAudio();
   void OpenController(int index);
   void HandleEvent(const SDL_Event& e, bool& quit);
@@ -168,6 +194,7 @@ class App {
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_AudioDeviceID audio_ = 0;
+  bool audioDriver_ = false;
   SDL_GameController* pad_ = nullptr;
   int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
 
@@ -199,6 +226,12 @@ class App {
   bool inFrame_ = false;
   bool standstill_ = false;  // the next frame's step is 0
   bool stopped_ = false;
+  // Start-up: what needs no window (the fonts, the scene), what opens it and sends the
+  // programs to the compiler, then what needs both; the first frame comes after the last.
+  StartSteps startContent_, startWindow_, startLast_;
+  std::unique_ptr<ProgramBatch> programs_;
+  bool started_ = false;
+  bool startFailed_ = false;
 };
 
 App::~App() {
@@ -261,21 +294,15 @@ bool App::OpenWindow(std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  // Fixed-step runs for tests go as fast as they can; play follows the display.
-  SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
   SDL_StopTextInput();
   StartMark("GL context");
-
-  SetProgramCacheDir(host_.ProgramCacheDir());
-  if (!renderer_.Init(error) || !ui_.Init(font_, error)) return false;
-  ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
-  ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
-  StartMark("renderers");
   return true;
 }
 
+void App::OpenAudioDriver() { audioDriver_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+
 void App::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (audioDriver_) {
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
@@ -325,25 +352,135 @@ GLuint App::IconFor(std::string_view name) {
   std::string key(name);
   auto it = icons_.find(key);
   if (it != icons_.end()) return it->second;
-  GLuint id = 0;
   const int size = IconSize(key);
-  if (std::vector<uint8_t> px = IconPixels(key, size); !px.empty()) {
-    id = MakeTexture(size, size, px, false, true);
-    // Icons are shown at about the size they are drawn: the nearest mip level is sharp
-    // enough, and blending two levels would double the texture work of every icon pixel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  }
-  return icons_[key] = id;
+  return icons_[key] = IconTexture(size, IconPixels(key, size));
 }
 
-bool App::LoadContent(int sceneIndex, std::string& error) {
-  std::string regular, bold;
-  Font::DefaultPaths(regular, bold);
-  if (!font_.Load(regular, bold, error)) return false;
-  world_.LoadSceneNow(sceneIndex);
-  StartMark("scene build");
-  renderer_.Prepare(world_);
-  StartMark("meshes and textures");
+void App::PlanStart(int sceneIndex) {
+  using R = StartSteps::Result;
+  for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
+    steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
+  // Neither side needs the other, and each takes a good part of start-up: a host with a thread
+  // for it runs them side by side. Nothing else touches the world, the font or the renderer's
+  // caches meanwhile.
+  startContent_.Add("fonts", [this](bool, std::string& error) {
+    std::string regular, bold;
+    Font::DefaultPaths(regular, bold);
+    return font_.Load(regular, bold, error) ? R::Done : R::Failed;
+  });
+  // Where start-up is cut into frames, what the scene's build would make first (every body's
+  // meshes, every sound) is made ahead, a piece a step; elsewhere the build makes it, the sounds
+  // side by side on the cores. Either way the scene gets the same, made once per process.
+  if (host_.StartStepMilliseconds() > 0) {
+    startContent_.Add("bodies", [](bool, std::string&) {
+      art::PrepareBodies(art::Detail::Near);
+      return R::Done;
+    });
+    startContent_.Add("crowd bodies", [](bool, std::string&) {
+      art::PrepareBodies(art::Detail::Far);
+      return R::Done;
+    });
+    for (std::string_view name : art::SoundNames())
+      startContent_.Add("sound " + std::string(name), [name](bool, std::string&) {
+        art::Sound(name);
+        return R::Done;
+      });
+  }
+  startContent_.Add("scene build", [this, sceneIndex](bool, std::string&) {
+    world_.LoadSceneNow(sceneIndex);
+    return R::Done;
+  });
+  startContent_.Add("meshes and textures", [this](bool, std::string&) {
+    renderer_.Prepare(world_);
+    return R::Done;
+  });
+  startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
+  // The programs are named first and made later (ProgramBatch), a frame each where the driver
+  // can only make one at a time, so that no frame of the page waits for all of them.
+  startWindow_.Add("programs sent", [this](bool, std::string& error) {
+    SetProgramCacheDir(host_.ProgramCacheDir());
+    programs_ = std::make_unique<ProgramBatch>();
+    const bool sent = renderer_.Init(error) && ui_.Init(font_, error);
+    programs_->Close();
+    ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
+    ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
+    return sent ? R::Done : R::Failed;
+  });
+  startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
+    if (!mayWait && !programs_->Advance()) return R::Again;
+    const bool linked = programs_->Finish(error);
+    programs_.reset();
+    return linked ? R::Done : R::Failed;
+  });
+  // The pictures the canvas shows (icons, portraits, textures), made ahead, as many a frame as
+  // the host's budget allows, a big icon a band of rows at a time: made by the frame that first
+  // shows them, they would hold it up all together (the first frame most). Those shown first
+  // come first, then those of the panels shown later. Each is kept by its name, so the frame
+  // that draws it finds it made. Only where start-up is cut into frames: elsewhere the first
+  // frame makes what it shows, sooner than all of them.
+  if (host_.StartStepMilliseconds() <= 0) return;
+  struct Pictures {
+    bool listed = false;
+    std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
+    std::unique_ptr<IconPainting> icon;             // the next one's icon, when it is being painted
+  };
+  startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool, std::string&) {
+    if (!p->listed) {
+      p->listed = true;
+      for (const UiNode& n : CollectUi(world_))
+        if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p->left.push_back(img->sprite);
+      for (pf::Component* c : world_.components())
+        if (auto* img = dynamic_cast<pf::Image*>(c); img && img->sprite) p->left.push_back(img->sprite);
+      std::reverse(p->left.begin(), p->left.end());
+    }
+    const double until = startLast_.Now() + host_.StartStepMilliseconds();
+    while (!p->left.empty() && startLast_.Now() < until) {
+      const pf::Sprite& s = *p->left.back();
+      if (s.portraitOf.empty() && !icons_.contains(s.name)) {
+        const int size = IconSize(s.name);
+        if (!p->icon) p->icon = std::make_unique<IconPainting>(s.name, size);
+        if (!p->icon->Paint(16)) continue;
+        icons_[s.name] = IconTexture(size, p->icon->Take());
+        p->icon.reset();
+      }
+      SpriteFor(s);
+      p->left.pop_back();
+    }
+    return p->left.empty() ? R::Done : R::Again;
+  });
+}
+
+bool App::RunStart(std::string& error) {
+  using R = StartSteps::Result;
+  R r = R::Done;
+  if (const double budget = host_.StartStepMilliseconds(); budget > 0) {
+    // One after the other, the page given back to its browser once a step ends past the budget.
+    const double until = startWindow_.Now() + budget;
+    for (StartSteps* steps : {&startWindow_, &startContent_, &startLast_})
+      if (r == R::Done) r = steps->Run(until, error);
+  } else {
+    std::string contentError;
+    R content = R::Failed;
+    host_.Together([&] { content = startContent_.Run(StartSteps::kNoLimit, contentError); },
+                   [&] { r = startWindow_.Run(StartSteps::kNoLimit, error); });
+    if (r == R::Done && content != R::Done) {
+      error = contentError;
+      r = R::Failed;
+    }
+    if (r == R::Done) r = startLast_.Run(StartSteps::kNoLimit, error);
+  }
+  if (r == R::Failed) {
+    startFailed_ = true;
+    host_.StartFailed(error);
+    return false;
+  }
+  if (r == R::Done) {
+    started_ = true;
+    // Fixed-step runs for tests go as fast as they can; play follows the display. Set once
+    // start-up is done: in the page this paces the browser's calls, which start-up has its own way.
+    SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
+    host_.WindowOpened();
+  }
   return true;
 }
 
@@ -358,7 +495,7 @@ void App::PauseFromHost() {
   controls_.push_back({Control::Kind::Settings});
   // Between frames (a page's events): the pause takes hold at once, in a frame that lets no
   // time pass, so the replay meets it in an input step as it does every other input.
-  if (inFrame_ || !step_) return;
+  if (inFrame_ || !step_ || !started_) return;
   standstill_ = true;
   if (!step_()) stopped_ = true;
 }
@@ -608,6 +745,7 @@ int App::Run(std::string& error) {
     return 2;
   }
 
+  StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
   StartMark("scene registry");
@@ -669,27 +807,27 @@ int App::Run(std::string& error) {
   world_.SetDrawHook([this](pf::World& w) { Draw(w); });
   world_.render().posesDrawn = true;
   StartMark("profile and services");
-  // The scene is built, and what its first frame draws made, while the window and its GL
-  // context open where the host has a thread for it: neither needs the other, and each takes
-  // a good part of start-up. Nothing else touches the world, the font or the renderer's caches meanwhile.
-  std::string contentError;
-  bool loaded = false, opened = false;
-  host_.Together([&] { loaded = LoadContent(sceneIndex, contentError); }, [&] { opened = OpenWindow(error); });
-  if (!opened) return 1;
-  if (!loaded) {
-    error = contentError;
-    return 1;
-  }
-  host_.WindowOpened();
+  PlanStart(sceneIndex);
   // The sound card and the gamepads open once the first frame is on its way: the menu shows
-  // that much sooner, and nothing sounds or rumbles before it anyway.
-  auto openDevices = [this] {
-    OpenAudio();
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-      host_.DevicesOpened();
-      for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+  // that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
+  // into its frames gets them in frames of their own, after the first.
+  const bool cutStart = host_.StartStepMilliseconds() > 0;
+  auto openDevices = [this, cutStart](int framesRun) {
+    if (framesRun == (cutStart ? 2 : 1)) {
+      OpenAudioDriver();
+      StartMark("audio driver");
     }
-    StartMark("audio and gamepads");
+    if (framesRun == (cutStart ? 3 : 1)) {
+      OpenAudio();
+      StartMark("audio");
+    }
+    if (framesRun == (cutStart ? 4 : 1)) {
+      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        host_.DevicesOpened();
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+      }
+      StartMark("gamepads");
+    }
   };
 
   const bool fixedStep = options_.frames > 0;
@@ -742,7 +880,7 @@ int App::Run(std::string& error) {
     SDL_GL_SwapWindow(window_);
     if (frames == 1) StartMark("first swap");
     host_.FrameSent();
-    if (frames == 1) openDevices();
+    openDevices(frames);
     // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
     // session must not keep every match's meshes and textures (the tests read it).
     if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
@@ -757,10 +895,18 @@ int App::Run(std::string& error) {
     return !lastFrame;
   };
   // A host may run a frame between its own (a page's pause): it must know whether one is running.
+  // Start-up's steps come first, in the host's frames; the first frame's step counts from their end.
   step_ = [&]() -> bool {
     if (stopped_) return false;
     inFrame_ = true;
-    const bool more = step();
+    bool more = true;
+    // A host that cuts start-up into its frames gets the one that ended it back, too.
+    const bool startFrame = !started_ && host_.StartStepMilliseconds() > 0;
+    if (!started_) {
+      more = RunStart(error);
+      last = Clock::now();
+    }
+    if (started_ && more && !startFrame) more = step();
     inFrame_ = false;
     stopped_ = !more;
     return more;
@@ -770,6 +916,7 @@ int App::Run(std::string& error) {
   host_.SetPause(nullptr);
   step_ = nullptr;
   if (frameLog) std::fclose(frameLog);
+  if (startFailed_) return 1;
   if (!options_.record.empty()) {
     std::ostream& out = options_.record == "-" ? std::cout : recordFile_;
     out << recorder_.Finished();

@@ -1,9 +1,14 @@
 // Shader compilation, matrices and texture upload.
 #include "desktop/gl_util.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -125,21 +130,45 @@ void Mat4::NormalMatrix(float out[9]) const {
   out[6] = co[2], out[7] = co[5], out[8] = co[8];
 }
 
+#ifndef GL_COMPLETION_STATUS_KHR
+#define GL_COMPLETION_STATUS_KHR 0x91B1
+#endif
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// A WebGL extension is there only once asked for by name.
+EM_JS(int, dialbrawl_parallel_compile, (), {
+  return typeof GLctx !== 'undefined' && GLctx && GLctx.getExtension('KHR_parallel_shader_compile') ? 1 : 0;
+});
+// clang-format on
+#endif
+
 namespace {
-GLuint Compile(GLenum type, const char* src, std::string& error) {
+GLuint StartShader(GLenum type, const char* src) {
   GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
   return s;
+}
+
+// Whether the driver compiles and links beside the game and says when it is done.
+bool ParallelCompile() {
+#ifdef __EMSCRIPTEN__
+  return dialbrawl_parallel_compile() != 0;
+#else
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i)
+    if (const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        name && std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0)
+      return true;
+  return false;
+#endif
+}
+
+ProgramBatch*& OpenBatch() {
+  static ProgramBatch* open = nullptr;
+  return open;
 }
 
 std::string& CacheDir() {
@@ -213,29 +242,103 @@ GLuint CompileProgram(const char* vertex, const char* fragment, std::string& err
   const std::string path = formats > 0 ? BinaryPath(vertex, fragment) : std::string();
   if (!path.empty())
     if (GLuint p = LoadBinary(path)) return p;
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) return 0;
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  if (!path.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-  glLinkProgram(p);
+  ProgramBatch::Job job{glCreateProgram(), 0, 0, vertex, fragment, path};
+  if (ProgramBatch* batch = OpenBatch()) {
+    batch->jobs_.push_back(std::move(job));
+    return batch->jobs_.back().program;
+  }
+  ProgramBatch::Send(job);
+  return ProgramBatch::End(job, error);
+}
+
+void ProgramBatch::Send(Job& job) {
+  // Nothing here asks how the compiles went: each answer would wait for the compiler.
+  job.vs = StartShader(GL_VERTEX_SHADER, job.vertex.c_str());
+  job.fs = StartShader(GL_FRAGMENT_SHADER, job.fragment.c_str());
+  glAttachShader(job.program, job.vs);
+  glAttachShader(job.program, job.fs);
+  if (!job.binaryPath.empty()) glProgramParameteri(job.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(job.program);
+}
+
+GLuint ProgramBatch::End(Job& job, std::string& error) {
+  const GLuint p = job.program;
+  const bool linked = Linked(p);
+  if (!linked) {
+    // The shader that did not compile says more than the link does.
+    char log[2048] = {};
+    GLint ok = 0;
+    for (GLuint s : {job.vs, job.fs}) {
+      glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+      if (ok) continue;
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      error = std::string("shader: ") + log;
+      break;
+    }
+    if (ok) {
+      glGetProgramInfoLog(p, sizeof log, nullptr, log);
+      error = std::string("program: ") + log;
+    }
+  }
   // Detached, the shaders are really freed (attached, they would live on with the program).
-  glDetachShader(p, vs);
-  glDetachShader(p, fs);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  if (!Linked(p)) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("program: ") + log;
+  glDetachShader(p, job.vs);
+  glDetachShader(p, job.fs);
+  glDeleteShader(job.vs);
+  glDeleteShader(job.fs);
+  if (!linked) {
     glDeleteProgram(p);
     return 0;
   }
-  if (!path.empty()) SaveBinary(p, path);
+  if (!job.binaryPath.empty()) SaveBinary(p, job.binaryPath);
   return p;
+}
+
+ProgramBatch::ProgramBatch() : parallel_(ParallelCompile()) {
+  if (!OpenBatch()) OpenBatch() = this;
+  else open_ = false;
+}
+
+ProgramBatch::~ProgramBatch() {
+  std::string ignored;
+  Finish(ignored);
+}
+
+void ProgramBatch::Close() {
+  if (open_ && OpenBatch() == this) OpenBatch() = nullptr;
+  open_ = false;
+}
+
+bool ProgramBatch::Advance() {
+  Close();
+  if (!parallel_) {
+    // The one sent last time has had a frame to compile in; the next goes now.
+    if (sent_ == jobs_.size()) return true;
+    Send(jobs_[sent_++]);
+    return false;
+  }
+  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
+  for (const Job& j : jobs_) {
+    GLint done = 0;
+    glGetProgramiv(j.program, GL_COMPLETION_STATUS_KHR, &done);
+    if (!done) return false;
+  }
+  return true;
+}
+
+bool ProgramBatch::Finish(std::string& error) {
+  Close();
+  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
+  bool ok = true;
+  for (Job& j : jobs_) {
+    std::string why;
+    if (!End(j, why) && ok) {
+      error = why;
+      ok = false;
+    }
+  }
+  jobs_.clear();
+  sent_ = 0;
+  return ok;
 }
 
 std::vector<std::vector<uint8_t>> MipChain(int width, int height, std::vector<uint8_t> rgba) {

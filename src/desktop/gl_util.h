@@ -35,6 +35,44 @@ struct Mat4 {
 GLuint CompileProgram(const char* vertex, const char* fragment, std::string& error);
 // "" (the default) keeps no binaries. Set before the first CompileProgram.
 void SetProgramCacheDir(std::string dir);
+
+// While one is open, CompileProgram returns a program's name at once and leaves its compile
+// and link to Advance: a driver that compiles beside the game (KHR_parallel_shader_compile)
+// gets them all at once; another one a frame, so that the browser's GPU process compiles each
+// between the page's frames instead of the page waiting for all of them in one. Nothing may
+// draw with those programs until Finish says they linked. One open at a time.
+class ProgramBatch {
+ public:
+  ProgramBatch();
+  // Finishes and frees what was not finished.
+  ~ProgramBatch();
+  ProgramBatch(const ProgramBatch&) = delete;
+  ProgramBatch& operator=(const ProgramBatch&) = delete;
+  // Later CompileProgram calls compile and link at once again.
+  void Close();
+  // Moves the programs on without waiting for the compiler: true once every one has been sent
+  // and, where the driver can say, every link has ended; then Finish waits for nothing more.
+  bool Advance();
+  // Sends what is left and waits for every link; false, with the first failure's log in
+  // `error`, when a program did not link (the failed ones are deleted).
+  bool Finish(std::string& error);
+
+ private:
+  struct Job {
+    GLuint program = 0, vs = 0, fs = 0;
+    std::string vertex, fragment;
+    std::string binaryPath;  // where to keep its binary once linked ("" for nowhere)
+  };
+  friend GLuint CompileProgram(const char*, const char*, std::string&);
+  // Hands the job's shaders and link to the driver, asking nothing of how they went.
+  static void Send(Job& job);
+  // The linked program, its shaders freed and its binary kept; 0 and why when it did not link.
+  static GLuint End(Job& job, std::string& error);
+  std::vector<Job> jobs_;
+  size_t sent_ = 0;        // jobs_ before this one are with the driver
+  bool parallel_ = false;  // the driver compiles beside the game and says when a link has ended
+  bool open_ = true;
+};
 GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
 // RGBA pixels and every smaller level down to 1 x 1, each a box filter of the one before;
 // no GL, so it may be made on any thread.

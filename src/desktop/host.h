@@ -45,7 +45,13 @@ class Host {
   virtual std::string ProgramCacheDir() = 0;
   // Runs `beside` while `here` runs, where the machine has a thread for it; else one after the other.
   virtual void Together(const std::function<void()>& beside, const std::function<void()>& here) = 0;
-  // The window is open and its GL context current.
+  // 0: start-up runs whole in the first frame, its window and content sides Together. More:
+  // its steps run one after the other in the host's frames, each frame's ending with the first
+  // step past that many milliseconds (a page whose browser counts every long task).
+  virtual double StartStepMilliseconds() const { return 0; }
+  // Start-up failed for `error`; RunFrames's frame then returns false.
+  virtual void StartFailed(const std::string& error) { (void)error; }
+  // Start-up is done: the window is open, its GL context current and its programs linked.
   virtual void WindowOpened() {}
   // The gamepads have opened (test devices attach here).
   virtual void DevicesOpened() {}

@@ -68,10 +68,11 @@ struct Canvas {
     Fill([shape, w](P p) { return shape(p) - w; }, 0.08f, 0.06f, 0.1f, 0.9f);
     Fill(shape, r, g, b);
   }
-  std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> out(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  // Rows [first, first + count) of `out` (size x size RGBA8); each row needs no other.
+  void Paint(std::vector<uint8_t>& out, int first, int count) const {
     const float px = 2.0f / static_cast<float>(size);
-    pf::ParallelFor(static_cast<size_t>(size), [&](size_t row) {
+    pf::ParallelFor(static_cast<size_t>(count), [&](size_t band) {
+      const size_t row = static_cast<size_t>(first) + band;
       const int y = static_cast<int>(row);
       for (int x = 0; x < size; ++x) {
         P p{(static_cast<float>(x) + 0.5f) * px - 1, 1 - (static_cast<float>(y) + 0.5f) * px};
@@ -90,7 +91,6 @@ struct Canvas {
         for (int c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>(std::clamp(d[c], 0.0f, 1.0f) * 255 + 0.5f);
       }
     });
-    return out;
   }
 };
 
@@ -108,10 +108,8 @@ void Tile(Canvas& c, float r, float g, float b) {
   c.Fill([](P p) { return Circle(p, 0, 0.05f, 0.62f); }, std::min(1.0f, r + 0.3f), std::min(1.0f, g + 0.3f), std::min(1.0f, b + 0.3f), 0.35f);
 }
 
-}  // namespace
-
-std::vector<uint8_t> IconPixels(std::string_view name, int size) {
-  Canvas c(size);
+// The icon's shapes onto `c`; false when `name` is no icon.
+bool Describe(Canvas& c, std::string_view name) {
   std::string n(name);
   if (n.rfind("Ui_", 0) == 0) n = n.substr(3);
   if (n == "Fist") {
@@ -279,9 +277,35 @@ std::vector<uint8_t> IconPixels(std::string_view name, int size) {
                1.0f, 0.4f, 0.2f);
     c.Fill([](P p) { return Ring(p, 0, 0, 0.85f, 0.05f); }, 1, 1, 1, 0.8f);
   } else {
-    return {};
+    return false;
   }
-  return c.Bytes();
+  return true;
+}
+
+}  // namespace
+
+struct IconPainting::Shapes : Canvas {
+  using Canvas::Canvas;
+};
+
+IconPainting::IconPainting(std::string_view name, int size) : shapes_(std::make_unique<Shapes>(size)), size_(size) {
+  if (!Describe(*shapes_, name)) next_ = size;
+  else pixels_.resize(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+}
+
+IconPainting::~IconPainting() = default;
+
+bool IconPainting::Paint(int rows) {
+  const int count = std::min(rows, size_ - next_);
+  if (count > 0) shapes_->Paint(pixels_, next_, count);
+  next_ += std::max(count, 0);
+  return next_ >= size_;
+}
+
+std::vector<uint8_t> IconPixels(std::string_view name, int size) {
+  IconPainting icon(name, size);
+  icon.Paint(size);
+  return icon.Take();
 }
 
 }  // namespace desktop

@@ -41,6 +41,9 @@ const std::vector<BoneDef>& Bones();
 // from afar (the audience) is built from coarser shapes.
 enum class Detail { Near, Far };
 pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail = Detail::Near);
+// Makes the bodies' meshes of `detail` now rather than in the first BuildBody (they are made
+// once per process): a start-up cut into short steps does it ahead of the scene's build.
+void PrepareBodies(Detail detail);
 std::shared_ptr<pf::Avatar> MakeAvatar(int character);
 // The portrait icon of a character; its name contains the body's name ("Icon_Golem").
 std::shared_ptr<pf::Sprite> Icon(int character);
@@ -83,5 +86,7 @@ pf::Object& Prop(pf::World& world, pf::Object* parent, std::string name, std::sh
 std::shared_ptr<pf::AudioClip> Sound(std::string_view name);
 // The same for several at once, those not made yet side by side on the machine's cores.
 std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string_view>& names);
+// The names above, for a start-up that makes the sounds ahead of the scene's build, one a step.
+const std::vector<std::string_view>& SoundNames();
 
 }  // namespace art

@@ -338,6 +338,8 @@ pf::Color CharacterTint(int character) {
   return tints[((character % kCharacterCount) + kCharacterCount) % kCharacterCount];
 }
 
+void PrepareBodies(Detail detail) { BodyMeshes(detail); }
+
 pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail) {
   character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
   pf::Object& body = world.CreateObject(kCharacterNames[character], &parent);

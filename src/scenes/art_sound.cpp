@@ -437,4 +437,12 @@ std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string
 
 std::shared_ptr<pf::AudioClip> Sound(std::string_view name) { return Sounds({name}).front(); }
 
+const std::vector<std::string_view>& SoundNames() {
+  static const std::vector<std::string_view> names = {
+      "Bell",     "Punch1",  "Punch2", "Punch3",  "Punch4",     "Hit1",      "Hit2",      "Hit3",         "Hit4",
+      "CrowdWin", "CrowdLose", "Fall", "Ambience", "Click",     "Coins",     "Reward",    "LevelUp",      "Tick",
+      "TickLast", "MagicLaunch", "RosterBuy", "RosterSelect", "MenuMusic", "MatchMusic"};
+  return names;
+}
+
 }  // namespace art

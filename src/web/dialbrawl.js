@@ -192,6 +192,8 @@ Module['dialbrawlReplay'] = DialBrawlReplay;
 
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  // ?profile-start: the game says when each step of its start-up ended (DIALBRAWL_PROFILE_START).
+  if (new URLSearchParams(location.search).has('profile-start') && typeof ENV !== 'undefined') ENV['DIALBRAWL_PROFILE_START'] = '0';
   addRunDependency('dialbrawl-profile');
   DialBrawlProfile.load().then(function () { removeRunDependency('dialbrawl-profile'); });
   // The game's GL context waits for the page's WebGL 2 check, which warms the graphics up (index.html).

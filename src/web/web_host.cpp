@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "desktop/desktop.h"
@@ -19,6 +20,10 @@
 
 // clang-format off
 EM_JS(void, dialbrawl_replay_link, (int shown), { Module['dialbrawlReplay'].showLink(shown !== 0); });
+EM_JS(void, dialbrawl_start_failed, (const char* text), {
+  Module['showError']('Dial Brawl cannot start: ' + UTF8ToString(text));
+});
+EM_JS(void, dialbrawl_started, (), { if (Module['gameStarted']) Module['gameStarted'](); });
 EM_JS(void, dialbrawl_game_ended, (), {
   Module['dialbrawlEnded'] = true;
   console.log('dialbrawl: the game ended');
@@ -66,7 +71,19 @@ class WebHost : public desktop::Host {
     beside();
   }
 
-  void WindowOpened() override { PageShown(); }
+  // The browser counts any task past 50 ms as blocking the page (Lighthouse's phone runs its
+  // tasks four times as slow): start-up goes a few steps a frame, the page's loader showing.
+  double StartStepMilliseconds() const override { return 8; }
+
+  void StartFailed(const std::string& error) override {
+    std::cerr << "dialbrawl: " << error << "\n";
+    dialbrawl_start_failed(error.c_str());
+  }
+
+  void WindowOpened() override {
+    PageShown();
+    dialbrawl_started();
+  }
 
   // The replay link shows while the settings panel does: where a player who wants to report
   // what happened looks, and out of the way of the match.
@@ -84,9 +101,15 @@ class WebHost : public desktop::Host {
   // frame's locals stay alive for the page's life.
   void RunFrames(const std::function<bool()>& frame) override {
     static std::function<bool()> browserFrame;
+    static bool first = true;
     browserFrame = frame;
     emscripten_set_main_loop(
         [] {
+          // Start-up's steps run back to back, each a task of its own that the page may paint
+          // and take input between, rather than one a display frame: the game shows that much
+          // sooner. Its end sets the swap interval, which paces the frames from then on.
+          if (first) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+          first = false;
           if (browserFrame()) return;
           emscripten_cancel_main_loop();
           dialbrawl_game_ended();

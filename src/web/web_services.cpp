@@ -199,14 +199,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* wha
   static std::string answer;
   nlohmann::json result = nullptr;
   const std::string q = what ? what : "", n = name ? name : "";
+  // The store from the start; what is shown only once a frame has been drawn (start-up runs
+  // over several of the page's tasks, its scene built well before the first frame).
   pf::World* w = web::gWorld;
-  if (w && q == "active") {
+  const bool drawn = w && w->time().frameCount > 0;
+  if (drawn && q == "active") {
     pf::Object* o = w->FindByName(n, true);
     result = o && o->activeInHierarchy();
-  } else if (w && q == "text") {
+  } else if (drawn && q == "text") {
     if (pf::Object* o = w->FindByName(n, true))
       if (auto* t = o->GetComponent<pf::Text>()) result = t->text();
-  } else if (w && q == "center") {
+  } else if (drawn && q == "center") {
     for (const desktop::UiNode& node : desktop::CollectUi(*w))
       if (node.object && node.object->name() == n) {
         float x = 0, y = 0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "desktop/pixels.h"
 
@@ -75,5 +76,25 @@ TEST(Icons, TheUpgradeTilesAreDrawnAndOpaqueInTheirMiddle) {
     ASSERT_EQ(px.size(), 64u * 64u * 4u);
     EXPECT_EQ(px[(32 * 64 + 32) * 4 + 3], 255);
     EXPECT_EQ(px[3], 0) << "the rounded corner stays clear";
+  }
+}
+
+TEST(IconPainting, BandsOfRowsMakeTheSamePixelsAsOneCall) {
+  // A start-up cut into short steps paints the big icons a band at a time: the picture must
+  // not show where the bands met. An odd band that does not divide the size catches the last
+  // band's end; a name that is no icon is done at once, with no pixels.
+  struct Case {
+    const char* name;
+    int size, band;
+  } cases[] = {{"Ui_Dial", 64, 7}, {"Ui_Needle", 64, 1}, {"Coin", 48, 48}, {"Ui_Lock", 48, 100}, {"NoSuchIcon", 32, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop::IconPainting icon(c.name, c.size);
+    int calls = 1;
+    while (!icon.Paint(c.band)) ++calls;
+    const std::vector<uint8_t> whole = desktop::IconPixels(c.name, c.size);
+    if (whole.empty()) EXPECT_EQ(calls, 1);
+    else EXPECT_EQ(calls, (c.size + c.band - 1) / c.band);
+    EXPECT_TRUE(icon.Take() == whole);
   }
 }

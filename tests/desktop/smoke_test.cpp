@@ -269,3 +269,17 @@ TEST_F(Window, MatchAfterMatchTheRendererHoldsNoMoreThanAScenesWorth) {
 }
 
 }  // namespace
+
+TEST_F(Window, AStartUpStepThatFailsEndsTheRunWithItsReasonAndNoFrame) {
+  // The fonts load in a start-up step beside the window's: their failure must still stop the
+  // game with status 1 and why, and no frame drawn (a failure taken for success would play on
+  // with no letters).
+  std::string out;
+  const std::string missing = (dir / "no-such-font.ttf").string();
+  int rc = Play("--profile :memory: --size 540x960", 5, out, "dummy", "DIALBRAWL_FONT='" + missing + "' ");
+  ASSERT_TRUE(WIFEXITED(rc)) << out;
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << out;
+  EXPECT_NE(out.find(missing), std::string::npos) << out;
+  EXPECT_EQ(out.find("frames "), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
