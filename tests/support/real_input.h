@@ -41,8 +41,11 @@ inline int DriveWindow(const std::filesystem::path& dir, const std::string& game
        // leaves what it was doing in the log.
        << "end=$(( $(date +%s) + 180 ))\n"
        << "while [ $(date +%s) -lt $end ]; do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-       << "[ -n \"$w\" ] || { echo \"no window in 180 s; the display's windows: $(xdotool search --name . 2>&1 | wc -l)\"; "
-          "ps -o pid,stat,etime,wchan:32,args -p $pid; kill $pid; exit 3; }\n"
+       << "[ -n \"$w\" ] || { echo \"no window in 180 s; the display's windows: $(xdotool search --name . 2>&1 | wc -l);"
+          " frames drawn: $(cat '" << frames.string() << "' 2>/dev/null | wc -l)\"; xwininfo -root -tree 2>&1 | head -20; "
+          "ps -o pid,stat,etime,wchan:32,args -p $pid; "
+          "command -v gdb >/dev/null && gdb -p $pid -batch -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\\|^Thread'; "
+          "kill $pid; exit 3; }\n"
        << "while [ $(date +%s) -lt $end ] && [ $(cat '" << frames.string() << "' 2>/dev/null | wc -l) -lt 120 ]; do sleep 0.05; done\n"
        << "sleep 1\nxdotool windowfocus $w\nsleep 0.3\nstart=$(date +%s)\n";
     for (const std::string& a : actions) sh << "xdotool " << a << "\nsleep 0.3\n";
