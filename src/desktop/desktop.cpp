@@ -390,9 +390,16 @@ void App::PlanStart(int sceneIndex) {
     world_.LoadSceneNow(sceneIndex);
     return R::Done;
   });
-  startContent_.Add("meshes and textures", [this](bool, std::string&) {
-    renderer_.Prepare(world_);
-    return R::Done;
+  // Where start-up is cut into frames, a few meshes or textures a step, so no step of the page
+  // holds it up for all of them.
+  startContent_.Add("meshes and textures", [this](bool mayWait, std::string&) {
+    const double budget = host_.StartStepMilliseconds();
+    if (mayWait || budget <= 0) {
+      renderer_.Prepare(world_);
+      return R::Done;
+    }
+    const double until = startContent_.Now() + budget;
+    return renderer_.Prepare(world_, [&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
   });
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
@@ -406,9 +413,18 @@ void App::PlanStart(int sceneIndex) {
     ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
     return sent ? R::Done : R::Failed;
   });
+  // Where start-up is cut into frames, a few links are asked after a step: asking one waits on
+  // the driver, all of them together held the page up for a long task.
   startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
     if (!mayWait && !programs_->Advance()) return R::Again;
-    const bool linked = programs_->Finish(error);
+    bool done = true, linked = true;
+    if (mayWait) {
+      linked = programs_->Finish(error);
+    } else {
+      const double until = startLast_.Now() + host_.StartStepMilliseconds();
+      linked = programs_->FinishSome([&] { return startLast_.Now() >= until; }, done, error);
+    }
+    if (!done) return R::Again;
     programs_.reset();
     return linked ? R::Done : R::Failed;
   });
