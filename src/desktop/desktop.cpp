@@ -828,12 +828,14 @@ int App::Run(std::string& error) {
   // that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
   // into its frames gets them in frames of their own, after the first.
   const bool cutStart = host_.StartStepMilliseconds() > 0;
-  auto openDevices = [this, cutStart](int framesRun) {
-    if (framesRun == (cutStart ? 2 : 1)) {
+  // A host whose sound may only start at the player's first touch or key opens it then.
+  const bool soundAtGesture = host_.SoundAtFirstGesture();
+  auto openDevices = [this, cutStart, soundAtGesture](int framesRun) {
+    if (!soundAtGesture && framesRun == (cutStart ? 2 : 1)) {
       OpenAudioDriver();
       StartMark("audio driver");
     }
-    if (framesRun == (cutStart ? 3 : 1)) {
+    if (!soundAtGesture && framesRun == (cutStart ? 3 : 1)) {
       OpenAudio();
       StartMark("audio");
     }
@@ -846,6 +848,7 @@ int App::Run(std::string& error) {
     }
   };
 
+  bool soundOpened = false;
   const bool fixedStep = options_.frames > 0;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -864,8 +867,19 @@ int App::Run(std::string& error) {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     host_.BeforeEvents(frames);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, quit);
+    bool gesture = false;
+    while (SDL_PollEvent(&e)) {
+      gesture = gesture || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
+      HandleEvent(e, quit);
+    }
     if (quit) return false;
+    // Before the frame, so the sound of what the touch pressed is heard.
+    if (soundAtGesture && gesture && !soundOpened) {
+      soundOpened = true;
+      OpenAudioDriver();
+      OpenAudio();
+      StartMark("audio at first gesture");
+    }
     auto now = Clock::now();
     double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
