@@ -873,13 +873,6 @@ int App::Run(std::string& error) {
       HandleEvent(e, quit);
     }
     if (quit) return false;
-    // Before the frame, so the sound of what the touch pressed is heard.
-    if (soundAtGesture && gesture && !soundOpened) {
-      soundOpened = true;
-      OpenAudioDriver();
-      OpenAudio();
-      StartMark("audio at first gesture");
-    }
     auto now = Clock::now();
     double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
     last = now;
@@ -894,6 +887,14 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
+    // After the frame took the touch in (a tapped name field takes the keys typed next) and
+    // before its sound is mixed, so the sound of what the touch pressed is heard.
+    if (soundAtGesture && gesture && !soundOpened) {
+      soundOpened = true;
+      OpenAudioDriver();
+      OpenAudio();
+      StartMark("audio at first gesture");
+    }
     luminance_.Frame(drawableW_, drawableH_);
     ++frames;
     FeedAudio(static_cast<float>(dt));
