@@ -88,8 +88,11 @@ const totalBytes = transfer.reduce((n, r) => n + r.bytes, 0);
 
 // Into a match: the first-run panels, then tap to start; punch whenever it is our turn.
 await WaitFor(page, 'active', 'NamePanel', true);
+// The first tap's frame also opens the page's sound (allowed only from the first touch on).
+const beforeTap = await page.evaluate(() => window.__frames.length);
 await TapElement(page, 'NameConfirm');
 await WaitFor(page, 'active', 'CharacterSelectionPanel', true);
+const firstTapMs = await page.evaluate((n) => Math.max(...window.__frames.slice(n).map((f) => f[1])), beforeTap);
 await TapElement(page, 'Character0');
 await WaitFor(page, 'active', 'main', true);
 await TapElement(page, 'main');
@@ -119,6 +122,8 @@ const result = {
   startLongTasks: startTasks.map(([at, ms]) => [Math.round(at), Math.round(ms)]),
   startBlockingMs: Math.round(startTasks.reduce((n, t) => n + Math.max(0, t[1] - 50), 0)),
   startBlockingSlowedMs: Math.round(startTasks.reduce((n, t) => n + Math.max(0, 4 * t[1] - 50), 0)),
+  // The longest frame from the first tap until the panel it opens shows.
+  firstTapMs: Math.round(firstTapMs),
   matchSeconds: Number(span.toFixed(1)),
   framesPerSecond: Number(((frames.length - 1) / span).toFixed(1)),
   frameP50Ms: Number(pct(intervals, 0.5).toFixed(1)),

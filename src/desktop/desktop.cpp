@@ -390,9 +390,16 @@ void App::PlanStart(int sceneIndex) {
     world_.LoadSceneNow(sceneIndex);
     return R::Done;
   });
-  startContent_.Add("meshes and textures", [this](bool, std::string&) {
-    renderer_.Prepare(world_);
-    return R::Done;
+  // Where start-up is cut into frames, a few meshes or textures a step, so no step of the page
+  // holds it up for all of them.
+  startContent_.Add("meshes and textures", [this](bool mayWait, std::string&) {
+    const double budget = host_.StartStepMilliseconds();
+    if (mayWait || budget <= 0) {
+      renderer_.Prepare(world_);
+      return R::Done;
+    }
+    const double until = startContent_.Now() + budget;
+    return renderer_.Prepare(world_, [&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
   });
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
@@ -406,9 +413,18 @@ void App::PlanStart(int sceneIndex) {
     ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
     return sent ? R::Done : R::Failed;
   });
+  // Where start-up is cut into frames, a few links are asked after a step: asking one waits on
+  // the driver, all of them together held the page up for a long task.
   startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
     if (!mayWait && !programs_->Advance()) return R::Again;
-    const bool linked = programs_->Finish(error);
+    bool done = true, linked = true;
+    if (mayWait) {
+      linked = programs_->Finish(error);
+    } else {
+      const double until = startLast_.Now() + host_.StartStepMilliseconds();
+      linked = programs_->FinishSome([&] { return startLast_.Now() >= until; }, done, error);
+    }
+    if (!done) return R::Again;
     programs_.reset();
     return linked ? R::Done : R::Failed;
   });
@@ -812,12 +828,14 @@ int App::Run(std::string& error) {
   // that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
   // into its frames gets them in frames of their own, after the first.
   const bool cutStart = host_.StartStepMilliseconds() > 0;
-  auto openDevices = [this, cutStart](int framesRun) {
-    if (framesRun == (cutStart ? 2 : 1)) {
+  // A host whose sound may only start at the player's first touch or key opens it then.
+  const bool soundAtGesture = host_.SoundAtFirstGesture();
+  auto openDevices = [this, cutStart, soundAtGesture](int framesRun) {
+    if (!soundAtGesture && framesRun == (cutStart ? 2 : 1)) {
       OpenAudioDriver();
       StartMark("audio driver");
     }
-    if (framesRun == (cutStart ? 3 : 1)) {
+    if (!soundAtGesture && framesRun == (cutStart ? 3 : 1)) {
       OpenAudio();
       StartMark("audio");
     }
@@ -830,6 +848,7 @@ int App::Run(std::string& error) {
     }
   };
 
+  bool soundOpened = false;
   const bool fixedStep = options_.frames > 0;
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -848,7 +867,11 @@ int App::Run(std::string& error) {
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     host_.BeforeEvents(frames);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, quit);
+    bool gesture = false;
+    while (SDL_PollEvent(&e)) {
+      gesture = gesture || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
+      HandleEvent(e, quit);
+    }
     if (quit) return false;
     auto now = Clock::now();
     double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
@@ -864,6 +887,14 @@ int App::Run(std::string& error) {
     auto start = Clock::now();
     const double cpuStart = ThreadCpuSeconds();
     world_.Frame(dt);
+    // After the frame took the touch in (a tapped name field takes the keys typed next) and
+    // before its sound is mixed, so the sound of what the touch pressed is heard.
+    if (soundAtGesture && gesture && !soundOpened) {
+      soundOpened = true;
+      OpenAudioDriver();
+      OpenAudio();
+      StartMark("audio at first gesture");
+    }
     luminance_.Frame(drawableW_, drawableH_);
     ++frames;
     FeedAudio(static_cast<float>(dt));

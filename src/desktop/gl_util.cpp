@@ -326,18 +326,29 @@ bool ProgramBatch::Advance() {
 }
 
 bool ProgramBatch::Finish(std::string& error) {
+  bool done = false;
+  return FinishSome({}, done, error);
+}
+
+bool ProgramBatch::FinishSome(const std::function<bool()>& timeUp, bool& done, std::string& error) {
   Close();
   for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
-  bool ok = true;
-  for (Job& j : jobs_) {
+  done = false;
+  while (ended_ < jobs_.size()) {
     std::string why;
-    if (!End(j, why) && ok) {
-      error = why;
-      ok = false;
+    if (!End(jobs_[ended_++], why) && !failed_) {
+      failure_ = why;
+      failed_ = true;
     }
+    if (ended_ < jobs_.size() && timeUp && timeUp()) return true;
   }
+  done = true;
+  const bool ok = !failed_;
+  if (failed_) error = failure_;
   jobs_.clear();
-  sent_ = 0;
+  sent_ = ended_ = 0;
+  failed_ = false;
+  failure_.clear();
   return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class ProgramBatch {
   // Sends what is left and waits for every link; false, with the first failure's log in
   // `error`, when a program did not link (the failed ones are deleted).
   bool Finish(std::string& error);
+  // As Finish, but stops once `timeUp` says so after a program, `done` false: the next call goes
+  // on with those left (each one's link asked of the driver costs the page a wait). False once
+  // one failed, with why in `error`, when the last has ended.
+  bool FinishSome(const std::function<bool()>& timeUp, bool& done, std::string& error);
 
  private:
   struct Job {
@@ -70,6 +75,9 @@ class ProgramBatch {
   static GLuint End(Job& job, std::string& error);
   std::vector<Job> jobs_;
   size_t sent_ = 0;        // jobs_ before this one are with the driver
+  size_t ended_ = 0;       // jobs_ before this one have been ended
+  bool failed_ = false;    // one of those ended did not link, and failure_ says why
+  std::string failure_;
   bool parallel_ = false;  // the driver compiles beside the game and says when a link has ended
   bool open_ = true;
 };

@@ -49,6 +49,9 @@ class Host {
   // its steps run one after the other in the host's frames, each frame's ending with the first
   // step past that many milliseconds (a page whose browser counts every long task).
   virtual double StartStepMilliseconds() const { return 0; }
+  // True: the sound device opens at the player's first touch, click or key, not at start-up
+  // (where sound may only start after one anyway, and opening it is a long call).
+  virtual bool SoundAtFirstGesture() const { return false; }
   // Start-up failed for `error`; RunFrames's frame then returns false.
   virtual void StartFailed(const std::string& error) { (void)error; }
   // Start-up is done: the window is open, its GL context current and its programs linked.

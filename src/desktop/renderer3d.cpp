@@ -412,7 +412,7 @@ void Renderer3D::Upload(GpuMesh& g, const pf::Mesh& mesh) {
   glBindVertexArray(0);
 }
 
-void Renderer3D::Prepare(const pf::World& world) {
+bool Renderer3D::Prepare(const pf::World& world, const std::function<bool()>& timeUp) {
   std::vector<std::shared_ptr<pf::Mesh>> meshes;
   std::vector<std::shared_ptr<pf::Texture>> textures;
   // Templates too: what is cloned from them later (effects, projectiles) is ready as well.
@@ -433,13 +433,19 @@ void Renderer3D::Prepare(const pf::World& world) {
   };
   unique(meshes);
   unique(textures);
+  // Each one made is kept, so a call after time ran out goes on from what is left.
   for (const auto& m : meshes) {
     GpuMesh g = BuildMesh(m);
     g.serial = nextSerial_++;
     meshes_[m.get()] = std::move(g);
+    if (timeUp && timeUp()) return false;
   }
   // (Each texture's rows are painted side by side.)
-  for (const auto& t : textures) prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, PatternPixels(*t, kTextureSize))};
+  for (const auto& t : textures) {
+    prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, PatternPixels(*t, kTextureSize))};
+    if (timeUp && timeUp()) return &t == &textures.back();
+  }
+  return true;
 }
 
 GLuint Renderer3D::TextureFor(const std::shared_ptr<pf::Texture>& texture) {

@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,8 +62,9 @@ class Renderer3D {
   // Makes, without GL, what the first frame of a freshly built scene needs most: each mesh's
   // triangles and bounds, and each texture's pixels and smaller levels. It may run on another
   // thread while the GL context is being made and Init runs (the two share nothing); nothing
-  // else may use the renderer meanwhile.
-  void Prepare(const pf::World& world);
+  // else may use the renderer meanwhile. With `timeUp`, it stops once that says so after a mesh
+  // or texture, and says false: called again, it goes on with those left.
+  bool Prepare(const pf::World& world, const std::function<bool()>& timeUp = {});
   // What the renderer holds on the GPU for the meshes, textures and batches it was given.
   // `gone`: those held whose mesh or texture no longer exists (a scene left behind).
   struct Held {

@@ -75,6 +75,10 @@ class WebHost : public desktop::Host {
   // tasks four times as slow): start-up goes a few steps a frame, the page's loader showing.
   double StartStepMilliseconds() const override { return 8; }
 
+  // The browser lets a page sound only after the player's first touch or key, and making its
+  // sound output is one long call: made then, it holds up no part of the start.
+  bool SoundAtFirstGesture() const override { return true; }
+
   void StartFailed(const std::string& error) override {
     std::cerr << "dialbrawl: " << error << "\n";
     dialbrawl_start_failed(error.c_str());
