@@ -93,13 +93,16 @@ TEST_F(WindowReplay, ACrashWritesTheReplaySoFarBesideTheProfileAndTheLogSaysWher
   fs::create_directories(profile.parent_path());
   fs::path script = Write("play.txt", std::string(kNamed) + "0.3 click main\n");
   fs::path log = dir / "crash.log";
-  // Killed by a crash signal once the script's start has been played: its analytics event is
-  // written beside the profile as it happens (a loaded machine: up to three minutes).
-  const fs::path analytics = profile.parent_path() / "analytics.jsonl";
-  std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Exe() + " --profile '" + profile.string() +
-                    "' --size 270x480 --seed 3 --script '" + script.string() + "' > '" + log.string() +
-                    "' 2>&1 & pid=$!; end=$(( $(date +%s) + 180 )); while [ $(date +%s) -lt $end ]; do grep -q 'Start Pressed' '" +
-                    analytics.string() + "' 2>/dev/null && break; sleep 0.05; done; sleep 0.2; kill -SEGV $pid; wait $pid; echo $? > '" +
+  // Killed by a crash signal once the script's start has been played and two more frames drawn:
+  // its analytics event is written beside the profile as it happens, the frame log a line a
+  // frame (a loaded machine: up to three minutes).
+  const fs::path analytics = profile.parent_path() / "analytics.jsonl", frames = dir / "frames.log";
+  const std::string framesDrawn = "$(cat '" + frames.string() + "' 2>/dev/null | wc -l)";
+  std::string cmd = "DIALBRAWL_FRAME_LOG='" + frames.string() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + Exe() +
+                    " --profile '" + profile.string() + "' --size 270x480 --seed 3 --script '" + script.string() + "' > '" +
+                    log.string() + "' 2>&1 & pid=$!; end=$(( $(date +%s) + 180 )); while [ $(date +%s) -lt $end ]; do grep -q 'Start Pressed' '" +
+                    analytics.string() + "' 2>/dev/null && break; sleep 0.05; done; n=" + framesDrawn +
+                    "; while [ $(date +%s) -lt $end ] && [ " + framesDrawn + " -lt $(( n + 2 )) ]; do sleep 0.05; done; kill -SEGV $pid; wait $pid; echo $? > '" +
                     (dir / "rc").string() + "'";
   std::system(cmd.c_str());
   const std::string said = Slurp(log);
