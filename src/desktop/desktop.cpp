@@ -165,6 +165,7 @@ class App {
 
  private:
   bool OpenWindow(std::string& error);
+  bool OpenContext(std::string& error);
   // Start-up's steps into startContent_, startWindow_ and startLast_.
   void PlanStart(int sceneIndex);
   // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
@@ -287,7 +288,10 @@ bool App::OpenWindow(std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
-  StartMark("SDL and window");
+  return true;
+}
+
+bool App::OpenContext(std::string& error) {
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) {
     error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -295,7 +299,6 @@ bool App::OpenWindow(std::string& error) {
   }
   SDL_GL_MakeCurrent(window_, gl_);
   SDL_StopTextInput();
-  StartMark("GL context");
   return true;
 }
 
@@ -401,7 +404,9 @@ void App::PlanStart(int sceneIndex) {
     const double until = startContent_.Now() + budget;
     return renderer_.Prepare(world_, [&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
   });
+  // Two steps: making the GL context is the page's longest single call, best in a task of its own.
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
+  startWindow_.Add("GL context", [this](bool, std::string& error) { return OpenContext(error) ? R::Done : R::Failed; });
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
   // can only make one at a time, so that no frame of the page waits for all of them.
   startWindow_.Add("programs sent", [this](bool, std::string& error) {
