@@ -166,6 +166,8 @@ class App {
  private:
   bool OpenWindow(std::string& error);
   bool OpenContext(std::string& error);
+  // The window's part that the arena fills, in GL's upward rows, for the canvas's letterbox.
+  void ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const;
   // Start-up's steps into startContent_, startWindow_ and startLast_.
   void PlanStart(int sceneIndex);
   // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
@@ -409,11 +411,20 @@ void App::PlanStart(int sceneIndex) {
   startWindow_.Add("GL context", [this](bool, std::string& error) { return OpenContext(error) ? R::Done : R::Failed; });
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
   // can only make one at a time, so that no frame of the page waits for all of them.
-  startWindow_.Add("programs sent", [this](bool, std::string& error) {
+  startWindow_.Add("programs sent", [this](bool mayWait, std::string& error) {
     SetProgramCacheDir(host_.ProgramCacheDir());
     programs_ = std::make_unique<ProgramBatch>();
     const bool sent = renderer_.Init(error) && ui_.Init(font_, error);
+    if (!mayWait) {
+      // The arena's target now, while the driver has nothing else to finish before its check;
+      // then every program, for the GPU process to compile while the content is made.
+      SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+      int x = 0, y = 0, w = 0, h = 0;
+      ArenaViewport(FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_)), x, y, w, h);
+      renderer_.ReserveTarget(w, h);
+    }
     programs_->Close();
+    if (!mayWait) programs_->SendAll();
     ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
     ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
     return sent ? R::Done : R::Failed;
@@ -689,14 +700,19 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
   }
 }
 
+void App::ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const {
+  x = static_cast<int>(box.x + 0.5f), w = static_cast<int>(box.w + 0.5f), h = static_cast<int>(box.h + 0.5f);
+  y = drawableH_ - static_cast<int>(box.y + 0.5f) - h;
+}
+
 void App::Draw(pf::World& w) {
   SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
   Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
   std::vector<Label> labels;
-  int vx = static_cast<int>(box.x + 0.5f), vw = static_cast<int>(box.w + 0.5f), vh = static_cast<int>(box.h + 0.5f);
-  int vy = drawableH_ - static_cast<int>(box.y + 0.5f) - vh;
+  int vx = 0, vy = 0, vw = 0, vh = 0;
+  ArenaViewport(box, vx, vy, vw, vh);
   // The arena covers its viewport and clears its own depth; the window is cleared only when
   // the canvas leaves some of it to the bars (each cleared pixel costs the rasteriser a write).
   if (vx != 0 || vy != 0 || vw != drawableW_ || vh != drawableH_) {

@@ -325,6 +325,11 @@ bool ProgramBatch::Advance() {
   return true;
 }
 
+void ProgramBatch::SendAll() {
+  Close();
+  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
+}
+
 bool ProgramBatch::Finish(std::string& error) {
   bool done = false;
   return FinishSome({}, done, error);

@@ -54,6 +54,9 @@ class ProgramBatch {
   // Moves the programs on without waiting for the compiler: true once every one has been sent
   // and, where the driver can say, every link has ended; then Finish waits for nothing more.
   bool Advance();
+  // Hands every program left to the driver now, asking nothing: a page whose start-up has a
+  // good deal of other work to do before it draws lets the GPU process compile them meanwhile.
+  void SendAll();
   // Sends what is left and waits for every link; false, with the first failure's log in
   // `error`, when a program did not link (the failed ones are deleted).
   bool Finish(std::string& error);

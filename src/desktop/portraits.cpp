@@ -68,7 +68,13 @@ GLuint Portraits::Get(Renderer3D& renderer, std::string_view body) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+  // Every portrait has the same size and formats, so one check holds for all: each check waits
+  // on the driver until the portrait before it is drawn.
+  if (!checked_) {
+    checked_ = true;
+    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  if (complete_) {
     pf::Color tint = art::CharacterTint(character);
     pf::RenderSettings settings;
     auto backdrop = std::make_shared<pf::SkyMaterial>();

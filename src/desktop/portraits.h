@@ -27,6 +27,7 @@ class Portraits {
   std::unique_ptr<pf::World> world_;  // holds the posed bodies, never runs a frame
   std::unordered_map<std::string, GLuint> textures_;
   GLuint fbo_ = 0, depth_ = 0;
+  bool checked_ = false, complete_ = false;  // whether the driver takes the portraits' framebuffer
 };
 
 }  // namespace desktop

@@ -97,6 +97,12 @@ bool RenderTarget::Make(int width, int height) {
   return true;
 }
 
+void RenderTarget::Reserve(int width, int height) {
+  if (failed_ || width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_);
+  if (!Make(width, height)) failed_ = true;
+}
+
 bool RenderTarget::Begin(int width, int height) {
   if (failed_ || width <= 0 || height <= 0) return false;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous_);

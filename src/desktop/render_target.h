@@ -28,6 +28,10 @@ class RenderTarget {
   // Stretches what was drawn over the viewport (x, y, w, h) of the framebuffer that was bound
   // before Begin, filtered, and binds that framebuffer again.
   void Present(int x, int y, int w, int h);
+  // Makes the target for width x height ahead of the frame that first binds it, leaving the
+  // framebuffer bound as it was. Its completeness check waits on the driver for everything sent
+  // before it, so it is cheapest made before much has been.
+  void Reserve(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }

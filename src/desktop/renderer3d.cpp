@@ -1091,6 +1091,22 @@ void Renderer3D::DrawSubtree(pf::Object& root, const View& view, const pf::Rende
   DrawBlended(blended, view, settings);
 }
 
+namespace {
+// The arena's own target for a viewport of w x h.
+void ScaledSize(int w, int h, float scale, int& sw, int& sh) {
+  sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+}
+}  // namespace
+
+void Renderer3D::ReserveTarget(int w, int h) {
+  const float scale = ArenaRenderScale();
+  if (scale >= 1) return;
+  int sw = 0, sh = 0;
+  ScaledSize(w, h, scale, sw, sh);
+  target_.Reserve(sw, sh);
+}
+
 void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
   if (!uniforms_.found) FindUniforms();
   world_ = &world;
@@ -1106,8 +1122,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   // over the viewport (labels and the canvas stay at the window's). The view keeps the window's
   // viewport for placing labels; the draws go to (dx, dy, dw, dh).
   const float scale = ArenaRenderScale();
-  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
-  const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  int sw = 0, sh = 0;
+  ScaledSize(w, h, scale, sw, sh);
   const bool scaled = scale < 1 && target_.Begin(sw, sh);
   const int dx = scaled ? 0 : x, dy = scaled ? 0 : y, dw = scaled ? sw : w, dh = scaled ? sh : h;
   glViewport(dx, dy, dw, dh);

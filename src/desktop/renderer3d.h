@@ -52,6 +52,8 @@ class Renderer3D {
   // The scene through its highest-depth active camera (a plain dark view when
   // it has none), into the viewport. Labels found on the way are appended.
   void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels);
+  // Makes the arena's scaled target for a viewport of w x h ahead of the first DrawScene.
+  void ReserveTarget(int w, int h);
   // Everything under `root` with a given view: portraits use it.
   void DrawSubtree(pf::Object& root, const View& view, const pf::RenderSettings& settings, bool sky);
   // Game seconds that particle effects age by; the scene's clock normally.
