@@ -168,6 +168,9 @@ class App {
   bool OpenContext(std::string& error);
   // The window's part that the arena fills, in GL's upward rows, for the canvas's letterbox.
   void ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const;
+  // Draws the arena or the canvas as the first frame will, writing no pixel: what a first draw
+  // makes on its way (uniform tables, glyphs, buffers) is then made in a start step of its own.
+  void Rehearse(bool arena);
   // Start-up's steps into startContent_, startWindow_ and startLast_.
   void PlanStart(int sceneIndex);
   // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
@@ -377,10 +380,13 @@ void App::PlanStart(int sceneIndex) {
   // meshes, every sound) is made ahead, a piece a step; elsewhere the build makes it, the sounds
   // side by side on the cores. Either way the scene gets the same, made once per process.
   if (host_.StartStepMilliseconds() > 0) {
-    startContent_.Add("bodies", [](bool, std::string&) {
-      art::PrepareBodies(art::Detail::Near);
-      return R::Done;
-    });
+    startContent_.Add(
+        "bodies",
+        [](bool, std::string&) {
+          art::PrepareBodies(art::Detail::Near);
+          return R::Done;
+        },
+        StartSteps::Company::Alone);
     startContent_.Add("crowd bodies", [](bool, std::string&) {
       art::PrepareBodies(art::Detail::Far);
       return R::Done;
@@ -391,10 +397,13 @@ void App::PlanStart(int sceneIndex) {
         return R::Done;
       });
   }
-  startContent_.Add("scene build", [this, sceneIndex](bool, std::string&) {
-    world_.LoadSceneNow(sceneIndex);
-    return R::Done;
-  });
+  startContent_.Add(
+      "scene build",
+      [this, sceneIndex](bool, std::string&) {
+        world_.LoadSceneNow(sceneIndex);
+        return R::Done;
+      },
+      StartSteps::Company::Alone);
   // Where start-up is cut into frames, a few meshes or textures a step, so no step of the page
   // holds it up for all of them.
   startContent_.Add("meshes and textures", [this](bool mayWait, std::string&) {
@@ -408,22 +417,31 @@ void App::PlanStart(int sceneIndex) {
   });
   // Two steps: making the GL context is the page's longest single call, best in a task of its own.
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
-  startWindow_.Add("GL context", [this](bool, std::string& error) { return OpenContext(error) ? R::Done : R::Failed; });
+  startWindow_.Add(
+      "GL context", [this](bool, std::string& error) { return OpenContext(error) ? R::Done : R::Failed; },
+      StartSteps::Company::Alone);
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
   // can only make one at a time, so that no frame of the page waits for all of them.
+  startWindow_.Add(
+      "arena target",
+      [this](bool mayWait, std::string&) {
+        SetProgramCacheDir(host_.ProgramCacheDir());
+        programs_ = std::make_unique<ProgramBatch>();
+        // Where start-up is cut into frames, the arena's target is made now: its check waits on
+        // the driver for all that was sent before it, and nothing much has been yet.
+        if (!mayWait) {
+          SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+          int x = 0, y = 0, w = 0, h = 0;
+          ArenaViewport(FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_)), x, y, w, h);
+          renderer_.ReserveTarget(w, h);
+        }
+        return R::Done;
+      },
+      StartSteps::Company::Alone);
   startWindow_.Add("programs sent", [this](bool mayWait, std::string& error) {
-    SetProgramCacheDir(host_.ProgramCacheDir());
-    programs_ = std::make_unique<ProgramBatch>();
     const bool sent = renderer_.Init(error) && ui_.Init(font_, error);
-    if (!mayWait) {
-      // The arena's target now, while the driver has nothing else to finish before its check;
-      // then every program, for the GPU process to compile while the content is made.
-      SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-      int x = 0, y = 0, w = 0, h = 0;
-      ArenaViewport(FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_)), x, y, w, h);
-      renderer_.ReserveTarget(w, h);
-    }
     programs_->Close();
+    // Every program at once, for the GPU process to compile while the content is made.
     if (!mayWait) programs_->SendAll();
     ui_.spriteTexture = [this](const pf::Sprite& s) { return SpriteFor(s); };
     ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
@@ -480,6 +498,16 @@ void App::PlanStart(int sceneIndex) {
     }
     return p->left.empty() ? R::Done : R::Again;
   });
+  // Then the first frame's draws, rehearsed a part a step: made by the first frame itself, what
+  // they make on the way (each program's uniform table, the glyphs, the buffers) held it up.
+  for (const bool arena : {true, false})
+    startLast_.Add(
+        arena ? "arena rehearsed" : "canvas rehearsed",
+        [this, arena](bool, std::string&) {
+          Rehearse(arena);
+          return R::Done;
+        },
+        StartSteps::Company::Alone);
 }
 
 bool App::RunStart(std::string& error) {
@@ -488,8 +516,9 @@ bool App::RunStart(std::string& error) {
   if (const double budget = host_.StartStepMilliseconds(); budget > 0) {
     // One after the other, the page given back to its browser once a step ends past the budget.
     const double until = startWindow_.Now() + budget;
+    bool ranInFrame = false;
     for (StartSteps* steps : {&startWindow_, &startContent_, &startLast_})
-      if (r == R::Done) r = steps->Run(until, error);
+      if (r == R::Done) r = steps->Run(until, error, &ranInFrame);
   } else {
     std::string contentError;
     R content = R::Failed;
@@ -703,6 +732,27 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
 void App::ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const {
   x = static_cast<int>(box.x + 0.5f), w = static_cast<int>(box.w + 0.5f), h = static_cast<int>(box.h + 0.5f);
   y = drawableH_ - static_cast<int>(box.y + 0.5f) - h;
+}
+
+void App::Rehearse(bool arena) {
+  SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+  Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableW_, drawableH_);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  std::vector<Label> labels;
+  if (arena) {
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    ArenaViewport(box, vx, vy, vw, vh);
+    renderer_.DrawScene(world_, vx, vy, vw, vh, labels);
+  } else {
+    ui_.Begin(drawableW_, drawableH_, box);
+    std::vector<UiNode> nodes = CollectUi(world_);
+    ui_.DrawCanvas(nodes, focused_.Get(), world_.time().unscaledTime);
+    ui_.DrawBars();
+    ui_.End();
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void App::Draw(pf::World& w) {

@@ -50,14 +50,14 @@ pf::Color Mix(pf::Color a, pf::Color b, float t) {
 
 }  // namespace
 
-std::vector<uint8_t> PatternPixels(const pf::Texture& tex, int size) {
-  std::vector<uint8_t> px(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+namespace {
+
+// Paints rows [y0, y1) of the pattern's pixels `px` (size x size).
+void PatternRows(const pf::Texture& tex, int size, int y0, int y1, uint8_t* px) {
   const int cells = std::max(1, static_cast<int>(std::lround(tex.scale)));
   const uint32_t seed = static_cast<uint32_t>(std::hash<std::string>{}(tex.name));
-  // Rows in bands side by side: every pixel stands alone.
-  constexpr int kBand = 16;
-  pf::ParallelFor(static_cast<size_t>((size + kBand - 1) / kBand), [&](size_t band) {
-    for (int y = static_cast<int>(band) * kBand; y < std::min(size, static_cast<int>(band + 1) * kBand); ++y)
+  {
+    for (int y = y0; y < y1; ++y)
       for (int x = 0; x < size; ++x) {
         float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
         float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
@@ -140,8 +140,30 @@ std::vector<uint8_t> PatternPixels(const pf::Texture& tex, int size) {
         px[i + 2] = static_cast<uint8_t>(std::clamp(c.b * shade, 0.0f, 1.0f) * 255 + 0.5f);
         px[i + 3] = static_cast<uint8_t>(std::clamp(c.a, 0.0f, 1.0f) * 255 + 0.5f);
       }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> PatternPixels(const pf::Texture& tex, int size) {
+  std::vector<uint8_t> px(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  // Rows in bands side by side: every pixel stands alone.
+  constexpr int kBand = 16;
+  pf::ParallelFor(static_cast<size_t>((size + kBand - 1) / kBand), [&](size_t band) {
+    const int y0 = static_cast<int>(band) * kBand;
+    PatternRows(tex, size, y0, std::min(size, y0 + kBand), px.data());
   });
   return px;
+}
+
+PatternPainting::PatternPainting(std::shared_ptr<const pf::Texture> texture, int size)
+    : texture_(std::move(texture)), pixels_(static_cast<size_t>(size) * static_cast<size_t>(size) * 4), size_(size) {}
+
+bool PatternPainting::Paint(int rows) {
+  const int end = std::min(size_, next_ + std::max(1, rows));
+  PatternRows(*texture_, size_, next_, end, pixels_.data());
+  next_ = end;
+  return next_ >= size_;
 }
 
 }  // namespace desktop

@@ -14,6 +14,21 @@ namespace desktop {
 // RGBA8, size x size, tiling seamlessly.
 std::vector<uint8_t> PatternPixels(const pf::Texture& texture, int size);
 
+// The same pixels painted a band of rows at a time, for a start-up cut into short steps.
+class PatternPainting {
+ public:
+  PatternPainting(std::shared_ptr<const pf::Texture> texture, int size);
+  // Paints up to `rows` more rows, top down; true once every row is painted.
+  bool Paint(int rows);
+  // The pixels once painted, as PatternPixels gives them.
+  std::vector<uint8_t> Take() { return std::move(pixels_); }
+
+ private:
+  std::shared_ptr<const pf::Texture> texture_;
+  std::vector<uint8_t> pixels_;
+  int size_ = 0, next_ = 0;
+};
+
 // RGBA8 white-on-transparent shapes with colour accents, size x size; empty
 // when `name` is not an icon the desktop knows (art::UiIcon names them).
 std::vector<uint8_t> IconPixels(std::string_view name, int size);

@@ -413,38 +413,56 @@ void Renderer3D::Upload(GpuMesh& g, const pf::Mesh& mesh) {
 }
 
 bool Renderer3D::Prepare(const pf::World& world, const std::function<bool()>& timeUp) {
-  std::vector<std::shared_ptr<pf::Mesh>> meshes;
-  std::vector<std::shared_ptr<pf::Texture>> textures;
-  // Templates too: what is cloned from them later (effects, projectiles) is ready as well.
-  for (pf::Component* c : world.components()) {
-    const std::shared_ptr<pf::Mesh>* mesh = nullptr;
-    const pf::Material* material = nullptr;
-    if (auto* mr = dynamic_cast<pf::MeshRenderer*>(c)) mesh = &mr->mesh, material = mr->material.get();
-    else if (auto* sk = dynamic_cast<pf::SkinnedMeshRenderer*>(c)) mesh = &sk->sharedMesh, material = sk->material.get();
-    else continue;
-    if (*mesh && !(*mesh)->positions.empty() && !meshes_.contains(mesh->get())) meshes.push_back(*mesh);
-    if (material && material->mainTexture && !textures_.contains(material->mainTexture.get()) &&
-        !prepared_.contains(material->mainTexture.get()))
-      textures.push_back(material->mainTexture);
+  if (!preparing_) {
+    preparing_ = std::make_unique<Preparing>();
+    auto& meshes = preparing_->meshes;
+    auto& textures = preparing_->textures;
+    // Templates too: what is cloned from them later (effects, projectiles) is ready as well.
+    for (pf::Component* c : world.components()) {
+      const std::shared_ptr<pf::Mesh>* mesh = nullptr;
+      const pf::Material* material = nullptr;
+      if (auto* mr = dynamic_cast<pf::MeshRenderer*>(c)) mesh = &mr->mesh, material = mr->material.get();
+      else if (auto* sk = dynamic_cast<pf::SkinnedMeshRenderer*>(c)) mesh = &sk->sharedMesh, material = sk->material.get();
+      else continue;
+      if (*mesh && !(*mesh)->positions.empty() && !meshes_.contains(mesh->get())) meshes.push_back(*mesh);
+      if (material && material->mainTexture && !textures_.contains(material->mainTexture.get()) &&
+          !prepared_.contains(material->mainTexture.get()))
+        textures.push_back(material->mainTexture);
+    }
+    auto unique = [](auto& v) {
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    unique(meshes);
+    unique(textures);
   }
-  auto unique = [](auto& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-  };
-  unique(meshes);
-  unique(textures);
   // Each one made is kept, so a call after time ran out goes on from what is left.
-  for (const auto& m : meshes) {
+  Preparing& p = *preparing_;
+  while (p.mesh < p.meshes.size()) {
+    const auto& m = p.meshes[p.mesh++];
     GpuMesh g = BuildMesh(m);
     g.serial = nextSerial_++;
     meshes_[m.get()] = std::move(g);
     if (timeUp && timeUp()) return false;
   }
-  // (Each texture's rows are painted side by side.)
-  for (const auto& t : textures) {
-    prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, PatternPixels(*t, kTextureSize))};
-    if (timeUp && timeUp()) return &t == &textures.back();
+  for (; p.texture < p.textures.size(); ++p.texture) {
+    const auto& t = p.textures[p.texture];
+    if (!timeUp) {
+      // (Each texture's rows are painted side by side.)
+      prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, PatternPixels(*t, kTextureSize))};
+      continue;
+    }
+    if (!p.painting) p.painting = std::make_unique<PatternPainting>(t, kTextureSize);
+    while (!p.painting->Paint(16))
+      if (timeUp()) return false;
+    prepared_[t.get()] = {t, MipChain(kTextureSize, kTextureSize, p.painting->Take())};
+    p.painting.reset();
+    if (timeUp()) {
+      ++p.texture;
+      return false;
+    }
   }
+  preparing_.reset();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/gl_util.h"
+#include "desktop/pixels.h"
 #include "desktop/render_target.h"
 #include "platform/render.h"
 
@@ -212,6 +213,15 @@ class Renderer3D {
     std::vector<std::vector<uint8_t>> levels;
   };
   std::unordered_map<const pf::Texture*, PreparedTexture> prepared_;
+  // What a Prepare that ran out of time left, for the next call to go on with: the list is
+  // made once, and a texture is painted a band of rows at a time.
+  struct Preparing {
+    std::vector<std::shared_ptr<pf::Mesh>> meshes;
+    std::vector<std::shared_ptr<pf::Texture>> textures;
+    size_t mesh = 0, texture = 0;
+    std::unique_ptr<PatternPainting> painting;
+  };
+  std::unique_ptr<Preparing> preparing_;
   std::unordered_map<const pf::ParticleEffect*, Burst> bursts_;
   std::vector<Batch> batches_;
   // A mesh renderer's vertices in world space as last placed: most of the arena stands still,

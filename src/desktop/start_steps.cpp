@@ -13,17 +13,23 @@ StartSteps::StartSteps(Clock clock) : clock_(std::move(clock)) {
     };
 }
 
-void StartSteps::Add(std::string name, Step step) { steps_.push_back({std::move(name), std::move(step)}); }
+void StartSteps::Add(std::string name, Step step, Company company) {
+  steps_.push_back({std::move(name), std::move(step), company});
+}
 
-StartSteps::Result StartSteps::Run(double untilMs, std::string& error) {
+StartSteps::Result StartSteps::Run(double untilMs, std::string& error, bool* ranInFrame) {
   if (failed_) {
     error = failure_;
     return Result::Failed;
   }
   const bool mayWait = untilMs == kNoLimit;
+  bool ran = ranInFrame && *ranInFrame;
   while (next_ < steps_.size()) {
     if (clock_() >= untilMs) return Result::Again;
     Named& s = steps_[next_];
+    if (!mayWait && ran && s.company == Company::Alone) return Result::Again;
+    ran = true;
+    if (ranInFrame) *ranInFrame = true;
     switch (s.step(mayWait, error)) {
       case Result::Done:
         ++next_;

@@ -22,15 +22,19 @@ class StartSteps {
   // The steady clock unless a test gives its own.
   explicit StartSteps(Clock clock = {});
 
-  void Add(std::string name, Step step);
+  // A step that takes most of a frame's budget on its own can ask to be `alone`: where the run
+  // is cut into frames, it waits for a frame in which no step ran before it.
+  enum class Company { Shared, Alone };
+  void Add(std::string name, Step step, Company company = Company::Shared);
   // Told each step's name as it ends (the start-up's profile).
   void OnEnded(std::function<void(const std::string&)> ended) { ended_ = std::move(ended); }
 
   // Runs the steps left, in order, while the clock is before `untilMs` (a step under way is
   // never cut short). Done once none is left; Again when time ran out or a step asked to be
   // run again; Failed, with why in `error`, when one failed (it stays failed). With kNoLimit
-  // every step runs and may wait.
-  Result Run(double untilMs, std::string& error);
+  // every step runs and may wait. `ranInFrame` says whether steps of another list ran earlier
+  // in the same frame, and is set once one of these has.
+  Result Run(double untilMs, std::string& error, bool* ranInFrame = nullptr);
   double Now() const { return clock_(); }
   bool done() const { return next_ >= steps_.size() && !failed_; }
 
@@ -38,6 +42,7 @@ class StartSteps {
   struct Named {
     std::string name;
     Step step;
+    Company company;
   };
   Clock clock_;
   std::vector<Named> steps_;

@@ -98,3 +98,30 @@ TEST(IconPainting, BandsOfRowsMakeTheSamePixelsAsOneCall) {
     EXPECT_TRUE(icon.Take() == whole);
   }
 }
+
+TEST(PatternPainting, BandsOfRowsMakeTheSamePixelsAsOneCall) {
+  // The arena's textures are painted a band at a time where start-up is cut into steps, and
+  // side by side on the cores elsewhere: the two must agree to the byte, every pattern.
+  using P = pf::Texture::Pattern;
+  struct Case {
+    P pattern;
+    float scale;
+    int band;
+  } cases[] = {{P::Solid, 1, 16}, {P::Checker, 8, 7}, {P::Stripes, 6, 1}, {P::Noise, 8, 64},
+               {P::Planks, 5, 16}, {P::Stone, 6, 100}, {P::Gradient, 1, 3}};
+  const int size = 64;
+  for (const Case& c : cases) {
+    auto texture = std::make_shared<pf::Texture>();
+    texture->name = "Floor" + std::to_string(static_cast<int>(c.pattern));
+    texture->pattern = c.pattern;
+    texture->scale = c.scale;
+    texture->a = {0.8f, 0.2f, 0.1f, 1};
+    texture->b = {0.2f, 0.3f, 0.9f, 1};
+    SCOPED_TRACE(texture->name);
+    desktop::PatternPainting painting(texture, size);
+    int calls = 1;
+    while (!painting.Paint(c.band)) ++calls;
+    EXPECT_EQ(calls, (size + c.band - 1) / c.band);
+    EXPECT_TRUE(painting.Take() == desktop::PatternPixels(*texture, size));
+  }
+}

@@ -19,12 +19,15 @@ struct Fixture {
   Fixture() {
     steps.OnEnded([this](const std::string& n) { ended.push_back(n); });
   }
-  void Add(const std::string& name, double ms) {
-    steps.Add(name, [this, name, ms](bool, std::string&) {
-      ran.push_back(name);
-      now += ms;
-      return R::Done;
-    });
+  void Add(const std::string& name, double ms, StartSteps::Company company = StartSteps::Company::Shared) {
+    steps.Add(
+        name,
+        [this, name, ms](bool, std::string&) {
+          ran.push_back(name);
+          now += ms;
+          return R::Done;
+        },
+        company);
   }
 };
 
@@ -57,6 +60,40 @@ TEST(StartSteps, EachRunGoesOnUntilAStepEndsPastItsBudget) {
     }
     EXPECT_TRUE(f.steps.done());
     EXPECT_EQ(f.ended, f.ran) << "every step told as it ended, in order";
+  }
+}
+
+TEST(StartSteps, ALoneStepWaitsForAFrameWhereNothingRanBeforeIt) {
+  using C = StartSteps::Company;
+  struct Case {
+    const char* what;
+    std::vector<C> company;  // steps of 1 ms each, 8 ms a frame
+    bool otherListRan;       // steps of another list ran earlier in the first frame
+    double budget;
+    std::vector<size_t> perRun;
+  } cases[] = {
+      {"first in its frame, it runs with those after it", {C::Alone, C::Shared, C::Shared}, false, 8, {3}},
+      {"after another step, it waits for the next frame", {C::Shared, C::Alone, C::Shared}, false, 8, {1, 2}},
+      {"two lone steps, a frame each", {C::Alone, C::Alone}, false, 8, {1, 1}},
+      {"another list's steps count as company", {C::Alone, C::Shared}, true, 8, {0, 2}},
+      {"without a limit nothing waits", {C::Shared, C::Alone, C::Alone}, true, StartSteps::kNoLimit, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    for (size_t i = 0; i < c.company.size(); ++i) f.Add("s" + std::to_string(i), 1, c.company[i]);
+    std::string error;
+    for (size_t run = 0; run < c.perRun.size(); ++run) {
+      const size_t before = f.ran.size();
+      bool ranInFrame = run == 0 && c.otherListRan;
+      const bool last = run + 1 == c.perRun.size();
+      EXPECT_EQ(f.steps.Run(c.budget == StartSteps::kNoLimit ? c.budget : f.now + c.budget, error, &ranInFrame),
+                last ? R::Done : R::Again)
+          << "run " << run;
+      EXPECT_EQ(f.ran.size() - before, c.perRun[run]) << "run " << run;
+      EXPECT_EQ(ranInFrame, (run == 0 && c.otherListRan) || c.perRun[run] > 0) << "run " << run;
+    }
+    EXPECT_TRUE(f.steps.done());
   }
 }
 

@@ -11,7 +11,7 @@ const cdp = await ctx.newCDPSession(page);
 const events = [];
 cdp.on('Tracing.dataCollected', e => events.push(...e.value));
 const done = new Promise(r => cdp.once('Tracing.tracingComplete', r));
-await cdp.send('Tracing.start', {categories: 'devtools.timeline,toplevel,blink.user_timing,loading', transferMode: 'ReportEvents'});
+await cdp.send('Tracing.start', {categories: process.env.CATS || 'devtools.timeline,toplevel,blink.user_timing,loading,v8,blink,cc,gpu,disabled-by-default-devtools.timeline,renderer.scheduler,mojom,ipc', transferMode: 'ReportEvents'});
 await page.goto(`http://localhost:${server.port}/?profile-start`);
 await page.waitForFunction(() => document.getElementById('status').textContent === '', null, {timeout: 30000});
 await page.waitForTimeout(2500);
@@ -29,6 +29,11 @@ for (const t of tasks) {
   lines.push(`${at.toFixed(0).padStart(5)} ${d.toFixed(1).padStart(6)}  ${inside.join(', ')}`);
 }
 if (run === 0 || process.env.ALL) console.log(lines.join('\n'));
+for (const t of tasks.filter(t => t.dur > 100000)) {
+  const kids = events.filter(e => e.pid === t.pid && e.tid === t.tid && e.ts >= t.ts && e.ts < t.ts + t.dur && e !== t && (e.dur || 0) > 1000);
+  console.log('BIG task at', ((t.ts - nav.ts) / 1000).toFixed(0), (t.dur / 1000).toFixed(1), JSON.stringify(t.args).slice(0, 300));
+  for (const k of kids) console.log('   ', ((k.ts - t.ts) / 1000).toFixed(1), (k.dur / 1000).toFixed(1), k.cat, k.name, JSON.stringify(k.args || {}).slice(0, 200));
+}
 console.log(`run ${run}: tasks over 12.5 ms: ${tasks.filter(t => t.dur > 12500).length}, x4 blocking ${blocking.toFixed(0)} ms`);
 await ctx.close();
 }
