@@ -1,5 +1,5 @@
-// Headless game speed: one frame of the main scene during a match, and a whole
-// self-playing versus match. The game must run far faster than real time so
+// Headless game speed: building the menu's scene, one frame of the main scene during a match,
+// and a whole self-playing versus match. The game must run far faster than real time so
 // tests, scripts and simulations of many matches stay cheap.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +25,16 @@ std::unique_ptr<pf::World> MatchInProgress() {
   for (int i = 0; i < 300; ++i) w->Frame(kStep);  // the turns are under way
   return w;
 }
+
+// The scene a player's start-up builds in one piece (the page's longest start step but the GL
+// context). The bodies and sounds are made once a process, before the first iteration.
+void BM_MenuSceneBuild(benchmark::State& state) {
+  pf::World w(1);
+  scenes::Register(w);
+  w.LoadSceneNow(0);
+  for (auto _ : state) w.LoadSceneNow(0);
+}
+BENCHMARK(BM_MenuSceneBuild)->Unit(benchmark::kMillisecond);
 
 void BM_MainSceneMatchFrame(benchmark::State& state) {
   auto w = MatchInProgress();

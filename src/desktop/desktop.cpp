@@ -168,8 +168,9 @@ class App {
   bool OpenContext(std::string& error);
   // The window's part that the arena fills, in GL's upward rows, for the canvas's letterbox.
   void ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const;
-  // Draws the arena or the canvas as the first frame will, writing no pixel: what a first draw
-  // makes on its way (uniform tables, glyphs, buffers) is then made in a start step of its own.
+  // Draws the arena or the canvas as the first frame will, on a window not yet shown: what a
+  // first draw makes on its way (uniform tables, glyphs, buffers, and in a browser's software
+  // GPU every shader's compiled form) is then made in a start step of its own.
   void Rehearse(bool arena);
   // Start-up's steps into startContent_, startWindow_ and startLast_.
   void PlanStart(int sceneIndex);
@@ -391,6 +392,11 @@ void App::PlanStart(int sceneIndex) {
       art::PrepareBodies(art::Detail::Far);
       return R::Done;
     });
+    for (const scenes::Preparation& piece : scenes::Preparations())
+      startContent_.Add(piece.name, [make = piece.make](bool, std::string&) {
+        make();
+        return R::Done;
+      });
     for (std::string_view name : art::SoundNames())
       startContent_.Add("sound " + std::string(name), [name](bool, std::string&) {
         art::Sound(name);
@@ -469,6 +475,17 @@ void App::PlanStart(int sceneIndex) {
   // that draws it finds it made. Only where start-up is cut into frames: elsewhere the first
   // frame makes what it shows, sooner than all of them.
   if (host_.StartStepMilliseconds() <= 0) return;
+  // The first frame's draws are rehearsed before it, the arena's as soon as its programs are
+  // linked, so that the GPU makes what it needs for them while the pictures are painted: made
+  // by the first frame itself, what they make on the way (each program's uniform table, the
+  // glyphs, the buffers, and in a browser's software GPU each shader's machine code) held it up.
+  startLast_.Add(
+      "arena rehearsed",
+      [this](bool, std::string&) {
+        Rehearse(true);
+        return R::Done;
+      },
+      StartSteps::Company::Alone);
   struct Pictures {
     bool listed = false;
     std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
@@ -498,16 +515,30 @@ void App::PlanStart(int sceneIndex) {
     }
     return p->left.empty() ? R::Done : R::Again;
   });
-  // Then the first frame's draws, rehearsed a part a step: made by the first frame itself, what
-  // they make on the way (each program's uniform table, the glyphs, the buffers) held it up.
-  for (const bool arena : {true, false})
-    startLast_.Add(
-        arena ? "arena rehearsed" : "canvas rehearsed",
-        [this, arena](bool, std::string&) {
-          Rehearse(arena);
-          return R::Done;
-        },
-        StartSteps::Company::Alone);
+  // Then the canvas's first draws, once its pictures are made.
+  startLast_.Add(
+      "canvas rehearsed",
+      [this](bool, std::string&) {
+        Rehearse(false);
+        return R::Done;
+      },
+      StartSteps::Company::Alone);
+  // The first frame waits, without holding the page, for the GPU to have done the rehearsals:
+  // shown at once, it would wait for them itself, and so would the page's next frame.
+  startLast_.Add("rehearsals drawn", [this, fence = GLsync{}, since = 0.0](bool, std::string&) mutable {
+    if (!fence) {
+      fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      glFlush();
+      since = startLast_.Now();
+    }
+    GLint status = GL_SIGNALED;
+    if (fence) glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
+    // A driver that never says is not waited for past two seconds.
+    if (status != GL_SIGNALED && startLast_.Now() - since < 2000) return R::Again;
+    if (fence) glDeleteSync(fence);
+    fence = nullptr;
+    return R::Done;
+  });
 }
 
 bool App::RunStart(std::string& error) {
@@ -739,7 +770,6 @@ void App::Rehearse(bool arena) {
   Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   std::vector<Label> labels;
   if (arena) {
     int vx = 0, vy = 0, vw = 0, vh = 0;
@@ -752,7 +782,6 @@ void App::Rehearse(bool arena) {
     ui_.DrawBars();
     ui_.End();
   }
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void App::Draw(pf::World& w) {

@@ -214,6 +214,17 @@ pf::Object& Part(pf::World& w, pf::Object& parent, std::string name, std::shared
 
 }  // namespace
 
+void PrepareScenery() {
+  BoxMesh();
+  SphereMesh();
+  CylinderMesh();
+  LampMesh();
+  GroundMesh();
+  RopeMesh();
+  for (int side = 0; side < 4; ++side)
+    for (int block = 0; block < kCrowdBlocks; ++block) FarCrowd(side, block);
+}
+
 void BuildArena(pf::World& world, pf::Object& root, std::shared_ptr<pf::Material> floor) {
   auto apron = FlatMaterial("RingApron", {0.12f, 0.12f, 0.16f, 1});
   auto post = FlatMaterial("RingPost", {0.75f, 0.75f, 0.78f, 1});

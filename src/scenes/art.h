@@ -66,6 +66,9 @@ void Pose(pf::AnimationClip& clip, ClipKind kind, int variant);
 std::vector<std::shared_ptr<pf::SkyMaterial>> Skies();         // at least three
 std::vector<std::shared_ptr<pf::Texture>> ArenaTextures();     // at least three
 
+// The stands' crowd and the shared shapes, made once a process: made ahead by a start-up cut
+// into short steps, so that the scene's first build finds them made.
+void PrepareScenery();
 std::shared_ptr<pf::Mesh> BoxMesh();     // unit cube centred on the origin
 std::shared_ptr<pf::Mesh> SphereMesh();  // unit-diameter sphere
 std::shared_ptr<pf::Mesh> CylinderMesh();

@@ -150,13 +150,19 @@ void AddPrisoner(pf::World& w, pf::Object& parent, int index, pf::Vec3 at) {
   o.AddComponent<Prisoners>();
 }
 
-void AddSpectator(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), kSkeleton, at, yaw, 0.75f);
+// The skeletons' moves, made once and shared.
+const std::vector<std::shared_ptr<pf::AnimationClip>>& SkeletonClips() {
   static const std::vector<std::shared_ptr<pf::AnimationClip>> clips = {
       Clip("SkeletonIdle1", 2.0f, true, art::ClipKind::Idle, 0, kSkeleton),
       Clip("SkeletonIdle2", 2.6f, true, art::ClipKind::Idle, 3, kSkeleton),
       Clip("SkeletonSway", 3.2f, true, art::ClipKind::Walk, 1, kSkeleton),
   };
+  return clips;
+}
+
+void AddSpectator(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
+  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), kSkeleton, at, yaw, 0.75f);
+  const auto& clips = SkeletonClips();
   auto& player = o.AddComponent<pf::ClipPlayer>();
   player.clips = clips;
   player.Play(clips[static_cast<size_t>(index) % clips.size()]->name);
@@ -197,6 +203,12 @@ pf::Object& Burst(pf::World& w, pf::Object& parent, std::string name, pf::Partic
 }
 
 }  // namespace
+
+void PrepareAudience() {
+  for (int character = 0; character < art::kCharacterCount; ++character)
+    for (const bool withDeath : {true, false}) AudienceController(withDeath, character);
+  SkeletonClips();
+}
 
 void BuildAudience(pf::World& w, pf::Object& arena) {
   pf::Object& audience = w.CreateObject("Audience", &arena);

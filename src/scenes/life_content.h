@@ -10,6 +10,8 @@ class Character;
 
 namespace scenes {
 
+// The audience's moves, made once a process: made ahead where start-up is cut into steps.
+void PrepareAudience();
 // Crowd members, prisoners, skeleton spectators, the skull umpire and the props, under `arena`.
 void BuildAudience(pf::World& w, pf::Object& arena);
 // One ragdoll per fighter, each a top-level object, wired to the fighter.

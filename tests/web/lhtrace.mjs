@@ -58,6 +58,15 @@ try {
     console.log('x4 blocking estimate', sum.toFixed(0));
     for (const t of tasks.filter(t => t.dur > 100000)) {
       const kids = ev.filter(e => e.pid === t.pid && e.tid === t.tid && e.ts >= t.ts && e.ts < t.ts + t.dur && e !== t);
+      const gpuThreads = ev.filter(e => e.name === 'thread_name' && /CrGpuMain|VizCompositor|Compositor/.test(e.args.name)).map(e => [e.pid + ':' + e.tid, e.args.name]);
+      for (const [id, nm] of gpuThreads) {
+        const busy = ev.filter(e => (e.pid + ':' + e.tid) === id && e.ph === 'X' && e.ts < t.ts + t.dur && e.ts + (e.dur || 0) > t.ts && (e.dur || 0) > 5000);
+        for (const b of busy.filter(b => b.dur > 100000)) {
+          const inner = ev.filter(e => (e.pid + ':' + e.tid) === id && e.ts >= b.ts && e.ts < b.ts + b.dur && e !== b && (e.dur || 0) > 2000);
+          console.log('     inside', nm, inner.slice(0, 15).map(e => e.name + ' ' + ((e.ts - b.ts)/1000).toFixed(0) + '+' + (e.dur/1000).toFixed(0) + ' ' + JSON.stringify(e.args || {}).slice(0, 80)).join(' | '));
+        }
+        console.log('   during, on', nm, busy.slice(0, 8).map(e => e.name + ' ' + ((e.ts - t.ts)/1000).toFixed(0) + '+' + (e.dur/1000).toFixed(0)).join(', '));
+      }
       const by = {}; for (const k of kids) { const b = by[k.name] ||= [0, 0]; b[0]++; b[1] += (k.dur || 0) / 1000; }
       console.log('   in kids', JSON.stringify(Object.entries(by).sort((a, b) => b[1][1] - a[1][1]).slice(0, 12)));
       for (const k of kids.filter(k => k.dur > 2000)) console.log('   in', ((k.ts - nav.ts)/1000).toFixed(0), (k.dur/1000).toFixed(1), k.name, JSON.stringify(k.args?.data || {}).slice(0, 160));

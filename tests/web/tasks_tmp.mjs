@@ -26,11 +26,17 @@ for (const t of tasks) {
   const at = (t.ts - nav.ts) / 1000, d = t.dur / 1000;
   blocking += Math.max(0, 4 * d - 50);
   const inside = marks.filter(m => m[0] >= at && m[0] <= at + d).map(m => m[1]);
+  const kid = events.find(e => e.pid === t.pid && e.tid === t.tid && e.ts >= t.ts && e.ts < t.ts + t.dur && e !== t && /FunctionCall|TimerFire|EventDispatch|FireAnimationFrame|HandlePostMessage|EvaluateScript|v8.compile|ParseHTML|XHRReadyStateChange|v8.wasm/.test(e.name));
+  inside.push('[' + (t.args?.src_func || '') + (kid ? ' ' + kid.name + ' ' + JSON.stringify(kid.args?.data?.functionName || kid.args?.data?.type || kid.args?.data?.url || '').slice(0, 60) : '') + ']');
   lines.push(`${at.toFixed(0).padStart(5)} ${d.toFixed(1).padStart(6)}  ${inside.join(', ')}`);
 }
 if (run === 0 || process.env.ALL) console.log(lines.join('\n'));
 for (const t of tasks.filter(t => t.dur > 100000)) {
   const kids = events.filter(e => e.pid === t.pid && e.tid === t.tid && e.ts >= t.ts && e.ts < t.ts + t.dur && e !== t && (e.dur || 0) > 1000);
+  for (const th of events.filter(e => e.name === 'thread_name' && /CrGpuMain/.test(e.args.name))) {
+    const busy = events.filter(e => e.pid === th.pid && e.tid === th.tid && e.ph === 'X' && e.ts < t.ts + t.dur && e.ts + (e.dur || 0) > t.ts && (e.dur || 0) > 3000);
+    for (const b of busy) console.log('   gpu', ((b.ts - t.ts)/1000).toFixed(1), (b.dur/1000).toFixed(1), b.cat, b.name, JSON.stringify(b.args || {}).slice(0, 120));
+  }
   console.log('BIG task at', ((t.ts - nav.ts) / 1000).toFixed(0), (t.dur / 1000).toFixed(1), JSON.stringify(t.args).slice(0, 300));
   for (const k of kids) console.log('   ', ((k.ts - t.ts) / 1000).toFixed(1), (k.dur / 1000).toFixed(1), k.cat, k.name, JSON.stringify(k.args || {}).slice(0, 200));
 }
