@@ -3,6 +3,7 @@
 // built from these; the front-ends draw and play what they make.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,5 +92,36 @@ std::shared_ptr<pf::AudioClip> Sound(std::string_view name);
 std::vector<std::shared_ptr<pf::AudioClip>> Sounds(const std::vector<std::string_view>& names);
 // The names above, for a start-up that makes the sounds ahead of the scene's build, one a step.
 const std::vector<std::string_view>& SoundNames();
+
+// One sound made a slice at a time, for a start-up that hands the page back every few
+// milliseconds: the longest sounds take far more than one such step to make. A slice is at
+// most a few thousand samples of one pass (a note of a loop, a voice of a crowd), well under a
+// millisecond here; the samples are the same as Sound(name) makes in one go.
+//
+//   art::SoundMaking making("MenuMusic");
+//   while (!making.Make(timeUp)) { /* hand the page back, come again */ }
+class SoundMaking {
+ public:
+  // Where the finished clip goes: into the cache Sound() reads (a sound found there is done at
+  // once), or kept by this making alone and made anew (for comparing two ways of making it).
+  enum class Keep { Shared, Apart };
+  explicit SoundMaking(std::string_view name, Keep keep = Keep::Shared);
+  SoundMaking(SoundMaking&&) noexcept;
+  SoundMaking& operator=(SoundMaking&&) noexcept;
+  ~SoundMaking();
+
+  // Makes slices until `timeUp()`, asked after each one, says stop, or the sound is done; at
+  // least one a call, so a caller whose time is already up still gets on. True once it is done.
+  bool Make(const std::function<bool()>& timeUp);
+  bool Done() const;
+  // The finished clip (with Keep::Shared the one Sound(name) returns); null until done.
+  std::shared_ptr<pf::AudioClip> Clip() const;
+  // Slices made so far; none for a sound that was made already.
+  int SlicesMade() const;
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+};
 
 }  // namespace art
