@@ -397,11 +397,13 @@ void App::PlanStart(int sceneIndex) {
         make();
         return R::Done;
       });
+    // A sound a slice at a time: the longest take a good part of a frame each.
     for (std::string_view name : art::SoundNames())
-      startContent_.Add("sound " + std::string(name), [name](bool, std::string&) {
-        art::Sound(name);
-        return R::Done;
-      });
+      startContent_.Add("sound " + std::string(name),
+                        [this, making = std::make_shared<art::SoundMaking>(name)](bool, std::string&) {
+                          const double until = startContent_.Now() + host_.StartStepMilliseconds();
+                          return making->Make([&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
+                        });
   }
   startContent_.Add(
       "scene build",
