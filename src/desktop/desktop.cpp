@@ -426,7 +426,18 @@ void App::PlanStart(int sceneIndex) {
   // Two steps: making the GL context is the page's longest single call, best in a task of its own.
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
   startWindow_.Add(
-      "GL context", [this](bool, std::string& error) { return OpenContext(error) ? R::Done : R::Failed; },
+      "GL context",
+      [this](bool, std::string& error) {
+        host_.BeforeContext();
+        return OpenContext(error) ? R::Done : R::Failed;
+      },
+      StartSteps::Company::Alone);
+  startWindow_.Add(
+      "drawing surface",
+      [this](bool, std::string&) {
+        host_.AfterContext();
+        return R::Done;
+      },
       StartSteps::Company::Alone);
   // The programs are named first and made later (ProgramBatch), a frame each where the driver
   // can only make one at a time, so that no frame of the page waits for all of them.

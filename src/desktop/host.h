@@ -49,6 +49,11 @@ class Host {
   // its steps run one after the other in the host's frames, each frame's ending with the first
   // step past that many milliseconds (a page whose browser counts every long task).
   virtual double StartStepMilliseconds() const { return 0; }
+  // Around the making of the GL context: a host may size the window's drawing surface down
+  // for it (a browser makes a context for a canvas of 1 x 1 in half the time) and give the
+  // surface back its size once it is made, the two in separate steps of start-up.
+  virtual void BeforeContext() {}
+  virtual void AfterContext() {}
   // True: the sound device opens at the player's first touch, click or key, not at start-up
   // (where sound may only start after one anyway, and opening it is a long call).
   virtual bool SoundAtFirstGesture() const { return false; }

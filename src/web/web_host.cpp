@@ -75,6 +75,20 @@ class WebHost : public desktop::Host {
   // tasks four times as slow): start-up goes a few steps a frame, the page's loader showing.
   double StartStepMilliseconds() const override { return 8; }
 
+  // The canvas's drawing buffer is made with the context (25 ms at a phone's 721 x 1440) and
+  // again at each new size: the context made for 1 x 1 and the buffer then made at its size
+  // are two tasks of 10 and 15 ms instead of one long one.
+  void BeforeContext() override {
+    emscripten_get_canvas_element_size("#canvas", &canvasW_, &canvasH_);
+    emscripten_set_canvas_element_size("#canvas", 1, 1);
+  }
+  void AfterContext() override {
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    // Only if the page did not size it meanwhile (a turned phone).
+    if (w == 1 && h == 1 && canvasW_ > 0 && canvasH_ > 0) emscripten_set_canvas_element_size("#canvas", canvasW_, canvasH_);
+  }
+
   // The browser lets a page sound only after the player's first touch or key, and making its
   // sound output is one long call: made then, it holds up no part of the start.
   bool SoundAtFirstGesture() const override { return true; }
@@ -131,6 +145,7 @@ class WebHost : public desktop::Host {
 
   pf::World* world_ = nullptr;
   bool linkShown_ = false;
+  int canvasW_ = 0, canvasH_ = 0;  // the canvas's size while its context is made at 1 x 1
 };
 
 }  // namespace
