@@ -492,13 +492,16 @@ void App::PlanStart(int sceneIndex) {
   // linked, so that the GPU makes what it needs for them while the pictures are painted: made
   // by the first frame itself, what they make on the way (each program's uniform table, the
   // glyphs, the buffers, and in a browser's software GPU each shader's machine code) held it up.
-  startLast_.Add(
-      "arena rehearsed",
-      [this](bool, std::string&) {
-        Rehearse(true);
-        return R::Done;
-      },
-      StartSteps::Company::Alone);
+  auto rehearse = [this](const char* name, bool arena) {
+    startLast_.Add(
+        name,
+        [this, arena](bool, std::string&) {
+          Rehearse(arena);
+          return R::Done;
+        },
+        StartSteps::Company::Alone);
+  };
+  rehearse("arena rehearsed", true);
   struct Pictures {
     bool listed = false;
     std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
@@ -529,13 +532,7 @@ void App::PlanStart(int sceneIndex) {
     return p->left.empty() ? R::Done : R::Again;
   });
   // Then the canvas's first draws, once its pictures are made.
-  startLast_.Add(
-      "canvas rehearsed",
-      [this](bool, std::string&) {
-        Rehearse(false);
-        return R::Done;
-      },
-      StartSteps::Company::Alone);
+  rehearse("canvas rehearsed", false);
   // The first frame waits, without holding the page, for the GPU to have done the rehearsals:
   // shown at once, it would wait for them itself, and so would the page's next frame.
   startLast_.Add("rehearsals drawn", [this, fence = GLsync{}, since = 0.0](bool, std::string&) mutable {
