@@ -543,8 +543,12 @@ void App::PlanStart(int sceneIndex) {
     }
     GLint status = GL_SIGNALED;
     if (fence) glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
-    // A driver that never says is not waited for past two seconds.
-    if (status != GL_SIGNALED && startLast_.Now() - since < 2000) return R::Again;
+    // Asked once a display frame meanwhile, not in a loop of empty tasks (the end of start-up
+    // sets the pace of play); a driver that never says is not waited for past two seconds.
+    if (status != GL_SIGNALED && startLast_.Now() - since < 2000) {
+      SDL_GL_SetSwapInterval(1);
+      return R::Again;
+    }
     if (fence) glDeleteSync(fence);
     fence = nullptr;
     return R::Done;
