@@ -439,8 +439,9 @@ void App::PlanStart(int sceneIndex) {
         return R::Done;
       },
       StartSteps::Company::Alone);
-  // The programs are named first and made later (ProgramBatch), a frame each where the driver
-  // can only make one at a time, so that no frame of the page waits for all of them.
+  // The programs are named first and made later (ProgramBatch): where start-up is cut into
+  // frames, all are handed to the driver at once, compiled beside the content's steps, and their
+  // links asked a few a step after those, so that no frame of the page waits for all of them.
   startWindow_.Add(
       "arena target",
       [this](bool mayWait, std::string&) {
