@@ -168,6 +168,8 @@ class App {
   bool OpenContext(std::string& error);
   // The window's part that the arena fills, in GL's upward rows, for the canvas's letterbox.
   void ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const;
+  // Reads the window's drawable size and fits the canvas in it.
+  Letterbox WindowBox();
   // Draws the arena or the canvas as the first frame will, on a window not yet shown: what a
   // first draw makes on its way (uniform tables, glyphs, buffers, and in a browser's software
   // GPU every shader's compiled form) is then made in a start step of its own.
@@ -450,9 +452,8 @@ void App::PlanStart(int sceneIndex) {
         // Where start-up is cut into frames, the arena's target is made now: its check waits on
         // the driver for all that was sent before it, and nothing much has been yet.
         if (!mayWait) {
-          SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
           int x = 0, y = 0, w = 0, h = 0;
-          ArenaViewport(FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_)), x, y, w, h);
+          ArenaViewport(WindowBox(), x, y, w, h);
           renderer_.ReserveTarget(w, h);
         }
         return R::Done;
@@ -780,9 +781,13 @@ void App::ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) co
   y = drawableH_ - static_cast<int>(box.y + 0.5f) - h;
 }
 
-void App::Rehearse(bool arena) {
+Letterbox App::WindowBox() {
   SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-  Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  return FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+}
+
+void App::Rehearse(bool arena) {
+  Letterbox box = WindowBox();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
   std::vector<Label> labels;
@@ -800,8 +805,7 @@ void App::Rehearse(bool arena) {
 }
 
 void App::Draw(pf::World& w) {
-  SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-  Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  Letterbox box = WindowBox();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
   std::vector<Label> labels;

@@ -316,7 +316,7 @@ bool ProgramBatch::Advance() {
     Send(jobs_[sent_++]);
     return false;
   }
-  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
+  SendAll();
   for (const Job& j : jobs_) {
     GLint done = 0;
     glGetProgramiv(j.program, GL_COMPLETION_STATUS_KHR, &done);
@@ -336,8 +336,7 @@ bool ProgramBatch::Finish(std::string& error) {
 }
 
 bool ProgramBatch::FinishSome(const std::function<bool()>& timeUp, bool& done, std::string& error) {
-  Close();
-  for (; sent_ < jobs_.size(); ++sent_) Send(jobs_[sent_]);
+  SendAll();
   done = false;
   while (ended_ < jobs_.size()) {
     std::string why;

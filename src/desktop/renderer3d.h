@@ -66,7 +66,7 @@ class Renderer3D {
   // triangles and bounds, and each texture's pixels and smaller levels. It may run on another
   // thread while the GL context is being made and Init runs (the two share nothing); nothing
   // else may use the renderer meanwhile. With `timeUp`, it stops once that says so after a mesh
-  // or texture, and says false: called again, it goes on with those left.
+  // or a band of a texture's rows, and says false: called again, it goes on with what is left.
   bool Prepare(const pf::World& world, const std::function<bool()>& timeUp = {});
   // What the renderer holds on the GPU for the meshes, textures and batches it was given.
   // `gone`: those held whose mesh or texture no longer exists (a scene left behind).

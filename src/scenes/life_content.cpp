@@ -121,8 +121,14 @@ pf::Object& Figure(pf::World& w, pf::Object& parent, std::string name, int chara
   return o;
 }
 
+// The bodies of the crowd's members and of the prisoners, by their numbers.
+int CrowdCharacter(int index) { return index % art::kCharacterCount; }
+int PrisonerCharacter(int index) { return (2 + index) % art::kCharacterCount; }
+// As many as BuildAudience seats: PrepareAudience makes their moves ahead.
+constexpr int kCrowdMembers = 6, kPrisoners = 2;
+
 void AddCrowdMember(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  int character = index % art::kCharacterCount;
+  int character = CrowdCharacter(index);
   pf::Object& o = Figure(w, parent, "CrowdMember" + std::to_string(index), character, at, yaw, 0.8f);
   o.AddComponent<pf::Animator>().controller = AudienceController(true, character);
   o.AddComponent<Korvane::Crowd>();
@@ -144,7 +150,7 @@ void AddPrisoner(pf::World& w, pf::Object& parent, int index, pf::Vec3 at) {
         .SetLocalPosition({x, 1.3f, z});
   }
   art::Prop(w, &cage, "CageRoof", art::BoxMesh(), iron, {1.8f, 0.1f, 1.8f}).transform().SetLocalPosition({0, 2.6f, 0});
-  int character = (2 + index) % art::kCharacterCount;
+  int character = PrisonerCharacter(index);
   pf::Object& o = Figure(w, cage, "Prisoner" + std::to_string(index), character, {}, 0, 0.85f);
   o.AddComponent<pf::Animator>().controller = AudienceController(false, character);
   o.AddComponent<Prisoners>();
@@ -205,8 +211,8 @@ pf::Object& Burst(pf::World& w, pf::Object& parent, std::string name, pf::Partic
 }  // namespace
 
 void PrepareAudience() {
-  for (int character = 0; character < art::kCharacterCount; ++character)
-    for (const bool withDeath : {true, false}) AudienceController(withDeath, character);
+  for (int n = 1; n <= kCrowdMembers; ++n) AudienceController(true, CrowdCharacter(n));
+  for (int n = 1; n <= kPrisoners; ++n) AudienceController(false, PrisonerCharacter(n));
   SkeletonClips();
 }
 
