@@ -795,6 +795,7 @@ void App::Rehearse(bool arena) {
     int vx = 0, vy = 0, vw = 0, vh = 0;
     ArenaViewport(box, vx, vy, vw, vh);
     renderer_.DrawScene(world_, vx, vy, vw, vh, labels);
+    renderer_.StretchArena();
   } else {
     ui_.Begin(drawableW_, drawableH_, box);
     std::vector<UiNode> nodes = CollectUi(world_);
@@ -836,6 +837,8 @@ void App::Draw(pf::World& w) {
   ui_.DrawCanvas(nodes, focused_.Get(), w.time().unscaledTime);
   ui_.DrawItems(overlays_.Items());
   ui_.DrawBars();
+  // The canvas is laid out (its letters, icons and portraits made) while the arena is shaded.
+  renderer_.StretchArena();
   ui_.End();
   if (first) StartMark("first canvas sent");
   first = false;

@@ -1152,10 +1152,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   // depth is cleared: the rasteriser fills every cleared pixel of every buffer anew each frame.
   glClear(camera ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  if (!camera) {
-    if (scaled) target_.Present(x, y, w, h);
-    return;
-  }
+  if (scaled) toStretch_ = Viewport{x, y, w, h};
+  if (!camera) return;
 
   const pf::RenderSettings& settings = world.render();
   if (const pf::SkyMaterial* sky = settings.skybox.get()) {
@@ -1196,7 +1194,8 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
   DrawBlended(blended, view, settings);
   glDisable(GL_DEPTH_TEST);
-  if (scaled) target_.Present(x, y, w, h);
+  // Sent on at once: the rasteriser starts on the target now, not when the stretch reads it.
+  if (scaled) glFlush();
 
   // Forget effects and renderers that are gone, so their addresses can start fresh.
   // (Renderers out of view keep theirs a while: the camera swings back.)
@@ -1205,6 +1204,13 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
     Sweep();
   }
   for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
+}
+
+void Renderer3D::StretchArena() {
+  if (!toStretch_) return;
+  target_.Present(toStretch_->x, toStretch_->y, toStretch_->w, toStretch_->h);
+  toStretch_.reset();
+  glFlush();
 }
 
 void Renderer3D::Sweep() {

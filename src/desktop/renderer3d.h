@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,8 +52,15 @@ class Renderer3D {
   bool keepStill = true;
 
   // The scene through its highest-depth active camera (a plain dark view when
-  // it has none), into the viewport. Labels found on the way are appended.
+  // it has none), into the viewport. Labels found on the way are appended. At a render scale
+  // below 1 the arena is left in its target until StretchArena.
   void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels);
+  // Stretches the arena DrawScene left in its target over its viewport (nothing if none is
+  // left). The software rasteriser holds whoever reads a target until it has drawn it, so the
+  // frame lays out its canvas first and calls this just before drawing it: the arena's pixels
+  // are shaded while the game thread works instead of while it waits. The stretch is sent on
+  // at once as well, to be shaded while the canvas's draws are sent.
+  void StretchArena();
   // Makes the arena's scaled target for a viewport of w x h ahead of the first DrawScene.
   void ReserveTarget(int w, int h);
   // Everything under `root` with a given view: portraits use it.
@@ -261,6 +269,10 @@ class Renderer3D {
   double clock_ = 0;
   int64_t frame_ = 0;
   RenderTarget target_;  // the arena at its render scale
+  struct Viewport {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  std::optional<Viewport> toStretch_;  // where the target drawn this frame goes (StretchArena)
   const pf::World* world_ = nullptr;
 };
 
