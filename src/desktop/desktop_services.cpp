@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -179,7 +180,17 @@ std::unique_ptr<pf::RatingPrompt> MakeDesktopRating(pf::World& world, Overlays& 
   return std::make_unique<DesktopRating>(world, overlays, std::move(storeUrl));
 }
 std::unique_ptr<pf::Reachability> MakeInterfaceReachability(pf::World& world, runner::ReplayRecorder* recorder) {
-  return MakeProbeReachability(world, recorder, AnInterfaceIsUp);
+  // The game asks every frame; listing the interfaces is a round trip to the kernel, so they are
+  // listed at most once a second (a pulled cable shows within one).
+  using Clock = std::chrono::steady_clock;
+  return MakeProbeReachability(world, recorder, [asked = std::optional<Clock::time_point>(), up = false]() mutable {
+    const Clock::time_point now = Clock::now();
+    if (!asked || now - *asked >= std::chrono::seconds(1)) {
+      up = AnInterfaceIsUp();
+      asked = now;
+    }
+    return up;
+  });
 }
 std::unique_ptr<pf::Reachability> MakeProbeReachability(pf::World& world, runner::ReplayRecorder* recorder,
                                                         std::function<bool()> probe) {
