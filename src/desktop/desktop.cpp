@@ -210,6 +210,10 @@ class App {
   Font font_;
   Renderer3D renderer_;
   int pace_ = 1;  // display frames per drawn frame, as last asked of the swap
+  // Whether the driver took the last swap interval asked of it: where it cannot (Mesa's
+  // software GL under X, for one), the swaps return at once and the loop keeps the pace itself.
+  bool swapPaces_ = true;
+  int displayHz_ = 60;  // the window's display's refresh rate (60 where it does not say)
   UiRenderer ui_;
   Portraits portraits_;
   Overlays overlays_;
@@ -586,7 +590,8 @@ bool App::RunStart(std::string& error) {
     started_ = true;
     // Fixed-step runs for tests go as fast as they can; play follows the display. Set once
     // start-up is done: in the page this paces the browser's calls, which start-up has its own way.
-    SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1);
+    swapPaces_ = SDL_GL_SetSwapInterval(options_.frames > 0 ? 0 : 1) == 0;
+    if (SDL_DisplayMode mode; SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) displayHz_ = mode.refresh_rate;
     host_.WindowOpened();
   }
   return true;
@@ -986,6 +991,7 @@ int App::Run(std::string& error) {
   if (frameLog) std::setvbuf(frameLog, nullptr, _IOLBF, 0);
   // One frame; false once the game is to stop.
   auto step = [&]() -> bool {
+    const auto frameStart = Clock::now();
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     host_.BeforeEvents(frames);
     SDL_Event e;
@@ -1023,7 +1029,7 @@ int App::Run(std::string& error) {
     // Play follows the display: every frame in a match, every other one in the idle menus.
     if (!fixedStep) {
       const int pace = DisplayFramesPerDraw(world_, overlays_.active());
-      if (pace != pace_) SDL_GL_SetSwapInterval(pace_ = pace);
+      if (pace != pace_) swapPaces_ = SDL_GL_SetSwapInterval(pace_ = pace) == 0;
     }
     bool lastFrame = fixedStep && frames >= options_.frames;
     if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
@@ -1033,6 +1039,8 @@ int App::Run(std::string& error) {
     SDL_GL_SwapWindow(window_);
     if (frames == 1) StartMark("first swap");
     host_.FrameSent();
+    if (!fixedStep && !swapPaces_)
+      host_.HoldUntil(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(pace_) / displayHz_)));
     openDevices(frames);
     // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
     // session must not keep every match's meshes and textures (the tests read it).

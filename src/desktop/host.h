@@ -3,6 +3,7 @@
 // native_host.cpp on a desktop, web/web_host.cpp in the browser page.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -67,6 +68,10 @@ class Host {
   virtual void BeforeEvents(int framesRun) { (void)framesRun; }
   // A frame has been swapped: the host bounds how many the GPU may queue.
   virtual void FrameSent() {}
+  // The swaps do not wait for the display (a software GL, a display without vertical sync):
+  // the host holds the game until `until`, the next frame's time, or it would draw flat out.
+  // A host whose frames are paced by someone else (the browser) ignores it.
+  virtual void HoldUntil(std::chrono::steady_clock::time_point until) { (void)until; }
   // The window, its GL context and the recorder are about to go.
   virtual void Closing() {}
   // Plays `frame` until it returns false. A host whose frames are run by someone else

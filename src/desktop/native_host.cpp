@@ -220,6 +220,8 @@ class NativeHost : public Host {
     frameDone_ = sent;
   }
 
+  void HoldUntil(std::chrono::steady_clock::time_point until) override { std::this_thread::sleep_until(until); }
+
   void Closing() override {
     gRecorder = nullptr;
     if (frameDone_) glDeleteSync(frameDone_);

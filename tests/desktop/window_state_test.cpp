@@ -210,4 +210,21 @@ TEST_F(WindowMemoryRun, APersonsWindowOpensAsItWasLeft) {
   EXPECT_FALSE(desktop::ParseWindowState(Slurp(Ini())).fullscreen);
 }
 
+// Xvfb's swaps return at once (no vertical sync to be had, as with a software GL on many
+// desktops): the window keeps the display's pace itself, not drawing flat out.
+TEST_F(WindowMemoryRun, APersonsWindowDrawsNoFasterThanTheDisplay) {
+  if (!gametest::OnPath("Xvfb") || !gametest::OnPath("xvfb-run")) GTEST_SKIP() << "no Xvfb on this machine (scripts/setup installs it)";
+  ASSERT_TRUE(gametest::OnPath("xdotool")) << "xdotool is missing: run DIALBRAWL_SETUP_WINDOW_TESTS=1 scripts/setup";
+  const std::string frames = "'" + (dir / "frames.log").string() + "'";
+  const std::string count = "a=$(wc -l < " + frames + "); sleep 2; echo \"frames in 2 s: $(( $(wc -l < " + frames + ") - a ))\"\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, Game("--size 270x480"), {}, count), 0) << Slurp(dir / "log.txt");
+  const std::string log = Slurp(dir / "log.txt");
+  const size_t at = log.find("frames in 2 s: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int drawn = std::atoi(log.c_str() + at + 15);
+  EXPECT_GT(drawn, 0) << log;
+  // The display says no rate: 60 a second, 120 in the two seconds, with room for a late clock.
+  EXPECT_LE(drawn, 150) << log;
+}
+
 }  // namespace
