@@ -1039,8 +1039,6 @@ int App::Run(std::string& error) {
     SDL_GL_SwapWindow(window_);
     if (frames == 1) StartMark("first swap");
     host_.FrameSent();
-    if (!fixedStep && !swapPaces_)
-      host_.HoldUntil(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(pace_) / displayHz_)));
     openDevices(frames);
     // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
     // session must not keep every match's meshes and textures (the tests read it).
@@ -1053,6 +1051,9 @@ int App::Run(std::string& error) {
     double spent = std::chrono::duration<double>(Clock::now() - start).count();
     frameSeconds += spent;
     if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
+    // Swaps that do not wait for the display: the frame is held to its pace here, after its work.
+    if (!fixedStep && !swapPaces_)
+      host_.HoldUntil(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(pace_) / displayHz_)));
     return !lastFrame;
   };
   // A host may run a frame between its own (a page's pause): it must know whether one is running.
