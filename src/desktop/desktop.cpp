@@ -144,6 +144,32 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
+// SDL falls back to drawing off screen when the display it was given cannot be reached, and the
+// game would then play to no window at all. An X server that has just lost its last client
+// refuses connections while it resets, and SDL opens the display twice in a row, so one
+// refusal is tried again before the player is told. A driver named on purpose is kept.
+bool StartVideo(std::string& error) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool named = asked && *asked;
+  for (int attempt = 0;; ++attempt) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = std::string("no window can be opened: ") + SDL_GetError();
+      return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view d = driver ? driver : "";
+    if (named || (d != "offscreen" && d != "dummy")) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (attempt == 2) break;
+    SDL_Delay(100);
+  }
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* shown = display && *display ? display : wayland ? wayland : "";
+  error = std::string("no window can be opened: the display \"") + shown + "\" cannot be reached; to play without one, use --headless";
+  return false;
+}
+
 void RemoveLastCharacter(std::string& s) {
   while (!s.empty()) {
     bool continuation = (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80;
@@ -266,10 +292,7 @@ bool App::OpenWindow(std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   StartMark("process to window");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("no window can be opened: ") + SDL_GetError();
-    return false;
-  }
+  if (!StartVideo(error)) return false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);

@@ -159,19 +159,29 @@ TEST_F(Window, RefusesABadSize) {
   EXPECT_NE(out.find("--size"), std::string::npos) << out;
 }
 
-// Without a display SDL would draw off screen for ever, a window no one sees.
-TEST_F(Window, WithoutADisplaySaysSoAndWritesNoProfile) {
-  const std::string profile = (dir / "profile.db").string(), log = (dir / "log.txt").string();
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy '" +
-                          std::string(DIALBRAWL_EXE) + "' --frames 5 --profile '" + profile + "' > '" + log + "' 2>&1";
-  int rc = std::system(cmd.c_str());
-  std::ifstream in(log);
-  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(WIFEXITED(rc)) << out;
-  EXPECT_EQ(WEXITSTATUS(rc), 1) << out;
-  EXPECT_NE(out.find("no display"), std::string::npos) << out;
-  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
-  EXPECT_FALSE(std::filesystem::exists(profile));
+// Without a display SDL would draw off screen for ever, a window no one sees: none named (told
+// before the profile is touched), or one named that no server answers on (a display number no
+// test's Xvfb takes; only opening the window finds that out).
+TEST_F(Window, WithoutADisplaySaysSo) {
+  struct Case {
+    const char* env;
+    const char* said;
+    bool profileWritten;
+  };
+  for (const Case& c : {Case{"-u DISPLAY", "no display", false},
+                        Case{"DISPLAY=:32100", "the display \":32100\" cannot be reached", true}}) {
+    const std::string profile = (dir / "profile.db").string(), log = (dir / "log.txt").string();
+    const std::string cmd = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + c.env + " SDL_AUDIODRIVER=dummy '" +
+                            DIALBRAWL_EXE + "' --frames 5 --profile '" + profile + "' > '" + log + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WIFEXITED(rc)) << c.env << "\n" << out;
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << c.env << "\n" << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    EXPECT_EQ(std::filesystem::exists(profile), c.profileWritten) << c.env;
+  }
 }
 
 // A profile that cannot be read is kept aside and a fresh one started; the player is told so
