@@ -82,9 +82,10 @@ wait $pid
 ''' % {'game': os.path.abspath(args.game), 'profile': profile, 'work': work, 'seconds': args.seconds})
     display = str(300 + (os.getpid() * 8 + 7) % 30000)
     start = time.time()
-    # The watchdog of the whole run: the storm's own length plus generous slack.
+    # The watchdog of the whole run: the storm's own length plus generous slack. -noreset: an X
+    # server that resets when its last client leaves drops the game if it connects meanwhile.
     try:
-        run = subprocess.run(['xvfb-run', '-n', display, '-s', '-screen 0 4200x2100x24', 'sh', driver],
+        run = subprocess.run(['xvfb-run', '-n', display, '-s', '-screen 0 4200x2100x24 -noreset', 'sh', driver],
                              capture_output=True, timeout=args.seconds * 4 + 420)
     except subprocess.TimeoutExpired:
         print('window storm: hung (the watchdog ended it)')

@@ -55,10 +55,12 @@ inline int DriveWindow(const std::filesystem::path& dir, const std::string& game
   // one, and then one test's keys and clicks reach the other's window.
   static int runs = 0;
   const std::string display = std::to_string(300 + (::getpid() * 8 + runs++ % 8) % 30000);
+  // -noreset: an X server whose last client leaves resets itself and drops whoever connects
+  // meanwhile; the window search between polls can leave the game's connection in that gap.
   // One real-input game at a time on this machine: each is timed by the wall clock, and
   // several software-rendered windows side by side on a loaded machine starve each other.
   const std::string cmd = "flock /tmp/dialbrawl_real_input.lock xvfb-run -n " + display +
-                          " -s '-screen 0 800x800x24' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() +
+                          " -s '-screen 0 800x800x24 -noreset' sh '" + driver.string() + "' > '" + (dir / "log.txt").string() +
                           "' 2>&1";
   return std::system(cmd.c_str());
 }
