@@ -38,10 +38,10 @@ inline int DriveWindow(const std::filesystem::path& dir, const std::string& game
     sh << "DIALBRAWL_FRAME_LOG='" << frames.string() << "' " << game << " &\npid=$!\nw=\n"
        // A loaded machine (CI runs tests side by side) can take many seconds to show the first
        // frame: up to three minutes, as the window storm allows. A game that never shows one
-       // leaves what it was doing in the log.
+       // leaves what it was doing in the log; one that ended leaves why.
        << "end=$(( $(date +%s) + 180 ))\n"
-       << "while [ $(date +%s) -lt $end ]; do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; sleep 0.05; done\n"
-       << "[ -n \"$w\" ] || { echo \"no window in 180 s; the display's windows: $(xdotool search --name . 2>&1 | wc -l);"
+       << "while [ $(date +%s) -lt $end ]; do w=$(xdotool search --name 'Dial Brawl' 2>/dev/null | head -1); [ -n \"$w\" ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+       << "[ -n \"$w\" ] || { echo \"no window (none in 180 s, or the game ended); the display's windows: $(xdotool search --name . 2>&1 | wc -l);"
           " frames drawn: $(cat '" << frames.string() << "' 2>/dev/null | wc -l)\"; xwininfo -root -tree 2>&1 | head -20; "
           "ps -o pid,stat,etime,wchan:32,args -p $pid; "
           "command -v gdb >/dev/null && gdb -p $pid -batch -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\\|^Thread'; "
