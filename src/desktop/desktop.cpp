@@ -146,8 +146,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 
 // SDL falls back to drawing off screen when the display it was given cannot be reached, and the
 // game would then play to no window at all. An X server that has just lost its last client
-// refuses connections while it resets, and SDL opens the display twice in a row, so one
-// refusal is tried again before the player is told. A driver named on purpose is kept.
+// drops connections while it resets, and SDL opens the display twice in a row, so a refusal
+// is tried twice more, 0.1 s apart, before the player is told. A driver named on purpose is kept.
 bool StartVideo(std::string& error) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   const bool named = asked && *asked;
