@@ -21,11 +21,14 @@ using gametest::Slurp;
 
 namespace fs = std::filesystem;
 
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+// The values of a replay's step lines ("f12 step 0.016702"), in order.
+std::vector<std::string> StepValues(const std::string& replay) {
+  std::vector<std::string> out;
+  for (size_t at = replay.find(" step "); at != std::string::npos; at = replay.find(" step ", at + 1)) {
+    const size_t from = at + 6, to = replay.find('\n', from);
+    out.push_back(replay.substr(from, to - from));
+  }
+  return out;
 }
 
 class WindowReplay : public testing::Test {
@@ -72,8 +75,15 @@ TEST_F(WindowReplay, AWindowGameInRealTimeReplaysToItsTraceAndAChangedGameIsCaug
   EXPECT_NE(text.find("\nseed 9\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" click main\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" key down Space\n"), std::string::npos) << text;
-  // Steps of real frames differ: many step lines, each in whole microseconds.
-  EXPECT_GT(Count(text, " step "), 3u) << text;
+  // Real frames step by the wall clock, each step in whole microseconds (never the headless
+  // fixed 1/60 s). How many distinct steps there are depends on the machine: on a slow one every
+  // frame is held to the longest step, so one step line is all it takes.
+  const std::vector<std::string> steps = StepValues(text);
+  ASSERT_FALSE(steps.empty()) << text;
+  for (const std::string& s : steps) {
+    const size_t dot = s.find('.');
+    EXPECT_TRUE(dot == std::string::npos || s.size() - dot - 1 <= 6) << "step " << s << " is not in whole microseconds";
+  }
   EXPECT_NE(window.find("\"name\":\"Start Pressed\""), std::string::npos) << window;
 
   std::string replayed, log;
