@@ -106,6 +106,11 @@ Hud BuildHud(pf::World& w, bool versus) {
   pm.rotate = &needle;
   pm.damage = &Label(w, meter, "MeterDamage", {{0.5f, 0}, {0, -10}, {200, 70}}, "00", 64, pf::Color::White());
   pm.damage->bold = true;
+  // The plates, the strip and the dial only show the fight: a tap on any of them is a punch, so
+  // they let taps through to the tap area beneath (the dial is where a new player taps first).
+  PassTaps(top);
+  PassTaps(strip);
+  PassTaps(meter);
 
   // The special attack and the shield: the meter shows one on the player's turn, the other outside it.
   ui.InGameAttack = &MakeButton(w, canvas, "InGameAttack", {{1, 0}, {-105, 400}, {170, 120}}, {0.55f, 0.2f, 0.85f, 1},
@@ -119,6 +124,7 @@ Hud BuildHud(pf::World& w, bool versus) {
 
   ui.AISearchComplete = &Panel(w, canvas, "AISearchComplete", {{0.5f, 0.5f}, {0, 200}, {560, 110}}, kInk);
   Label(w, *ui.AISearchComplete, "AISearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, "FIGHT!", 64, kGold).bold = true;
+  PassTaps(*ui.AISearchComplete);
   ui.AISearchComplete->SetActive(false);
 
   pf::Text& count = Label(w, canvas, "CountDonwText", {{0.5f, 0.5f}, {0, 120}, {200, 160}}, "5", 140, kGold);

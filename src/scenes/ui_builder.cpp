@@ -46,4 +46,10 @@ pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, 
   return *img;
 }
 
+void PassTaps(pf::Object& decoration) {
+  if (decoration.GetComponent<pf::Button>()) return;
+  if (auto* img = decoration.GetComponent<pf::Image>()) img->raycastTarget = false;
+  for (pf::Object* child : decoration.children()) PassTaps(*child);
+}
+
 }  // namespace scenes

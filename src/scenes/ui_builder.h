@@ -29,5 +29,8 @@ pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box b
                        std::string caption = {}, float fontSize = 34);
 // A bar that fills from the left.
 pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color back, pf::Color fill);
+// Makes the pictures of a decoration (a plate, the dial, a banner) let taps through to what lies
+// under them; buttons inside it, and the pictures on those buttons, keep taking their own taps.
+void PassTaps(pf::Object& decoration);
 
 }  // namespace scenes

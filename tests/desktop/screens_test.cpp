@@ -3,6 +3,7 @@
 // clicks under a virtual X server reach the frontmost button and no other.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 // The loader's code is compiled into smoke_test.cpp of this same executable.
 #include <stb/stb_image.h>
 
+#include "desktop/letterbox.h"
 #include "support/real_input.h"
 
 namespace {
@@ -200,6 +202,39 @@ TEST_F(RealClicks, KeysActOnlyWhereATapWouldReach) {
 
   const std::string named = PlayActions("", {"key Return"});
   EXPECT_NE(named.find("\"name\":\"Name change panel closed\""), std::string::npos) << named;
+}
+
+// A new player taps the dial itself, not the arena above it: a click on the dial's middle, its
+// number or its end punches in a window of any shape. The clicks go on until the arena shows the
+// blow (a slow machine reaches the player's turn later), with a deadline of three minutes.
+TEST_F(RealClicks, AClickOnTheDialPunchesInEveryWindowShape) {
+  const struct {
+    int width, height;
+    const char* where;
+    float cx, cy;  // canvas point, origin bottom left
+  } cases[] = {{360, 640, "the dial's middle", 360, 370}, {450, 600, "the number", 360, 205}, {640, 400, "the dial's left end", 180, 380}};
+  for (const auto& c : cases) {
+    const desktop::Letterbox box = desktop::FitCanvas(static_cast<float>(c.width), static_cast<float>(c.height));
+    float wx, wy;
+    box.CanvasToWindow(c.cx, c.cy, wx, wy);
+    const std::string at = std::to_string(static_cast<int>(wx)) + " " + std::to_string(static_cast<int>(wy));
+    fs::path script = Script("setup.txt", std::string(kNamed) + "0.1 click main\n"), trace = dir / "trace.jsonl";
+    fs::remove(trace);
+    const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
+                             "' --profile :memory: --size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                             " --seconds 600 --script '" + script.string() + "' --trace '" + trace.string() + "'";
+    const std::string clickUntilPunched =
+        "end=$(( $(date +%s) + 180 ))\nwhile [ $(date +%s) -lt $end ]; do xdotool mousemove --window $w " + at +
+        " click 1; sleep 0.5; grep -q '\"object\":\"DamageText\",\"value\":\"[0-9]' '" + trace.string() +
+        "' && break; done\n";
+    ASSERT_EQ(gametest::DriveWindow(dir, game, {}, clickUntilPunched), 0) << Slurp(dir / "log.txt");
+    const std::string played = Slurp(trace);
+    const std::string shown = "\"object\":\"DamageText\",\"value\":\"";
+    bool punched = false;
+    for (size_t p = played.find(shown); p != std::string::npos && !punched; p = played.find(shown, p + 1))
+      punched = std::isdigit(static_cast<unsigned char>(played[p + shown.size()]));
+    EXPECT_TRUE(punched) << c.where << " at window " << at << " of " << c.width << "x" << c.height << " threw no punch";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "match/player_meter.h"
 #include "platform/world.h"
+#include "support/game_harness.h"
 
 namespace {
 
@@ -129,3 +131,80 @@ TEST_F(UiHitTest, AnInputFieldIsReportedForFocus) {
 }
 
 }  // namespace
+
+// The match screen of the real game on the player's turn: wherever a player taps, the tap either
+// punches (it reaches the tap area under the arena) or lands on a button they can see.
+class MatchScreenTaps : public testing::Test {
+ protected:
+  // With a Magic Punch in stock its button shows beside the dial (and over its right end).
+  explicit MatchScreenTaps(int magicPunches = 1)
+      : game("Main", [magicPunches](pf::World& w) {
+          gametest::Returning(w);
+          w.store().SetInt("SpecialAttacksCount", magicPunches);
+        }) {
+    game.Run(0.05);
+    game.Click("main");
+    game.RunUntil([&] { return game.Active("PlayerMeter") && game.Get<Korvane::PlayerMeter>("PlayerMeter")->speed > 0; }, 10);
+    game.Run(1);  // past the half second in which a turn's first tap is lost
+  }
+  // Where a tap at canvas point (x, y) lands.
+  desktop::UiHit At(float x, float y) { return desktop::HitTest(desktop::CollectUi(game.world), x, y); }
+  // The centre of a shown element where its placement puts it on the canvas.
+  std::pair<float, float> Centre(std::string_view name) {
+    for (const desktop::UiNode& n : desktop::CollectUi(game.world))
+      if (n.object->name() == name) {
+        std::pair<float, float> c;
+        n.m.Apply(n.r.x + n.r.w / 2, n.r.y + n.r.h / 2, c.first, c.second);
+        return c;
+      }
+    ADD_FAILURE() << name << " is not on the canvas";
+    return {0, 0};
+  }
+  gametest::Game game;
+};
+
+TEST_F(MatchScreenTaps, EveryPointEitherPunchesOrHitsAVisibleButton) {
+  int punches = 0, buttons = 0;
+  for (float y = 8; y < pf::kCanvasHeight; y += 24)
+    for (float x = 8; x < pf::kCanvasWidth; x += 24) {
+      desktop::UiHit hit = At(x, y);
+      ASSERT_NE(hit.button, nullptr) << "a tap at (" << x << ", " << y << ") stops on " << (hit.target ? hit.target->name() : "nothing");
+      if (hit.button->object().name() == "TapArea") {
+        ++punches;
+        continue;
+      }
+      ++buttons;
+      const pf::Image* face = hit.button->object().GetComponent<pf::Image>();
+      EXPECT_TRUE(face && face->color.a > 0.1f) << "a tap at (" << x << ", " << y << ") reaches the unseen button "
+                                                << hit.button->object().name();
+    }
+  EXPECT_GT(punches, buttons);
+  EXPECT_GT(buttons, 0) << "MAGIC PUNCH takes its own taps";
+}
+
+class DialTaps : public MatchScreenTaps {
+ protected:
+  DialTaps() : MatchScreenTaps(0) {}
+};
+
+TEST_F(DialTaps, ATapOnTheDialItsNeedleOrItsNumberPunches) {
+  const auto [dx, dy] = Centre("Dial");
+  const auto [nx, ny] = Centre("MeterDamage");
+  const struct {
+    const char* where;
+    float x, y;
+  } points[] = {{"the dial's middle", dx, dy},         {"the number", nx, ny},
+                {"the dial's left edge", dx - 190, dy}, {"the dial's right edge", dx + 190, dy},
+                {"the dial's top", dx, dy + 190}};
+  for (const auto& p : points) {
+    desktop::UiHit hit = At(p.x, p.y);
+    ASSERT_NE(hit.button, nullptr) << p.where;
+    EXPECT_EQ(hit.button->object().name(), "TapArea") << p.where << " stops on " << hit.target->name();
+  }
+  // And the tap deals its blow: the arena shows the damage the dial showed.
+  desktop::UiHit hit = At(dx, dy);
+  ASSERT_NE(hit.button, nullptr);
+  hit.button->Click();
+  game.Run(0.1);
+  EXPECT_NE(game.TextOf("DamageText"), "");
+}
