@@ -57,6 +57,8 @@ void DialCoach::OnAfterFrame() {
   }
 
   bool myTurn = shown && !meter->IsClicked && !gm->IsGameEnd && gm->currentPlayer && gm->currentPlayer == gm->player;
-  bool show = myTurn && Coaching();
+  bool covered = false;
+  for (const pf::Ref<pf::Object>& c : covers) covered = covered || (c.Get() && c->activeInHierarchy());
+  bool show = myTurn && !covered && Coaching();
   if (prompt && prompt->activeSelf() != show) prompt->SetActive(show);
 }

@@ -8,6 +8,8 @@
 // and "DialCoachLosses" (lost matches in a row at stage 1).
 #pragma once
 
+#include <vector>
+
 #include "platform/scene.h"
 
 namespace Korvane {
@@ -27,6 +29,7 @@ class DialCoach : public pf::Component {
   pf::Ref<Korvane::PlayerMeter> meter;
   pf::Ref<pf::Object> prompt;  // by the dial, on the player's turn
   pf::Ref<pf::Object> hint;    // on the start panel; may be absent
+  std::vector<pf::Ref<pf::Object>> covers;  // panels over the match (the pause, a message): the prompt hides under them
 
   void OnFirstFrame() override;
   void OnAfterFrame() override;

@@ -132,6 +132,18 @@ Hud BuildHud(pf::World& w, bool versus) {
   count.object().SetActive(false);
   hud.countdown = &count.object();
 
+  // --- teaching the dial: a prompt over it on the player's turn, a hint on the start panel ---
+  // Made before the menu and the panels, so that every panel draws above the prompt.
+  pf::Object& coachObject = w.CreateObject("DialCoach", &canvas);
+  auto& coach = coachObject.AddComponent<DialCoach>();
+  coach.meter = &pm;
+  coach.prompt = &Panel(w, canvas, "DialPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
+  Label(w, *coach.prompt, "DialPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Tap when the needle is in the green", 32,
+        kGreen).bold = true;
+  // Neither the prompt nor the hint may take a tap: the punch and the start go through them.
+  coach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
+  coach.prompt->SetActive(false);
+
   // --- the menu of the main scene (the versus scene keeps the panels hidden) ---
   pf::Object& menu = w.CreateObject("Menu", &canvas);
   menu.AddComponent<pf::UIRect>().size = {pf::kCanvasWidth, pf::kCanvasHeight};
@@ -168,22 +180,14 @@ Hud BuildHud(pf::World& w, bool versus) {
 
   BuildSettings(w, canvas, ui);
 
-  // --- teaching the dial: a prompt over it on the player's turn, a hint on the start panel ---
-  pf::Object& coachObject = w.CreateObject("DialCoach", &canvas);
-  auto& coach = coachObject.AddComponent<DialCoach>();
-  coach.meter = &pm;
-  coach.prompt = &Panel(w, canvas, "DialPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
-  Label(w, *coach.prompt, "DialPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Tap when the needle is in the green", 32,
-        kGreen).bold = true;
-  // Neither the prompt nor the hint may take a tap: the punch and the start go through them.
-  coach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
-  coach.prompt->SetActive(false);
+  // The start panel's hint, and the panels that cover the match and hide the prompt under them.
   if (!versus) {
     pf::Object& hint = Panel(w, *ui.main, "DialHint", {{0.5f, 0}, {0, 520}, {640, 50}}, {0, 0, 0, 0.45f});
     Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 46}}, "Tip: tap when the needle is in the green", 28);
     hint.GetComponent<pf::Image>()->raycastTarget = false;
     coach.hint = &hint;
   }
+  coach.covers = {ui.settings, ui.gameEnd, ui.msg, ui.msgVersusMode, ui.AdNotAvailable};
 
   BuildFeedback(w, canvas, ui, versus ? nullptr : ui.main.Get(), &count);
   return hud;

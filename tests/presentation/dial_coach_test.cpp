@@ -1,12 +1,15 @@
 // Teaching the dial: the prompt on a new player's turns, the two well-timed taps
 // that end it, the losing streak at stage 1 that brings it back, the start panel's hint.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "fighters/character.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "presentation/dial_coach.h"
 #include "support/game_harness.h"
+#include "ui/ui_manager.h"
 
 using gametest::Game;
 using Korvane::GameManager;
@@ -117,4 +120,33 @@ TEST(DialCoach, NeitherPromptNorHintTakesATap) {
     ASSERT_NE(image, nullptr) << name;
     EXPECT_FALSE(image->raycastTarget) << name;
   }
+}
+
+// The pause panel covers the match: the prompt hides under it (it once drew over RESUME) and
+// comes back when the match resumes; every panel draws above it.
+TEST(DialCoach, ThePromptHidesUnderThePausePanel) {
+  Game g("Main", Coach(0));
+  g.Run(0.1);
+  ASSERT_TRUE(g.Click("main"));
+  auto& gm = *GameManager::Instance;
+  ASSERT_TRUE(g.RunUntil([&] { return gm.Input && gm.currentPlayer == gm.player; }, 5));
+  g.Frame();
+  ASSERT_TRUE(g.Active("DialPrompt"));
+  auto* ui = g.world.FindObjectOfType<Korvane::UIManager>();
+  ui->ShowSettings();
+  g.Frame();
+  EXPECT_FALSE(g.Active("DialPrompt")) << "shown over the pause panel";
+  ui->OnResumeClick();
+  g.Frame();
+  EXPECT_TRUE(g.Active("DialPrompt"));
+
+  // Drawn in hierarchy order: the prompt comes before every panel that can cover the match.
+  std::vector<std::string> order;
+  std::function<void(pf::Object&)> walk = [&](pf::Object& o) {
+    order.push_back(o.name());
+    for (pf::Object* c : o.children()) walk(*c);
+  };
+  walk(*g.Obj("Canvas"));
+  auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  for (const char* panel : {"settings", "gameEnd", "msg", "Menu"}) EXPECT_LT(at("DialPrompt"), at(panel)) << panel;
 }
