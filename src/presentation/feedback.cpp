@@ -1,8 +1,11 @@
 #include "presentation/feedback.h"
 
+#include <algorithm>
+
 #include "fighters/character.h"
 #include "match/game_manager.h"
 #include "platform/world.h"
+#include "presentation/sound_controller.h"
 #include "roster/player_selection.h"
 #include "scenes/art.h"
 #include "ui/ui_manager.h"
@@ -18,6 +21,33 @@ void Feedback::OnFirstFrame() {
   }
   last_ = Read();
   haveLast_ = true;
+  if (pf::Button* start = startPanel ? startPanel->GetComponent<pf::Button>() : nullptr) {
+    pf::Ref<Feedback> self(this);
+    start->AddListener([self] {
+      if (self) self->matchBegun_ = true;
+    });
+  }
+  if (SoundController* sc = SoundController::Instance.Get())
+    for (const pf::Ref<pf::AudioSource>& a : {sc->BGSounds, sc->Crowd})
+      if (a) arena_.push_back({a, a->volume});
+}
+
+void Feedback::FadeArenaSounds(bool menus) {
+  const float step = world().time().unscaledDeltaTime / kArenaFadeSeconds;
+  for (ArenaSound& a : arena_) {
+    pf::AudioSource* s = a.source.Get();
+    if (!s) continue;
+    if (!menus) {
+      // A match: the sources play at their own level (the director starts the murmur).
+      s->volume = a.volume;
+      continue;
+    }
+    if (!s->isPlaying()) continue;
+    s->volume = std::max(0.0f, s->volume - a.volume * step);
+    if (s->volume > 0) continue;
+    s->Stop();
+    s->volume = a.volume;
+  }
 }
 
 Feedback::Profile Feedback::Read() {
@@ -79,10 +109,12 @@ void Feedback::OnAfterFrame() {
     framesToRescan_ = kRescanFrames;
   }
 
-  // Music: the menus' loop while the start panel shows, the match's after it.
+  // Music: the menus' loop while the start panel shows, the match's after it. The arena's own
+  // sounds belong to the match and fall silent on the menus.
+  const bool menus = startPanel && !matchBegun_;
+  FadeArenaSounds(menus);
   if (music) {
-    const std::shared_ptr<pf::AudioClip>& wanted =
-        startPanel && startPanel->activeInHierarchy() ? MenuMusic : MatchMusic;
+    const std::shared_ptr<pf::AudioClip>& wanted = menus ? MenuMusic : MatchMusic;
     if (wanted && music->clip != wanted) {
       music->clip = wanted;
       music->loop = true;

@@ -29,12 +29,14 @@ class Feedback : public pf::Component {
   pf::Ref<pf::AudioSource> music;
   std::shared_ptr<pf::AudioClip> Click, Coins, Reward, LevelUp, Tick, TickLast, MagicLaunch, RosterBuy, RosterSelect;
   std::shared_ptr<pf::AudioClip> MenuMusic, MatchMusic;
-  pf::Ref<pf::Object> startPanel;  // while it shows, the menus' music plays
+  pf::Ref<pf::Object> startPanel;  // its button starts the match; until then the menus' music plays
   pf::Ref<pf::Text> countdown;     // the versus countdown's number; may be absent
   // Buttons named here press silently: the attack tap has its punch.
   std::string silentButton = "TapArea";
   // Panels make their buttons when first shown (the roster): new ones are looked for this often.
   static constexpr int kRescanFrames = 20;
+  // The arena's murmur and crowd fade out over this long once the menus show.
+  static constexpr float kArenaFadeSeconds = 0.6f;
 
   void OnFirstFrame() override;
   void OnAfterFrame() override;
@@ -48,6 +50,7 @@ class Feedback : public pf::Component {
   void Play(pf::AudioSource* source, const std::shared_ptr<pf::AudioClip>& clip);
   void HookButtons();
   void ShowSelectedPortrait(int selected);
+  void FadeArenaSounds(bool menus);
 
   // The keys read every frame, made once.
   std::vector<std::string> ownershipKeys_;
@@ -60,4 +63,13 @@ class Feedback : public pf::Component {
   std::string lastTick_;
   std::vector<pf::Ref<pf::Button>> hooked_;
   int framesToRescan_ = 0;
+  // The arena's sources (kept across loads by the sound controller) and the level each plays at.
+  struct ArenaSound {
+    pf::Ref<pf::AudioSource> source;
+    float volume = 1;
+  };
+  std::vector<ArenaSound> arena_;
+  // The screen, not a panel, picks the music: the menus until the start panel's tap begins the
+  // match (the roster hides that panel too, and is still the menus).
+  bool matchBegun_ = false;
 };

@@ -179,3 +179,48 @@ TEST(Feedback, TheMusicLoopsHaveNoSeam) {
     EXPECT_LE(std::fabs(s.front() - s.back()), biggestStep + 1e-6f);
   }
 }
+
+// The arena's murmur belongs to the match: once the end panel gives way to the menus (or a
+// versus match hands back to them) it fades out instead of playing on under the menu music.
+TEST(Feedback, TheArenaFallsSilentOnTheMenus) {
+  for (const char* from : {"Main", "Multiplayer"}) {
+    SCOPED_TRACE(from);
+    Game g(from, gametest::Returning);
+    g.Run(0.05);
+    if (std::string(from) == "Main") ASSERT_TRUE(g.Click("main"));
+    ASSERT_TRUE(g.RunUntil([&] { return g.Get<pf::AudioSource>("BGSounds")->isPlaying(); }, 10));
+    auto* murmur = g.Get<pf::AudioSource>("BGSounds");
+    const float level = murmur->volume;
+    Korvane::GameManager::Instance->OnGameEnd(true);
+    ASSERT_TRUE(g.RunUntil([&] { return g.Active("eButton"); }, 10));
+    EXPECT_TRUE(murmur->isPlaying()) << "the crowd goes on over the end panel";
+    ASSERT_TRUE(g.Click("eButton"));
+    ASSERT_TRUE(g.RunUntil([&] { return g.Active("main"); }, 5)) << "back on the menus";
+    g.Run(Feedback::kArenaFadeSeconds / 2);
+    EXPECT_TRUE(murmur->isPlaying());
+    EXPECT_LT(murmur->volume, level) << "fading";
+    g.Run(Feedback::kArenaFadeSeconds);
+    EXPECT_FALSE(murmur->isPlaying()) << "the menus are quiet of the crowd";
+    EXPECT_EQ(g.Get<pf::AudioSource>("Music")->clip->name, "MenuMusic");
+
+    // The next match brings it back at its own level.
+    ASSERT_TRUE(g.Click("main"));
+    ASSERT_TRUE(g.RunUntil([&] { return murmur->isPlaying(); }, 10));
+    g.Frame();
+    EXPECT_EQ(murmur->volume, level);
+  }
+}
+
+// The roster hides the start panel to show a fighter; it is still the menus, and so is their music.
+TEST(Feedback, TheRosterKeepsTheMenuMusic) {
+  Game g("Main", Profile(0));
+  g.Run(0.1);
+  ASSERT_TRUE(g.Click("CharactersButton"));
+  g.Run(0.1);
+  auto* selection = g.world.FindObjectOfType<Korvane::PlayerSelection>();
+  ASSERT_NE(selection, nullptr);
+  selection->OnSkinClick(3);  // a fighter not yet bought
+  g.Run(0.5);
+  ASSERT_FALSE(g.Active("main")) << "a locked fighter cannot be started with";
+  EXPECT_EQ(Clips(g, "Music"), std::vector<std::string>{"MenuMusic"});
+}
