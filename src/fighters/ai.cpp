@@ -58,7 +58,9 @@ void AI::SetAttack() {
 }
 
 pf::Sequence AI::Action() {
-  co_await pf::Wait(1);
+  plannedWindUp_ = world().time().time + kThinkSeconds;
+  co_await pf::Wait(kThinkSeconds);
+  plannedWindUp_ = -1;
   int a = world().random().Range(-90, 90);
   float angle = static_cast<float>(a <= 0 ? a + 90 : 90 - a);
   float dmg = angle * static_cast<float>(maxMeteDamage) / 90.0f;

@@ -23,8 +23,15 @@ class AI : public Character {
   void OnDamage(int playerID, float damage, int attackID) override;
   void SetLevelBody() override;
 
+  // The opponent thinks this long into its turn before it swings.
+  static constexpr float kThinkSeconds = 1;
+
+ protected:
+  double PlannedWindUp() const override { return IsSequenceRunning("Action") ? plannedWindUp_ : -1; }
+
  private:
   pf::Sequence Action();
+  double plannedWindUp_ = -1;
 };
 
 }  // namespace Korvane

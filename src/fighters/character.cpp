@@ -85,8 +85,8 @@ void Character::OnAttack(bool isPowerPunch) {
   animator->SetBool(vAnimation().StartPositon, true);
   // Entries left with no swing pending belong to nothing any more.
   if (!IsInvoking("OnAttackNew")) pendingSwings_.clear();
-  pendingSwings_.push_back({currentAttackID, currentDamage, world().time().time + 0.5});
-  Invoke("OnAttackNew", 0.5f);
+  pendingSwings_.push_back({currentAttackID, currentDamage, world().time().time + kWindUpSeconds});
+  Invoke("OnAttackNew", kWindUpSeconds);
 }
 
 void Character::OnAttackNew() {
@@ -111,10 +111,28 @@ void Character::OnAttackNew() {
   // the state playing now, before the Attack trigger takes effect.
   float L = animator->CurrentStateLength();
   if (std::isnan(L)) return;
-  float delay = L >= 2 ? L / 5 : L >= 1 ? L / 7 : L - 0.5f;
+  float delay = HitDelay(L);
   if (!IsInvoking("OnTriggerAction")) pendingHits_.clear();
   pendingHits_.push_back({attackID, damage, world().time().time + std::max(0.0f, delay)});
   Invoke("OnTriggerAction", delay);
+}
+
+float Character::HitDelay(float L) { return L >= 2 ? L / 5 : L >= 1 ? L / 7 : L - 0.5f; }
+
+double Character::NextBlowLands() const {
+  if (IsInvoking("OnTriggerAction") && !pendingHits_.empty()) {
+    double first = pendingHits_.front().due;
+    for (const QueuedBlow& h : pendingHits_) first = std::min(first, h.due);
+    return first;
+  }
+  // Not launched yet: the state playing now is the one the launch will measure (a fighter holds
+  // it through its turn until the swing), so the forecast is the landing to come.
+  const float L = animator ? animator->CurrentStateLength() : NAN;
+  if (std::isnan(L)) return -1;
+  const double delay = std::max(0.0f, HitDelay(L));
+  if (IsInvoking("OnAttackNew") && !pendingSwings_.empty()) return pendingSwings_.front().due + delay;
+  if (double windUp = PlannedWindUp(); windUp >= 0) return windUp + kWindUpSeconds + delay;
+  return -1;
 }
 
 void Character::OnTriggerAction() {
@@ -157,6 +175,7 @@ void Character::ShowHitEffect(pf::Vec3 pos) {
 }
 
 void Character::OnDamage(int playerID, float damage, int attackID) {
+  if (!IsDeath && isShieldPressed) ++blockedBlows;
   if (IsDeath || isShieldPressed) return;
   float left = currentHealth - damage;
   currentHealth = left <= 0 ? 0 : left;

@@ -81,6 +81,17 @@ class Character : public pf::Component {
   // Which body is showing: the first active entry of levelBodies, or -1.
   int ActiveBodyIndex() const;
 
+  // Every swing winds up this long before it is launched.
+  static constexpr float kWindUpSeconds = 0.5f;
+  // How long after its launch a swing's hit lands, from the length of the state playing then.
+  static float HitDelay(float stateLength);
+  // Game time at which this fighter's next blow will land, or -1 if none is coming: exact once
+  // the swing is launched, a forecast from the state playing now before that. Read by the HUD to
+  // show when a raised shield would cover the blow; it changes nothing.
+  double NextBlowLands() const;
+  // Blows that landed on this fighter while the shield was up.
+  int blockedBlows = 0;
+
  protected:
   static pf::HandlerTable MakeHandlers();
   // Switches every body off but `index`, and hands the animator that body's avatar.
@@ -91,6 +102,8 @@ class Character : public pf::Component {
   pf::Sequence SetPowerAttack();
   pf::Sequence SetShielActive();
   pf::Sequence Grow(pf::Ref<pf::Object> what);
+  // When a swing this fighter has decided on but not yet begun will start its wind-up, or -1.
+  virtual double PlannedWindUp() const { return -1; }
 
  private:
   // A swing or a hit waiting for its timed call, with the attack id and damage

@@ -415,6 +415,17 @@ Slices Tick(bool last, Clip& out) {
   co_await Normalize(c, last ? 0.7f : 0.55f);
 }
 
+// A blow stopped by the shield: a bright clang of struck metal over a dull knock.
+Slices Blocked(Clip& out) {
+  out = NewClip("Blocked", 0.6f);
+  pf::AudioClip& c = *out;
+  co_await Strike(c, 0, 180, 0.7f, 30, 0.6f);
+  co_await Strike(c, 0.005f, 1318, 0.6f, 9, 0.6f);
+  co_await Strike(c, 0.005f, 1318 * 1.51f, 0.3f, 12, 0.4f);
+  co_await Strike(c, 0.005f, 1318 * 2.76f, 0.15f, 16, 0.3f);
+  co_await Normalize(c, 0.6f);
+}
+
 // The Magic Punch leaving the fist: a whoosh that rises, with a shimmer riding it.
 Slices MagicLaunch(Clip& out) {
   out = NewClip("MagicLaunch", 0.7f);
@@ -550,6 +561,7 @@ Slices Synthesis(const std::string& n, Clip& out) {
   if (n == "LevelUp") return LevelUp(out);
   if (n == "Tick" || n == "TickLast") return Tick(n == "TickLast", out);
   if (n == "MagicLaunch") return MagicLaunch(out);
+  if (n == "Blocked") return Blocked(out);
   if (n == "RosterBuy") return RosterBuy(out);
   if (n == "RosterSelect") return RosterSelect(out);
   if (n == "MenuMusic") return MenuMusic(out);
@@ -658,7 +670,7 @@ const std::vector<std::string_view>& SoundNames() {
   static const std::vector<std::string_view> names = {
       "Bell",     "Punch1",  "Punch2", "Punch3",  "Punch4",     "Hit1",      "Hit2",      "Hit3",         "Hit4",
       "CrowdWin", "CrowdLose", "Fall", "Ambience", "Click",     "Coins",     "Reward",    "LevelUp",      "Tick",
-      "TickLast", "MagicLaunch", "RosterBuy", "RosterSelect", "MenuMusic", "MatchMusic"};
+      "TickLast", "MagicLaunch", "RosterBuy", "RosterSelect", "MenuMusic", "MatchMusic", "Blocked"};
   return names;
 }
 

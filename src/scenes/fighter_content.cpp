@@ -200,12 +200,16 @@ Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position,
     t.transform().SetLocalScale({0.3f, 0.3f, 0.3f});
     c->powerProjectiles.push_back(pf::Ref<pf::Object>(t));
   }
+  // The shield is raised 4 units over the fighter's feet; its bubble hangs from there down
+  // around the fighter's body, so it reads as a guard, not a ball in the air.
   pf::Object& shield = w.CreateTemplate("Shield");
-  auto& sr = shield.AddComponent<pf::MeshRenderer>();
+  pf::Object& bubble = w.CreateObject("ShieldBubble", &shield);
+  auto& sr = bubble.AddComponent<pf::MeshRenderer>();
   sr.mesh = art::SphereMesh();
   sr.material = art::FlatMaterial("ShieldBubble", {0.3f, 0.7f, 1, 0.35f});
   sr.material->emission = {0.2f, 0.5f, 1, 1};
-  shield.transform().SetLocalScale({3.2f, 3.2f, 3.2f});
+  bubble.transform().SetLocalPosition({0, -2.9f, 0});
+  bubble.transform().SetLocalScale({3.2f, 3.2f, 3.2f});
   c->ShieldPrefab = &shield;
   return *c;
 }

@@ -3,6 +3,7 @@
 #include "match/player_meter.h"
 #include "presentation/dial_coach.h"
 #include "presentation/feedback.h"
+#include "presentation/shield_coach.h"
 #include "scenes/art.h"
 #include "scenes/menu_content.h"
 #include "scenes/ui_builder.h"
@@ -144,6 +145,27 @@ Hud BuildHud(pf::World& w, bool versus) {
   coach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
   coach.prompt->SetActive(false);
 
+  // --- teaching the shield: the button glows while a press would block; a blocked blow bursts ---
+  pf::Object& shieldCoachObject = w.CreateObject("ShieldCoach", &canvas);
+  auto& shieldCoach = shieldCoachObject.AddComponent<ShieldCoach>();
+  shieldCoach.button = &ui.InGameShield->object();
+  pf::Object& glow = Panel(w, ui.InGameShield->object(), "InGameShieldGlow", {{0.5f, 0.5f}, {}, {170, 120}}, kGold);
+  glow.GetComponent<pf::Image>()->raycastTarget = false;
+  shieldCoach.glow = glow.GetComponent<pf::Image>();
+  shieldCoach.prompt = &Panel(w, canvas, "ShieldPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
+  Label(w, *shieldCoach.prompt, "ShieldPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Shield while it glows: it blocks!",
+        30, {0.55f, 0.8f, 1, 1}).bold = true;
+  shieldCoach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
+  shieldCoach.prompt->SetActive(false);
+  pf::Text& blockedText = Label(w, canvas, "Blocked", {{0.5f, 0.5f}, {0, 140}, {520, 120}}, "BLOCKED", 96, {0.55f, 0.8f, 1, 1});
+  blockedText.bold = true;
+  shieldCoach.blocked = &blockedText.object();
+  blockedText.object().SetActive(false);
+  pf::Object& shieldSound = w.CreateObject("ShieldSounds", &shieldCoachObject);
+  shieldCoach.source = &shieldSound.AddComponent<pf::AudioSource>();
+  shieldCoach.source->volume = 0.8f;
+  shieldCoach.Blocked = art::Sound("Blocked");
+
   // --- the menu of the main scene (the versus scene keeps the panels hidden) ---
   pf::Object& menu = w.CreateObject("Menu", &canvas);
   menu.AddComponent<pf::UIRect>().size = {pf::kCanvasWidth, pf::kCanvasHeight};
@@ -188,6 +210,7 @@ Hud BuildHud(pf::World& w, bool versus) {
     coach.hint = &hint;
   }
   coach.covers = {ui.settings, ui.gameEnd, ui.msg, ui.msgVersusMode, ui.AdNotAvailable};
+  shieldCoach.covers = coach.covers;
 
   BuildFeedback(w, canvas, ui, versus ? nullptr : ui.main.Get(), &count);
   return hud;
