@@ -29,6 +29,9 @@ class CameraController : public pf::Component {
   void SetCameraFOV(float fov) { currentFOV = fov; }
   void SetHitFOV() { currentFOV = 100; }
   void SetNoramlFOV() { currentFOV = 60; }
+
+ private:
+  void GlideAroundTheRing(const pf::Transform& station, float glide);
 };
 
 // CutSceneCamera: the intro shot zooms in steadily and switches an effect on after a second.

@@ -1,6 +1,7 @@
 #include "scenes/hud_content.h"
 
 #include "match/player_meter.h"
+#include "presentation/dial_after_tap.h"
 #include "presentation/dial_coach.h"
 #include "presentation/feedback.h"
 #include "presentation/shield_coach.h"
@@ -107,6 +108,9 @@ Hud BuildHud(pf::World& w, bool versus) {
   pm.rotate = &needle;
   pm.damage = &Label(w, meter, "MeterDamage", {{0.5f, 0}, {0, -10}, {200, 70}}, "00", 64, pf::Color::White());
   pm.damage->bold = true;
+  auto& tuck = meter.AddComponent<DialAfterTap>();
+  tuck.meter = &pm;
+  tuck.faded = {dial.GetComponent<pf::Image>(), needle.GetComponent<pf::Image>()};
   // The plates, the strip and the dial only show the fight: a tap on any of them is a punch, so
   // they let taps through to the tap area beneath (the dial is where a new player taps first).
   PassTaps(top);
@@ -114,10 +118,11 @@ Hud BuildHud(pf::World& w, bool versus) {
   PassTaps(meter);
 
   // The special attack and the shield: the meter shows one on the player's turn, the other outside it.
-  ui.InGameAttack = &MakeButton(w, canvas, "InGameAttack", {{1, 0}, {-105, 400}, {170, 120}}, {0.55f, 0.2f, 0.85f, 1},
+  // In the corner under the thumb, clear of the dial's end.
+  ui.InGameAttack = &MakeButton(w, canvas, "InGameAttack", {{1, 0}, {-105, 140}, {170, 120}}, {0.55f, 0.2f, 0.85f, 1},
                                 "MAGIC\nPUNCH", 28);
   ui.InGameAttack->Bind(target, "OnPowerAttack");
-  ui.InGameShield = &MakeButton(w, canvas, "InGameShield", {{1, 0}, {-105, 400}, {170, 120}}, kBlue, "SHIELD", 30);
+  ui.InGameShield = &MakeButton(w, canvas, "InGameShield", {{1, 0}, {-105, 140}, {170, 120}}, kBlue, "SHIELD", 30);
   ui.InGameShield->Bind(target, "OnShield");
   pm.PowerButton = &ui.InGameAttack->object();
   pm.ShieldButton = &ui.InGameShield->object();

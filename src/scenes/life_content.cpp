@@ -183,10 +183,16 @@ void AddSkull(pf::World& w, pf::Object& parent) {
               {0.22f, 0.22f, 0.1f})
         .transform()
         .SetLocalPosition({x, 0.08f, 0.48f});
+  art::Prop(w, &skull, "SkullNose", art::BoxMesh(), {0.05f, 0.05f, 0.05f, 1}, {0.1f, 0.14f, 0.1f})
+      .transform()
+      .SetLocalPosition({0, -0.16f, 0.47f});
   art::Prop(w, &skull, "SkullJaw", art::BoxMesh(), {0.85f, 0.83f, 0.75f, 1}, {0.6f, 0.2f, 0.5f})
       .transform()
       .SetLocalPosition({0, -0.55f, 0.1f});
   skull.AddComponent<SkullMovement>();
+  // The umpire looks about the hall as it bobs: with its face to one side only, the player's
+  // side saw the back of its head, a plain grey ball over the ring.
+  skull.AddComponent<RotateOverTime>().DegreesPerFrame = {0, 1.2f, 0};
 }
 
 void AddSpinner(pf::World& w, pf::Object& parent, std::string name, pf::Vec3 at, pf::Vec3 degrees, pf::Color color) {

@@ -136,11 +136,11 @@ TEST_F(UiHitTest, AnInputFieldIsReportedForFocus) {
 // punches (it reaches the tap area under the arena) or lands on a button they can see.
 class MatchScreenTaps : public testing::Test {
  protected:
-  // With a Magic Punch in stock its button shows beside the dial (and over its right end).
-  explicit MatchScreenTaps(int magicPunches = 1)
-      : game("Main", [magicPunches](pf::World& w) {
+  // With a Magic Punch in stock, so that its button shows beside the dial.
+  MatchScreenTaps()
+      : game("Main", [](pf::World& w) {
           gametest::Returning(w);
-          w.store().SetInt("SpecialAttacksCount", magicPunches);
+          w.store().SetInt("SpecialAttacksCount", 1);
         }) {
     game.Run(0.05);
     game.Click("main");
@@ -182,12 +182,8 @@ TEST_F(MatchScreenTaps, EveryPointEitherPunchesOrHitsAVisibleButton) {
   EXPECT_GT(buttons, 0) << "MAGIC PUNCH takes its own taps";
 }
 
-class DialTaps : public MatchScreenTaps {
- protected:
-  DialTaps() : MatchScreenTaps(0) {}
-};
-
-TEST_F(DialTaps, ATapOnTheDialItsNeedleOrItsNumberPunches) {
+// MAGIC PUNCH shows too: it sits clear of the dial's ends.
+TEST_F(MatchScreenTaps, ATapOnTheDialItsNeedleOrItsNumberPunches) {
   const auto [dx, dy] = Centre("Dial");
   const auto [nx, ny] = Centre("MeterDamage");
   const struct {

@@ -1,5 +1,6 @@
 // The match camera and the intro shot.
 #include <algorithm>
+#include <cmath>
 
 #include "match/game_manager.h"
 #include "presentation/camera_controller.h"
@@ -27,13 +28,30 @@ TEST(Camera, GlidesToTheTurnsStationAndWidensOnHits) {
   CameraController& c = Cam(g);
   c.SetTarget(false);
   c.SetHitFOV();
-  g.Run(3);
+  g.Run(3.5);  // half a turn around the ring is half as long again as the way across it
   EXPECT_LT(pf::Distance(c.transform().position(), c.AITarget->transform().position()), 0.05f);
   EXPECT_LT(pf::AngleBetween(c.transform().rotation(), c.AITarget->transform().rotation()), 1.0f);
   EXPECT_GT(c.myCamera->fieldOfView, 99);
   c.SetNoramlFOV();
   g.Run(2);
   EXPECT_NEAR(c.myCamera->fieldOfView, 60, 0.1f);
+}
+
+// From one station to the other the camera circles the ring: it never comes nearer the ring's
+// middle (the fighters) than the stations stand, and the fighters stay ahead of it all the way.
+TEST(Camera, CirclesTheRingBetweenStationsWithTheFightersInView) {
+  Game g("Main", gametest::Returning);
+  g.Run(0.05);
+  CameraController& c = Cam(g);
+  const float radius = std::hypot(c.AITarget->transform().position().x, c.AITarget->transform().position().z);
+  c.SetTarget(false);
+  for (int frame = 0; frame < 180; ++frame) {
+    g.Frame();
+    const pf::Vec3 at = c.transform().position();
+    ASSERT_GT(std::hypot(at.x, at.z), radius - 0.2f) << "frame " << frame << ": inside the ring";
+    const pf::Vec3 toMiddle = pf::Normalize(pf::Vec3{0, 1.3f, 0} - at);
+    ASSERT_GT(pf::Dot(c.transform().forward(), toMiddle), 0.95f) << "frame " << frame << ": the fighters are out of view";
+  }
 }
 
 TEST(Camera, FollowKeepsItsOffsetAndLooksAtWhatItFollows) {
