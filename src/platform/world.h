@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/events.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -73,6 +74,8 @@ class World {
   const Time& time() const { return time_; }
   Random& random() { return random_; }
   Trace& trace() { return trace_; }
+  // The game's typed signals to its watchers (events.h).
+  Events& events() { return events_; }
   Log& log() { return log_; }
   Input& input() { return input_; }
   Store& store() { return store_; }
@@ -203,6 +206,7 @@ class World {
   Time time_;
   Random random_;
   Trace trace_;
+  Events events_;
   Log log_{trace_};
   Input input_;
   Store store_{trace_, log_};

@@ -187,7 +187,9 @@ TEST(Feedback, TheArenaFallsSilentOnTheMenus) {
     SCOPED_TRACE(from);
     Game g(from, gametest::Returning);
     g.Run(0.05);
-    if (std::string(from) == "Main") ASSERT_TRUE(g.Click("main"));
+    if (std::string(from) == "Main") {
+      ASSERT_TRUE(g.Click("main"));
+    }
     ASSERT_TRUE(g.RunUntil([&] { return g.Get<pf::AudioSource>("BGSounds")->isPlaying(); }, 10));
     auto* murmur = g.Get<pf::AudioSource>("BGSounds");
     const float level = murmur->volume;

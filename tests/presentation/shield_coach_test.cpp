@@ -39,7 +39,9 @@ float Glow(Game& g) { return g.Get<pf::Image>("InGameShieldGlow")->color.a; }
 void PressShield(Game& g) {
   bool done = false;
   g.world.SetInputPhase([&](pf::World&) {
-    if (!done) EXPECT_TRUE(g.Click("InGameShield"));
+    if (!done) {
+      EXPECT_TRUE(g.Click("InGameShield"));
+    }
     done = true;
   });
   g.Frame();
@@ -74,7 +76,9 @@ TEST(ShieldCoach, APressWhileTheButtonGlowsBlocks) {
     PressShield(g);
     g.Run(6);  // the blow lands within 4 s of the offer; the player's own turn then passes untapped
     const bool blocked = GameManager::Instance->player->currentHealth == before;
-    if (glowed[at]) EXPECT_TRUE(blocked) << "pressed " << at << " frames into the offer, while it glowed";
+    if (glowed[at]) {
+      EXPECT_TRUE(blocked) << "pressed " << at << " frames into the offer, while it glowed";
+    }
     lit += glowed[at];
     couldBlock += blocked;
   }
