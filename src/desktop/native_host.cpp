@@ -159,10 +159,19 @@ class NativeHost : public Host {
 
   bool KeepsProfile() const override { return profile_ != ":memory:"; }
 
+  bool OutputAllowed(const std::string& path, const std::string& what, std::string& error) override {
+    return runner::OutputIsNotTheProfile(path, what, error);
+  }
+
   void InstallServices(pf::World& world, Overlays& overlays, runner::ReplayRecorder& recorder) override {
     pf::Services& s = world.services();
     s.ads = MakeDesktopAds(world, overlays);
-    s.analytics = MakeFileAnalytics(world, KeepsProfile() ? DataDirectoryOf(profile_) + "/analytics.jsonl" : "");
+    std::string analytics = KeepsProfile() ? DataDirectoryOf(profile_) + "/analytics.jsonl" : "";
+    if (std::string error; !analytics.empty() && !OutputAllowed(analytics, "analytics file", error)) {
+      world.log().Warning(error + "; no analytics events are kept");
+      analytics.clear();
+    }
+    s.analytics = MakeFileAnalytics(world, analytics);
     s.rating = MakeDesktopRating(world, overlays, DIALBRAWL_STORE_URL);
     s.reachability = MakeInterfaceReachability(world, &recorder);
     s.web = MakeDesktopWeb(world);
@@ -173,7 +182,11 @@ class NativeHost : public Host {
     gRecorder = &recorder;
   }
 
-  std::string WindowMemoryPath() override { return WindowStatePath(); }
+  // Not kept where it would be written over the profile.
+  std::string WindowMemoryPath() override {
+    std::string path = WindowStatePath(), error;
+    return path.empty() || OutputAllowed(path, "window memory", error) ? path : "";
+  }
 
   // The user's cache folder ("" if none can be made; then every start compiles them).
   std::string ProgramCacheDir() override {
