@@ -141,15 +141,17 @@ extern "C" void OnCrash(int sig) {
       AppendText(at, stop, ".txt");
       *at = 0;
       fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd < 0 && errno != EEXIST) break;
+      if (fd < 0) failure = errno;
+      if (fd < 0 && failure != EEXIST) break;
     }
     if (fd < 0) {
       Say("dialbrawl: the game stopped unexpectedly; its replay could not be written beside the profile in ");
       Say(gCrashDir);
       Say(": ");
-      Say(fd < 0 && errno == EEXIST ? "too many replays of this second are there" : WhyNotWritten(errno));
+      Say(failure == EEXIST ? "too many replays of this second are there" : WhyNotWritten(failure));
       Say("\n");
     } else {
+      failure = 0;
       const std::string& text = gRecorder->text();
       char last[40];
       char* l = last;
