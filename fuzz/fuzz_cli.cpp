@@ -14,15 +14,17 @@
 int DialbrawlMain(int argc, char** argv);
 
 namespace app {
-int RunHeadless(const RunOptions& options, const ParsedScript& script, std::ostream*, std::string&) {
+int RunHeadless(const RunOptions& options, const ParsedScript& script, const TraceOpener& openTrace, std::string& error) {
   if (!(options.dt >= kMinStep && options.dt <= kMaxStep)) std::abort();
   if (!(options.seconds >= 0 && options.seconds <= kMaxRunSeconds)) std::abort();
   if (!script.ok()) std::abort();
-  return 0;
+  std::ostream* trace = nullptr;
+  return openTrace(trace, error) ? 0 : 2;
 }
-int RunReplay(const runner::ParsedReplay& replay, const std::string&, std::ostream*, std::string&) {
+int RunReplay(const runner::ParsedReplay& replay, const std::string&, const TraceOpener& openTrace, std::string& error) {
   if (!replay.ok()) std::abort();
-  return 0;
+  std::ostream* trace = nullptr;
+  return openTrace(trace, error) ? 0 : 2;
 }
 }  // namespace app
 

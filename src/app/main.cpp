@@ -9,12 +9,16 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include "app/runner.h"
 #include "app/seed_check.h"
 #include "app/version.h"
 #include "desktop/letterbox.h"
+#include "runner/profile.h"
 #include "runner/replay.h"
 #include "runner/script_player.h"
 #include "sim/sim_main.h"
@@ -69,9 +73,23 @@ CLI::Validator WindowSize() {
       },
       "WxH");
 }
+// A standard stream the game was started without is held by /dev/null, so that no file the
+// game opens (the profile above all) takes its number and gets the output meant for it. Read
+// only: a write to it still fails, as it would have on the closed stream.
+void HoldClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  HoldClosedStandardStreams();
   if (argc > 1 && std::string(argv[1]) == "--simulate") return sim::Main(argc, argv);
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
   cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
@@ -177,20 +195,28 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Opened once the profile is open and locked: a trace aimed at the profile is refused, not written over it.
   std::ofstream traceFile;
   std::ostream* trace = nullptr;
-  if (tracePath == "-") {
-    trace = &std::cout;
-  } else if (!tracePath.empty()) {
-    traceFile.open(tracePath, std::ios::binary | std::ios::trunc);
-    if (!traceFile) {
-      std::cerr << "dialbrawl: cannot write the trace to " << tracePath << "\n";
-      return 2;
+  auto openTrace = [&](std::ostream*& out, std::string& why) {
+    if (tracePath.empty()) return true;
+    if (!runner::OutputIsNotTheProfile(tracePath, "trace", why)) return false;
+    if (tracePath == "-") {
+      trace = &std::cout;
+    } else {
+      traceFile.open(tracePath, std::ios::binary | std::ios::trunc);
+      if (!traceFile) {
+        why = "cannot write the trace to " + tracePath;
+        return false;
+      }
+      trace = &traceFile;
     }
-    trace = &traceFile;
-  }
+    out = trace;
+    return true;
+  };
   std::string error;
-  int rc = replayPath.empty() ? app::RunHeadless(run, script, trace, error) : app::RunReplay(replay, run.profile, trace, error);
+  int rc = replayPath.empty() ? app::RunHeadless(run, script, openTrace, error)
+                              : app::RunReplay(replay, run.profile, openTrace, error);
   // A full disk may show only when the rest of the trace is flushed: then the run failed too.
   if (trace) trace->flush();
   if (traceFile.is_open()) traceFile.close();

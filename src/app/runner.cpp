@@ -2,6 +2,7 @@
 #include "app/runner.h"
 
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "app/version.h"
@@ -13,7 +14,37 @@
 
 namespace app {
 
+namespace {
+
+// Opens the trace once the profile is open: what was traced until then is kept and written first.
+bool OpenTrace(pf::World& world, std::ostringstream& early, const TraceOpener& openTrace, std::ostream*& trace,
+               std::string& error) {
+  trace = nullptr;
+  if (openTrace && !openTrace(trace, error)) return false;
+  if (trace) *trace << early.str();
+  world.trace().SetSink(trace);
+  return true;
+}
+
+TraceOpener Given(std::ostream* trace) {
+  return [trace](std::ostream*& out, std::string&) {
+    out = trace;
+    return true;
+  };
+}
+
+}  // namespace
+
 int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, std::ostream* trace, std::string& error) {
+  return RunHeadless(options, script, Given(trace), error);
+}
+
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error) {
+  return RunReplay(replay, profile, Given(trace), error);
+}
+
+int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, const TraceOpener& openTrace,
+                std::string& error) {
   // The command line keeps to these; a caller in code that does not is told so, before a frame count overflows.
   if (!(options.dt >= kMinStep && options.dt <= kMaxStep) ||
       !(options.seconds >= 0 && options.seconds <= kMaxRunSeconds)) {
@@ -21,12 +52,15 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, s
     return 2;
   }
   pf::World world(options.seed);
-  world.trace().SetSink(trace);
+  std::ostringstream early;
+  world.trace().SetSink(&early);
   scenes::Register(world, {options.dev});
 
   int sceneIndex = 0;
   if (!runner::ResolveScene(world, options.scene, sceneIndex, error)) return 2;
   if (int status = 1; !runner::OpenProfile(world, options.profile, error, &status)) return status;
+  std::ostream* trace = nullptr;
+  if (!OpenTrace(world, early, openTrace, trace, error)) return 2;
 
   runner::ScriptPlayer player;
   player.Play(script, options.dt);
@@ -46,15 +80,19 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, s
   return 0;
 }
 
-int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error) {
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, const TraceOpener& openTrace,
+              std::string& error) {
   pf::World world(replay.seed);
-  world.trace().SetSink(trace);
+  std::ostringstream early;
+  world.trace().SetSink(&early);
   scenes::Register(world, {replay.dev});
   if (replay.scene >= world.SceneCount()) {
     error = "the replay starts in scene " + std::to_string(replay.scene) + ", which this build does not have";
     return 2;
   }
   if (int status = 1; !runner::OpenProfile(world, profile, error, &status)) return status;
+  std::ostream* trace = nullptr;
+  if (!OpenTrace(world, early, openTrace, trace, error)) return 2;
   if (!replay.sameBuild)
     world.log().Warning("the replay was recorded by build " + replay.build + ", this is build " + kVersion +
                         ": it may play differently");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -25,13 +26,22 @@ struct RunOptions {
   bool dev = false;           // place the developer aids on the fighters
 };
 
+// Opens the trace of a run once its profile is open and locked, so that no trace can be aimed
+// at the profile: sets `trace` (null for none), or returns false with `error` (status 2). What
+// the run traced before (the profile's opening) is written to it first.
+using TraceOpener = std::function<bool(std::ostream*& trace, std::string& error)>;
+
 // Runs the script against a fresh world. The trace goes to `trace` (may be null).
 // Returns the process exit status; `error` says why when it is not 0.
 int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, std::ostream* trace, std::string& error);
+int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, const TraceOpener& openTrace,
+                std::string& error);
 
 // Plays a recorded game back headless, with its own seed, scene and steps, and the
 // services answering as the recording says. Status 1 when the game parts from the
 // recorded one (a fingerprint differs), with the frame in `error`.
 int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error);
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, const TraceOpener& openTrace,
+              std::string& error);
 
 }  // namespace app

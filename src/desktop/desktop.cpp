@@ -36,6 +36,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include "desktop/font.h"
@@ -921,29 +922,42 @@ int App::Run(std::string& error) {
   // writes nothing.
   if (!host_.CanShow(error)) return 1;
 
-  if (options_.trace == "-") {
-    world_.trace().SetSink(&std::cout);
-  } else if (!options_.trace.empty()) {
-    traceFile_.open(options_.trace, std::ios::binary | std::ios::trunc);
-    if (!traceFile_) {
-      error = "cannot write the trace to " + options_.trace;
-      return 2;
-    }
-    world_.trace().SetSink(&traceFile_);
-  }
-  if (!options_.record.empty() && options_.record != "-") {
-    recordFile_.open(options_.record, std::ios::binary | std::ios::trunc);
-    if (!recordFile_) {
-      error = "cannot write the replay to " + options_.record;
-      return 2;
-    }
-  }
   world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
     std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
   });
 
+  // The outputs are opened once the profile is open and locked, and none may be the profile:
+  // a game refused its profile cuts nothing, and a trace or replay aimed at it is refused. What
+  // is traced meanwhile is kept for the trace.
+  std::ostringstream early;
+  if (!options_.trace.empty()) world_.trace().SetSink(&early);
   std::string notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
+  if (!options_.trace.empty()) {
+    if (!host_.OutputAllowed(options_.trace, "trace", error)) return 2;
+    std::ostream* trace = &std::cout;
+    if (options_.trace != "-") {
+      traceFile_.open(options_.trace, std::ios::binary | std::ios::trunc);
+      if (!traceFile_) {
+        error = "cannot write the trace to " + options_.trace;
+        return 2;
+      }
+      trace = &traceFile_;
+    }
+    *trace << early.str();
+    world_.trace().SetSink(trace);
+  }
+  if (!options_.record.empty()) {
+    if (!host_.OutputAllowed(options_.record, "replay", error)) return 2;
+    if (options_.record != "-") {
+      recordFile_.open(options_.record, std::ios::binary | std::ios::trunc);
+      if (!recordFile_) {
+        error = "cannot write the replay to " + options_.record;
+        return 2;
+      }
+    }
+  }
+  if (!options_.screenshot.empty() && !host_.OutputAllowed(options_.screenshot, "screenshot", error)) return 2;
   // Said once, in the game: the log is not where a player looks.
   if (!notice.empty()) {
     notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));

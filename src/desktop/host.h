@@ -31,6 +31,12 @@ class Host {
   // `notice` is what the player should be told once, in the game ("" for nothing).
   virtual bool OpenProfile(pf::World& world, const Options& options, std::string& error, int& status,
                            std::string& notice) = 0;
+  // Whether the output `path` ("-": standard output), named `what`, may be written: false,
+  // and why, when it is the open profile or its journal.
+  virtual bool OutputAllowed(const std::string& path, const std::string& what, std::string& error) {
+    (void)path, (void)what, (void)error;
+    return true;
+  }
   // Whether the profile outlives the game (the replay's header says so).
   virtual bool KeepsProfile() const = 0;
   // The services the game calls; their outcomes the player chose go into `recorder`.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +58,37 @@ const runner::ReplayRecorder* gRecorder = nullptr;
 // only by the signal handler, which may call nothing but the system's plain calls.
 char gCrashDir[4096];
 
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t k = write(fd, p, n);
-    if (k <= 0) return;
-    p += k;
-    n -= static_cast<size_t>(k);
+// How much of `n` bytes reached `fd`; `failure` is the system's reason when not all did.
+size_t WriteAll(int fd, const char* p, size_t n, int& failure) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t k = write(fd, p + done, n - done);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) {
+      failure = k < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(k);
+  }
+  return done;
+}
+
+void Say(const char* text) {
+  int ignored = 0;
+  WriteAll(2, text, std::strlen(text), ignored);
+}
+
+// Why a write failed, in words from a fixed list: a signal handler may not format the system's own.
+const char* WhyNotWritten(int e) {
+  switch (e) {
+    case ENOSPC: return "the disk is full";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file would pass the largest size allowed";
+    case EROFS: return "the disk is read-only";
+    case EACCES:
+    case EPERM: return "the folder cannot be written";
+    case EIO: return "the disk failed to write";
+    default: return "the system refused the write";
   }
 }
 
@@ -83,7 +109,9 @@ void AppendNumber(char*& at, const char* end, int64_t v, int width) {
 }
 
 // A crash signal or a failed check: the replay so far goes to replay-YYYYMMDD-HHMMSS.txt (UTC)
-// beside the profile, and the log says where; then the signal does what it would have done.
+// beside the profile (-2, -3 ... after it when a replay of that second is there already, which is
+// never written over), and the log says where and whether it was written whole; then the signal
+// does what it would have done.
 extern "C" void OnCrash(int sig) {
   if (gRecorder && gCrashDir[0]) {
     char path[sizeof gCrashDir + 64] = {};
@@ -102,27 +130,86 @@ extern "C" void OnCrash(int sig) {
     AppendNumber(at, stop, day, 2);
     AppendText(at, stop, "-");
     AppendNumber(at, stop, secs / 3600 * 10000 + secs / 60 % 60 * 100 + secs % 60, 6);
-    AppendText(at, stop, ".txt");
-    *at = 0;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
+    char* const stem = at;
+    int fd = -1, failure = 0;
+    for (int n = 1; n <= 999 && fd < 0; ++n) {
+      at = stem;
+      if (n > 1) {
+        AppendText(at, stop, "-");
+        AppendNumber(at, stop, n, 1);
+      }
+      AppendText(at, stop, ".txt");
+      *at = 0;
+      fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd < 0) failure = errno;
+      if (fd < 0 && failure != EEXIST) break;
+    }
+    if (fd < 0) {
+      Say("dialbrawl: the game stopped unexpectedly; its replay could not be written beside the profile in ");
+      Say(gCrashDir);
+      Say(": ");
+      Say(failure == EEXIST ? "too many replays of this second are there" : WhyNotWritten(failure));
+      Say("\n");
+    } else {
+      failure = 0;
       const std::string& text = gRecorder->text();
-      WriteAll(fd, text.data(), text.size());
       char last[40];
       char* l = last;
       AppendText(l, last + sizeof last, "f");
       AppendNumber(l, last + sizeof last, gRecorder->frames(), 1);
       AppendText(l, last + sizeof last, " end\n");
-      WriteAll(fd, last, static_cast<size_t>(l - last));
-      close(fd);
-      const char* said = "dialbrawl: the game stopped unexpectedly; the replay of the game so far is in ";
-      WriteAll(2, said, std::strlen(said));
-      WriteAll(2, path, std::strlen(path));
-      WriteAll(2, " (attach it to a bug report)\n", 30);
+      const size_t lastSize = static_cast<size_t>(l - last), whole = text.size() + lastSize;
+      size_t written = WriteAll(fd, text.data(), text.size(), failure);
+      if (written == text.size()) written += WriteAll(fd, last, lastSize, failure);
+      // A full disk may only show once the file is put on it.
+      if (written == whole && fsync(fd) != 0 && errno != EINVAL) failure = errno;
+      if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+      if (written == whole && failure == 0) {
+        Say("dialbrawl: the game stopped unexpectedly; the replay of the game so far is in ");
+        Say(path);
+        Say(" (attach it to a bug report)\n");
+      } else if (written == 0) {
+        unlink(path);
+        Say("dialbrawl: the game stopped unexpectedly; its replay could not be written to ");
+        Say(path);
+        Say(": ");
+        Say(WhyNotWritten(failure));
+        Say("; nothing of it was kept\n");
+      } else {
+        char counts[64];
+        char* c = counts;
+        AppendNumber(c, counts + sizeof counts - 1, static_cast<int64_t>(written), 1);
+        AppendText(c, counts + sizeof counts - 1, " of ");
+        AppendNumber(c, counts + sizeof counts - 1, static_cast<int64_t>(whole), 1);
+        *c = 0;
+        Say("dialbrawl: the game stopped unexpectedly; its replay could not be written whole: ");
+        Say(WhyNotWritten(failure));
+        Say(written == whole ? "; it is in " : "; only the first ");
+        if (written != whole) {
+          Say(counts);
+          Say(" bytes are in ");
+        }
+        Say(path);
+        Say(written == whole ? ", and may not have reached the disk\n" : ", cut short\n");
+      }
     }
   }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// A hang-up (the terminal closed) ends the game as a quit does, keeping the record.
+volatile sig_atomic_t gHungUp = 0;
+extern "C" void OnHangUp(int) { gHungUp = 1; }
+
+void EndOnHangUp() {
+  struct sigaction was {};
+  // A game started to outlive its terminal (nohup) keeps ignoring it.
+  if (sigaction(SIGHUP, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) return;
+  struct sigaction a {};
+  a.sa_handler = OnHangUp;
+  sigemptyset(&a.sa_mask);
+  sigaction(SIGHUP, &a, nullptr);
 }
 
 void KeepReplayOnCrash(const std::string& dir) {
@@ -159,10 +246,19 @@ class NativeHost : public Host {
 
   bool KeepsProfile() const override { return profile_ != ":memory:"; }
 
+  bool OutputAllowed(const std::string& path, const std::string& what, std::string& error) override {
+    return runner::OutputIsNotTheProfile(path, what, error);
+  }
+
   void InstallServices(pf::World& world, Overlays& overlays, runner::ReplayRecorder& recorder) override {
     pf::Services& s = world.services();
     s.ads = MakeDesktopAds(world, overlays);
-    s.analytics = MakeFileAnalytics(world, KeepsProfile() ? DataDirectoryOf(profile_) + "/analytics.jsonl" : "");
+    std::string analytics = KeepsProfile() ? DataDirectoryOf(profile_) + "/analytics.jsonl" : "";
+    if (std::string error; !analytics.empty() && !OutputAllowed(analytics, "analytics file", error)) {
+      world.log().Warning(error + "; no analytics events are kept");
+      analytics.clear();
+    }
+    s.analytics = MakeFileAnalytics(world, analytics);
     s.rating = MakeDesktopRating(world, overlays, DIALBRAWL_STORE_URL);
     s.reachability = MakeInterfaceReachability(world, &recorder);
     s.web = MakeDesktopWeb(world);
@@ -173,7 +269,11 @@ class NativeHost : public Host {
     gRecorder = &recorder;
   }
 
-  std::string WindowMemoryPath() override { return WindowStatePath(); }
+  // Not kept where it would be written over the profile.
+  std::string WindowMemoryPath() override {
+    std::string path = WindowStatePath(), error;
+    return path.empty() || OutputAllowed(path, "window memory", error) ? path : "";
+  }
 
   // The user's cache folder ("" if none can be made; then every start compiles them).
   std::string ProgramCacheDir() override {
@@ -205,7 +305,15 @@ class NativeHost : public Host {
     }
   }
 
-  void BeforeEvents(int framesRun) override { testPad_.Frame(framesRun); }
+  void BeforeEvents(int framesRun) override {
+    testPad_.Frame(framesRun);
+    if (gHungUp && !quitPosted_) {
+      quitPosted_ = true;
+      SDL_Event q{};
+      q.type = SDL_QUIT;
+      SDL_PushEvent(&q);
+    }
+  }
 
   // The rasteriser draws this frame while the next one is simulated and sent; the frame
   // before must be done by now. One frame in flight at most: the offscreen driver's swaps
@@ -236,6 +344,7 @@ class NativeHost : public Host {
  private:
   std::string profile_;
   GLsync frameDone_ = nullptr;  // the last frame sent, until the rasteriser has drawn it
+  bool quitPosted_ = false;     // for a hang-up
   TestGamepad testPad_;
 };
 
@@ -243,6 +352,7 @@ class NativeHost : public Host {
 
 int Run(const Options& options, std::string& error) {
   int rc = 0;
+  EndOnHangUp();
   {
     NativeHost host;
     rc = RunWithHost(options, host, error);

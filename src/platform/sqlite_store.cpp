@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -83,8 +84,13 @@ std::mutex& HeldMutex() {
   static std::mutex m;
   return m;
 }
-std::map<FileId, std::vector<int>>& Held() {
-  static std::map<FileId, std::vector<int>> held;
+struct HeldProfile {
+  std::vector<int> parked;  // descriptors of second opens, closed after the holder's database
+  std::string given;        // the name the player gave, for messages
+  std::string journal;      // the name SQLite names its journal after ("" until the database is open)
+};
+std::map<FileId, HeldProfile>& Held() {
+  static std::map<FileId, HeldProfile> held;
   return held;
 }
 
@@ -102,7 +108,7 @@ LockResult Lock(int fd, FileId& id, std::string& error) {
   std::lock_guard<std::mutex> guard(HeldMutex());
   auto it = Held().find(id);
   if (it != Held().end()) {
-    it->second.push_back(fd);
+    it->second.parked.push_back(fd);
     return LockResult::InUse;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -116,11 +122,20 @@ LockResult Lock(int fd, FileId& id, std::string& error) {
   return LockResult::Taken;
 }
 
+// Notes the names of the held profile `id` once its database is open.
+void NameHeld(const FileId& id, const std::string& given, const char* journal) {
+  std::lock_guard<std::mutex> guard(HeldMutex());
+  auto it = Held().find(id);
+  if (it == Held().end()) return;
+  it->second.given = given;
+  it->second.journal = journal ? journal : "";
+}
+
 void Unlock(const FileId& id, int fd) {
   std::lock_guard<std::mutex> guard(HeldMutex());
   auto it = Held().find(id);
   if (it != Held().end()) {
-    for (int parked : it->second) ::close(parked);
+    for (int parked : it->second.parked) ::close(parked);
     Held().erase(it);
   }
   ::close(fd);  // releases the lock
@@ -140,6 +155,19 @@ struct HeldLock {
   }
 };
 
+// The name to give SQLite for the file at `path`. A name starting "file:" SQLite would read as a
+// URI, naming another file than the one locked here: spelt as a path in the current folder instead.
+std::string SqliteName(const std::string& path) {
+  return path.rfind("file:", 0) == 0 ? "./" + path : path;
+}
+
+// The longest full path SQLite takes for a database, with room for its journal's name beside it.
+size_t LongestDatabasePath() {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const int most = vfs ? vfs->mxPathname : 512;
+  return static_cast<size_t>(std::max(most - 8, 1));  // "-journal"
+}
+
 // The upsert every write uses; preparing it also proves the table has the profile's shape.
 const char* const kUpsert =
     "INSERT INTO kv(key, type, value) VALUES(?1, ?2, ?3) "
@@ -149,6 +177,8 @@ const char* const kSelectAll = "SELECT key, type, value FROM kv";
 class SqliteStore : public StoreBackend {
  public:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
+  // The full name SQLite gives the database, and its journal after it.
+  const char* DatabaseName() const { return sqlite3_db_filename(db_, "main"); }
   // The store holds the profile's lock from now on and releases it when closed.
   void AdoptLock(HeldLock& lock) {
     lockId_ = lock.id;
@@ -303,7 +333,7 @@ bool Damaged(int rc) {
 // Is the file at `path` a profile? `why` says what kept it from being read, if anything did.
 Verdict Examine(const std::string& path, std::string& why) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(SqliteName(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_stmt* st = nullptr;
   auto failed = [&](int code) {
     sqlite3_finalize(st);
@@ -376,7 +406,7 @@ std::string MoveAside(const std::string& path) {
 // Opens the profile database at `path` and reads it whole; null, with `error`, when it cannot.
 std::unique_ptr<SqliteStore> OpenDatabase(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sqlite3_open_v2(SqliteName(path).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     error = Describe(db, rc);
     sqlite3_close(db);
@@ -404,6 +434,20 @@ void RemoveFresh(const std::string& path) {
 }
 
 }  // namespace
+
+std::string OpenProfileNamed(const struct stat& file) {
+  std::lock_guard<std::mutex> guard(HeldMutex());
+  for (const auto& [id, held] : Held()) {
+    if (id.dev == file.st_dev && id.ino == file.st_ino) return held.given;
+    if (held.journal.empty()) continue;
+    for (const char* side : {"-wal", "-shm", "-journal"}) {
+      struct stat st {};
+      if (::stat((held.journal + side).c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+        return held.given;
+    }
+  }
+  return {};
+}
 
 std::string DefaultProfilePath() {
   std::string dir = UserDir("XDG_DATA_HOME", ".local/share");
@@ -479,6 +523,23 @@ SqliteOpenResult OpenSqliteStore(const std::string& path) {
       lock.fd = -1;
       return refuse("cannot lock the profile " + path + ": " + error);
   }
+  // SQLite names the journal, where the latest saves may wait after a killed game, after the
+  // name it is given: a second name of the same file would miss them, and drop them later.
+  if (::fstat(lock.fd, &st) == 0 && st.st_nlink > 1)
+    return refuse("the profile " + path + " is one file with " + std::to_string(st.st_nlink) +
+                  " names (hard links); its latest saves are kept beside one name and another would miss them: "
+                  "remove the other names, or give a copy of the file");
+  // SQLite takes a shorter full path than the system does.
+  if (char* full = ::realpath(path.c_str(), nullptr)) {
+    const size_t length = std::strlen(full);
+    std::free(full);
+    if (length > LongestDatabasePath()) {
+      result.pathIsWrong = true;
+      return refuse("the profile path " + path + " is too long: " + std::to_string(length) +
+                    " bytes in full, where a profile's may have at most " + std::to_string(LongestDatabasePath()) +
+                    "; give a shorter one");
+    }
+  }
 
   if (!created && ::fstat(lock.fd, &st) == 0 && st.st_size > 0) {
     switch (Examine(path, error)) {
@@ -517,6 +578,7 @@ SqliteOpenResult OpenSqliteStore(const std::string& path) {
     return refuse("cannot open the profile " + path + ": " + error +
                   (created ? kept : "; it was left as it is"));
   }
+  NameHeld(lock.id, path, store->DatabaseName());
   store->AdoptLock(lock);
   result.store = std::move(store);
   return result;

@@ -17,4 +17,9 @@ namespace runner {
 bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr,
                  std::string* notice = nullptr);
 
+// Whether the output `path` ("-": standard output), named `what` in the message, may be
+// written: false, with `error`, when it is the open profile or one of its journal files, by
+// whatever name. Checked before it is opened; it is not cut, nor left made, when refused.
+bool OutputIsNotTheProfile(const std::string& path, const std::string& what, std::string& error);
+
 }  // namespace runner

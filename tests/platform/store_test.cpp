@@ -714,11 +714,18 @@ TEST(SqliteStore, EveryNameOfAHeldProfileIsRefused) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another game is refused too";
   }
-  // The holder is untouched by the refusals, and its lock goes when it closes.
+  // The holder is untouched by the refusals, and its lock goes when it closes. A second name
+  // of the file (a hard link) is refused even then: the journal a killed game leaves is
+  // named after the one name and would be missed by the other; another path to the one
+  // name (a symbolic link) is the same profile.
   std::string error;
   EXPECT_TRUE(first.store->Write("GameCash", {pf::StoreBackend::Type::Int, 5, 0, {}}, error)) << error;
   first.store.reset();
-  auto again = pf::OpenSqliteStore(dir.File("hard.db"));
+  auto linked = pf::OpenSqliteStore(dir.File("hard.db"));
+  EXPECT_FALSE(linked.store);
+  EXPECT_NE(linked.error.find("hard links"), std::string::npos) << linked.error;
+  ASSERT_EQ(::unlink(dir.File("hard.db").c_str()), 0);
+  auto again = pf::OpenSqliteStore(dir.File("soft.db"));
   ASSERT_TRUE(again.store) << again.error;
   auto cash = again.store->Read("GameCash");
   ASSERT_TRUE(cash);
