@@ -13,14 +13,13 @@
 #include <sys/prctl.h>
 #endif
 
-#include <csignal>
-#include <filesystem>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
