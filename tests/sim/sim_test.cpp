@@ -270,9 +270,10 @@ TEST(Command, AFolderInUseByAnotherSweepIsRefusedAndAKilledSweepsPartsAreNotTake
   ASSERT_GT(first, 0);
   // Its workers have started once their part files are there, and by then it holds the folder.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!std::filesystem::exists(out + "/.part-1.csv") && std::chrono::steady_clock::now() < deadline)
+  auto started = [&] { return std::filesystem::exists(out + "/.part-0.csv") && std::filesystem::exists(out + "/.part-1.csv"); };
+  while (!started() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(std::filesystem::exists(out + "/.part-1.csv")) << Slurp(dir + "/first.log");
+  ASSERT_TRUE(started()) << Slurp(dir + "/first.log");
   const std::string second = "--players 2 --matches 2 --seed 3 --jobs 2 --quiet --no-report --out " + out;
   std::string said;
   EXPECT_EQ(RunCommand(second, said), 1) << said;
@@ -283,7 +284,6 @@ TEST(Command, AFolderInUseByAnotherSweepIsRefusedAndAKilledSweepsPartsAreNotTake
   ::kill(first, SIGKILL);
   int status = 0;
   ::waitpid(first, &status, 0);
-  ASSERT_TRUE(std::filesystem::exists(out + "/.part-0.csv"));
   int rc = -1;
   // A worker may take a moment to end after its sweep: until then the folder is in use.
   while ((rc = RunCommand(second, said)) == 1 && said.find("in use") != std::string::npos &&
