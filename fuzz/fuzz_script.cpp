@@ -14,9 +14,9 @@ bool AtStart(const app::ScriptCommand& c) { return c.kind == app::ScriptCommand:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::ParsedScript script = app::ParseScript(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!script.ok()) return 0;
-  // What the parser accepts, the runner relies on: finite times from 0, and every command handed out once.
+  // What the parser accepts, the runner relies on: finite times from 0 to a day, and every command handed out once.
   for (const app::ScriptCommand& c : script.commands)
-    if (!std::isfinite(c.t) || c.t < 0) std::abort();
+    if (!std::isfinite(c.t) || c.t < 0 || c.t > 86400) std::abort();
   app::ScriptCursor cursor(script);
   size_t handed = cursor.TakeAtStart(AtStart).size();
   double last = 0;

@@ -5,8 +5,11 @@
 #include <emscripten.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -198,13 +201,21 @@ bool Linked(GLuint p) {
   return ok != 0;
 }
 
+// The largest program binary kept: drivers write tens or hundreds of kilobytes; a larger file
+// is damaged or not ours, and is compiled again rather than read.
+constexpr std::uintmax_t kMaxBinaryBytes = 64u << 20;
+
 // A program from its kept binary, or 0 when there is none the driver takes.
 GLuint LoadBinary(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  if (size <= sizeof(uint32_t) || size > kMaxBinaryBytes + sizeof(uint32_t)) return 0;
   std::ifstream in(path, std::ios::binary);
   uint32_t format = 0;
   if (!in.read(reinterpret_cast<char*>(&format), sizeof format)) return 0;
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.empty() || data.size() > (64u << 20)) return 0;
+  std::vector<char> data(static_cast<size_t>(size - sizeof format));
+  if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return 0;
   GLuint p = glCreateProgram();
   glProgramBinary(p, format, data.data(), static_cast<GLsizei>(data.size()));
   if (Linked(p)) return p;

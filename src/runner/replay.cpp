@@ -2,8 +2,6 @@
 #include "runner/replay.h"
 
 #include <deque>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/ui.h"
@@ -144,14 +142,9 @@ void TapObject(pf::World& world, const ScriptCommand& c) {
 }
 
 bool ReadReplay(const std::string& path, ParsedReplay& replay, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the replay " + path;
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  replay = ParseReplay(text.str(), kGameVersion);
+  std::string text;
+  if (!ReadBounded(path, kMaxReplayBytes, "replay", text, error)) return false;
+  replay = ParseReplay(text, kGameVersion);
   if (!replay.ok()) {
     error = path + ": " + replay.script.error;
     return false;

@@ -61,18 +61,24 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
   return true;
 }
 
+// A decimal number as a person writes it (2, -0.5, 1e3): strtod alone would also take
+// "0x10" as 16 and "nan" or "inf" as numbers no command can use.
 bool ParseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
+  if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
   char* end = nullptr;
   errno = 0;
   out = std::strtod(s.c_str(), &end);
   return errno == 0 && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
+// A number other than 0 that a float would keep as 0 or as a denormal (1e-50): taken in, it
+// would silently become 0.
+bool TooNearZeroForFloat(double d) { return d != 0 && std::fabs(d) < FLT_MIN; }
+
 // A float of the game's: a number beyond float's range would become infinity on the way in.
 bool ParseFloat(const std::string& s, float& out) {
   double d;
-  if (!ParseNumber(s, d) || std::fabs(d) > FLT_MAX) return false;
+  if (!ParseNumber(s, d) || std::fabs(d) > FLT_MAX || TooNearZeroForFloat(d)) return false;
   out = static_cast<float>(d);
   return true;
 }
@@ -81,6 +87,12 @@ bool ParseFloat(const std::string& s, float& out) {
 constexpr double kMaxReplayStep = 1;
 
 constexpr const char* kFloatRange = "-3.4e38 to 3.4e38";
+constexpr const char* kNearZero = "nearer 0 than a float keeps (1.2e-38): write 0 or a larger number";
+
+// A script's clock runs for a day at most, as a headless run does; a time nearer 0 than a
+// microsecond, the finest step a recording writes, could not be told from 0.
+constexpr double kMaxScriptTime = 24 * 60 * 60;
+constexpr double kMinScriptTime = 1e-6;
 
 // The largest time scale a script may set: beyond it one frame's step would leap
 // over whole turns.
@@ -117,6 +129,7 @@ std::string ParseArg(const Token& t, pf::Value& out) {
     return {};
   }
   double d;
+  if (ParseNumber(t.text, d) && TooNearZeroForFloat(d)) return "argument \"" + t.text + "\" is " + kNearZero;
   if (ParseNumber(t.text, d)) return "argument \"" + t.text + "\" is outside the float range, " + kFloatRange;
   return "argument \"" + t.text + "\" is not an int, a float, true/false or a quoted string";
 }
@@ -187,6 +200,8 @@ std::string ParseVerb(const std::vector<Token>& tok, ScriptCommand& cmd, const s
       cmd.args.push_back(pf::Value(i));
     } else if (cmd.handler == "float") {
       float f;
+      double d;
+      if (!v.quoted && ParseNumber(v.text, d) && TooNearZeroForFloat(d)) return "\"" + v.text + "\" is " + kNearZero;
       if (v.quoted || !ParseFloat(v.text, f)) return "\"" + v.text + "\" is not a float from " + kFloatRange;
       cmd.args.push_back(pf::Value(f));
     } else if (cmd.handler == "string") {
@@ -223,6 +238,7 @@ std::string ParseVerb(const std::vector<Token>& tok, ScriptCommand& cmd, const s
     double d;
     if (tok.size() != 3 || !ParseNumber(tok[2].text, d) || d < 0 || d > kMaxTimeScale)
       return "usage: " + stamp + " timescale X (X from 0 to 100)";
+    if (TooNearZeroForFloat(d)) return "the time scale " + tok[2].text + " is " + kNearZero;
     cmd.kind = K::TimeScale;
     cmd.args.push_back(pf::Value(static_cast<float>(d)));
     return {};
@@ -280,6 +296,9 @@ std::string ParseVerb(const std::vector<Token>& tok, ScriptCommand& cmd, const s
 std::string ParseLine(const std::vector<Token>& tok, ScriptCommand& cmd) {
   double t;
   if (tok[0].quoted || !ParseNumber(tok[0].text, t) || t < 0) return "the line must start with a time in seconds";
+  if (t > kMaxScriptTime) return "the time " + tok[0].text + " is beyond a day of play: a script runs from 0 to 86400 s";
+  if (t > 0 && t < kMinScriptTime)
+    return "the time " + tok[0].text + " is nearer 0 than a microsecond: write 0 or a time from 0.000001 s";
   cmd.t = t;
   if (tok.size() < 2) return "a command must follow the time";
   return ParseVerb(tok, cmd, "T", false);
@@ -367,12 +386,17 @@ ParsedScript ParseScript(std::string_view text) {
 ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
   using K = ScriptCommand::Kind;
   ParsedReplay out;
-  auto fail = [&](int lineNo, const std::string& what) {
+  int lineNo = 0;
+  // The last line, broken off before its newline: every line the recorder writes ends in one,
+  // so what is wrong with a broken-off line is that the file was cut short in it.
+  bool brokenOff = false;
+  auto fail = [&](int at, const std::string& what) {
     out.script.commands.clear();
-    out.script.error = "line " + std::to_string(lineNo) + ": " + what;
+    const bool cut = brokenOff && at == lineNo && at > 1;
+    out.script.error = "line " + std::to_string(at) + ": " +
+                       (cut ? "the replay is cut short in this line, which has no newline (" + what + ")" : what);
     return out;
   };
-  int lineNo = 0;
   size_t pos = 0;
   bool seed = false, ended = false;
   int64_t lastFrame = 0, lastStepFrame = 0;
@@ -381,6 +405,7 @@ ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
     ++lineNo;
+    brokenOff = nl == std::string_view::npos && !line.empty();
     if (lineNo == 1) {
       // The version line: what reads the rest, and which build played it.
       const std::string_view magic = "# dialbrawl replay ";
@@ -431,6 +456,9 @@ ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
       continue;
     }
     if (!seed) return fail(lineNo, "the seed must come before the first frame");
+    if (frame > kMaxReplayFrames)
+      return fail(lineNo, "frame " + std::to_string(frame) + " is beyond a day of play: a replay has at most " +
+                              std::to_string(kMaxReplayFrames) + " frames");
     if (frame < lastFrame) return fail(lineNo, "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame));
     if (tok.size() < 2) return fail(lineNo, "a command must follow the frame");
     ScriptCommand cmd;
@@ -455,6 +483,7 @@ ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
     lastFrame = frame;
     out.script.commands.push_back(std::move(cmd));
   }
+  brokenOff = false;
   if (!seed) return fail(lineNo, "the replay has no seed line");
   // A crash writes its replay whole, end line included: a file without one was cut short.
   if (!ended) return fail(lineNo, "the replay stops without its end line: the file is cut short");

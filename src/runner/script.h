@@ -46,6 +46,10 @@ ParsedScript ParseScript(std::string_view text);
 // The replay format's version; the first line of a replay is "# dialbrawl replay 1 build B".
 inline constexpr int kReplayFormat = 1;
 
+// A replay holds a day of play at most: a day in frames of a millisecond, the finest step a
+// headless run takes (a window at 60 frames a second records 5,184,000 in a day).
+inline constexpr int64_t kMaxReplayFrames = 86'400'000;
+
 struct ParsedReplay {
   ParsedScript script;  // commands in frame order; script.error says what is wrong
   std::string build;    // the build that recorded it
@@ -59,8 +63,9 @@ struct ParsedReplay {
 };
 
 // Reads and checks a whole replay before anything runs: the version line (another format is
-// refused; another build is only noted in `sameBuild`), the header, frames in order, a step
-// for frame 1, and the end line (a file without it was cut short).
+// refused; another build is only noted in `sameBuild`), the header, frames in order and no
+// later than kMaxReplayFrames, a step for frame 1, and the end line (a file without it, or
+// whose last line is broken off without its newline, was cut short).
 ParsedReplay ParseReplay(std::string_view text, std::string_view build);
 
 // A command as a line of the format, without its stamp; it reads back as the same command.

@@ -1,8 +1,13 @@
 // The one executor of script commands, with the trace events and warnings they leave.
 #include "runner/script_player.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/services.h"
@@ -78,15 +83,51 @@ bool ExecuteCommand(pf::World& world, const ScriptCommand& c) {
   return false;
 }
 
-bool ReadScript(const std::string& path, ParsedScript& script, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the script " + path;
+bool ReadBounded(const std::string& path, size_t limit, const char* what, std::string& text, std::string& error) {
+  text.clear();
+  const std::string cannot = std::string("cannot read the ") + what + " " + path;
+  const std::string tooLarge = path + ": the " + what + " is larger than " + std::to_string(limit >> 20) +
+                               " MB, the most a " + what + " may be; it is not read";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = cannot;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  script = ParseScript(text.str());
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (sized && static_cast<uintmax_t>(st.st_size) > limit) {
+    ::close(fd);
+    error = tooLarge;
+    return false;
+  }
+  if (sized) text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = cannot + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      text.clear();
+      text.shrink_to_fit();
+      error = tooLarge;
+      return false;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool ReadScript(const std::string& path, ParsedScript& script, std::string& error) {
+  std::string text;
+  if (!ReadBounded(path, kMaxScriptBytes, "script", text, error)) return false;
+  script = ParseScript(text);
   if (!script.ok()) {
     error = path + ": " + script.error;
     return false;

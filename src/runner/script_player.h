@@ -9,6 +9,7 @@
 //   world.LoadSceneNow(index);
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,16 @@ class World;
 }
 
 namespace runner {
+
+// The most a script or a replay file may hold. A script of a million lines is about 24 MB; a
+// replay of a day in a window at 60 frames a second, a step written every frame, about 125 MB.
+inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+inline constexpr size_t kMaxReplayBytes = size_t{256} << 20;
+
+// Reads the file at `path` (`what` names it in messages: "script") into `text`, refusing one
+// of more than `limit` bytes before reading it, or, when it has no size to tell (a pipe, a
+// device), once it has given more: a file is never read without end.
+bool ReadBounded(const std::string& path, size_t limit, const char* what, std::string& text, std::string& error);
 
 // Reads and checks the script at `path`. When it cannot, `error` says why: the
 // file, and for a malformed line its number and what is wrong.

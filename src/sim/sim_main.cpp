@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -46,6 +47,22 @@ CLI::Validator Millis(double high) {
       "MS");
 }
 
+// A number from `low` to `high` written in decimals: the stock range check lets NaN through
+// (it compares false with both ends), and a career "until NaN minutes" would never end by time.
+CLI::Validator Decimal(double low, double high, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(text.c_str(), &end);
+        const bool ok = !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string::npos &&
+                        end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(v) && v >= low &&
+                        v <= high;
+        return ok ? std::string() : "\"" + text + "\" is not " + what;
+      },
+      "X");
+}
+
 template <class E>
 CLI::Validator Named(const std::string& what, const std::string& names) {
   return CLI::Validator(
@@ -83,7 +100,7 @@ int Main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--until-minutes", career.untilMinutes,
                  "End a career after this many minutes of play (default: no limit)")
-      ->check(CLI::Range(0.0, 1e6));
+      ->check(Decimal(0, 1e6, "a number of minutes from 0 to 1000000"));
   cli.add_option("--start-stage", career.startStage,
                  "The fresh profile begins at this stage, as a returning player's would (default 1)")
       ->check(CLI::Range(1, 1000000));
@@ -115,7 +132,7 @@ int Main(int argc, char** argv) {
   cli.add_option("--first-pick", career.policy.firstPick, "Character chosen on the first run (default 0)")
       ->check(CLI::Range(0, 7));
   cli.add_option("--video-seconds", career.videoSeconds, "A rewarded video's minutes-of-play share, seconds (30)")
-      ->check(CLI::Range(0.0, 600.0));
+      ->check(Decimal(0, 600, "a number of seconds from 0 to 600"));
   cli.add_option("--seed", career.seed, "Seed of the sweep (default 1); the same seed plays the same careers")
       ->check(app::Seed());
   cli.add_option("--jobs", sweep.jobs, "Worker processes (default: all cores)")->check(CLI::Range(1, 4096));
@@ -157,6 +174,9 @@ int Main(int argc, char** argv) {
       Archetype a;
       if (!FindArchetype(name, a))
         return usage("--archetype: \"" + name + "\" is not one of novice, casual, skilled, expert, all");
+      // The summary counts players by archetype: a second casual would be merged into the first.
+      for (const Archetype& earlier : sweep.archetypes)
+        if (earlier.name == a.name) return usage("--archetype: \"" + name + "\" is named twice");
       if (spreadOption->count() > 0) a.spreadMs = spread;
       sweep.archetypes.push_back(a);
     }
@@ -175,7 +195,13 @@ int Main(int argc, char** argv) {
   }
   sweep.progress = !quiet && isatty(STDERR_FILENO);
   std::string error;
-  int rc = RunSweep(sweep, error);
+  // Held until the report is drawn too: it reads the folder's CSV.
+  FolderLock lock;
+  if (!lock.Take(sweep.out, error)) {
+    std::cerr << "dialbrawl --simulate: " << error << "\n";
+    return 1;
+  }
+  int rc = RunSweep(sweep, lock, error);
   if (rc != 0) {
     std::cerr << "dialbrawl --simulate: " << error << "\n";
     return rc;

@@ -6,14 +6,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,9 +37,25 @@ namespace {
 
 std::string PartPath(const std::string& out, int worker) { return out + "/.part-" + std::to_string(worker) + ".csv"; }
 
+// Every part file in the folder: with the folder held, any there is left from a sweep that was
+// killed, and is not this sweep's.
+void RemoveStaleParts(const std::string& out) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(out, ec))
+    if (entry.path().filename().string().rfind(".part-", 0) == 0) std::filesystem::remove(entry.path(), ec);
+}
+
 // A worker: plays the careers of its players and writes their rows; one byte
 // on the progress pipe per match. Exits 0, or 3 when a match never ended.
-[[noreturn]] void Worker(const SweepConfig& config, const std::vector<int>& players, int worker, int progressFd) {
+[[noreturn]] void Worker(const SweepConfig& config, const std::vector<int>& players, int worker, int progressFd,
+                         pid_t parent) {
+#ifdef __linux__
+  // A worker ends with its sweep: one left playing after the sweep was killed would keep the
+  // folder held and write part files no sweep reads.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(4);
+#else
+  (void)parent;
+#endif
   FILE* part = std::fopen(PartPath(config.out, worker).c_str(), "wb");
   if (!part) _exit(4);
   int status = 0;
@@ -94,7 +116,41 @@ void Bar(long done, long total, double seconds) {
 
 }  // namespace
 
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FolderLock::Take(const std::string& folder, std::string& error) {
+  const std::string path = folder + "/.sweep.lock";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot lock the folder " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int why = errno;
+    close(fd);
+    error = why == EWOULDBLOCK ? folder + " is in use by another sweep: wait for it to end or choose another --out"
+                               : "cannot lock the folder " + folder + ": " + std::strerror(why);
+    return false;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  return true;
+}
+
 int RunSweep(const SweepConfig& config, std::string& error) {
+  FolderLock lock;
+  if (!lock.Take(config.out, error)) return 1;
+  return RunSweep(config, lock, error);
+}
+
+int RunSweep(const SweepConfig& config, const FolderLock& held, std::string& error) {
+  if (!held.held()) {
+    error = "the sweep's folder " + config.out + " is not held";
+    return 1;
+  }
+  RemoveStaleParts(config.out);
   int total = static_cast<int>(config.archetypes.size()) * config.players;
   int first = 0, last = 0;
   ShardRange(total, config.shard, config.shards, first, last);
@@ -110,6 +166,7 @@ int RunSweep(const SweepConfig& config, std::string& error) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::vector<pid_t> pids;
+  const pid_t parent = getpid();
   for (int w = 0; w < jobs; ++w) {
     pid_t pid = fork();
     if (pid < 0) {
@@ -119,7 +176,7 @@ int RunSweep(const SweepConfig& config, std::string& error) {
     }
     if (pid == 0) {
       close(pipeFds[0]);
-      Worker(config, assigned[static_cast<size_t>(w)], w, pipeFds[1]);
+      Worker(config, assigned[static_cast<size_t>(w)], w, pipeFds[1], parent);
     }
     pids.push_back(pid);
   }

@@ -23,8 +23,27 @@ struct SweepConfig {
 // CSVs concatenated in order are the whole sweep's CSV.
 void ShardRange(int totalPlayers, int shard, int shards, int& first, int& last);
 
-// Runs the sweep; 0 on success, else 1 with why in `error`.
+// A sweep's hold on its folder, for as long as it lives: a second sweep into the same folder
+// would write over the first's part files and leave a CSV of both. The hold is a lock on
+// DIR/.sweep.lock, which the system lets go when the process ends, however it ends.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+  // False, with why in `error`, when another sweep holds the folder or it cannot be locked.
+  bool Take(const std::string& folder, std::string& error);
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Runs the sweep in a folder it takes for itself, or in one `held` already; 0 on success,
+// else 1 with why in `error`. Part files a killed sweep left behind are removed first.
 int RunSweep(const SweepConfig& config, std::string& error);
+int RunSweep(const SweepConfig& config, const FolderLock& held, std::string& error);
 
 // summary.json of a set of CSV rows (header included or not), with the
 // characters' prices as the roster shows them.

@@ -59,4 +59,36 @@ TEST(ReplayCommandLine, UnplayableReplaysAndClashingOptionsAreRefusedWithStatus2
   fs::remove_all(dir);
 }
 
+// A replay or a script beyond what a day of play could need, endless or cut short is refused
+// before anything runs, as a usage error, with why: none is read whole or played for a month.
+TEST(ReplayCommandLine, ScriptsAndReplaysBeyondTheirBoundsOrCutShortAreUsageErrors) {
+  const fs::path dir = fs::temp_directory_path() / ("dialbrawl_bounds_cli_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string head = "# dialbrawl replay 1 build 0.1.0\nseed 1\nf1 step 0.02\n";
+  std::ofstream(dir / "month.txt", std::ios::binary) << head << "f999999999999 end\n";
+  std::ofstream(dir / "cut.txt", std::ios::binary) << head << "f2 tap Play\nf3 ch";
+  std::ofstream(dir / "huge.txt", std::ios::binary) << head;
+  fs::resize_file(dir / "huge.txt", std::uintmax_t{3} << 30);  // sparse: nothing of that size is written
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--script /dev/zero", "dialbrawl: /dev/zero: the script is larger than 64 MB"},
+      {"--replay '" + (dir / "huge.txt").string() + "'", "huge.txt: the replay is larger than 256 MB"},
+      {"--replay /dev/zero", "/dev/zero: the replay is larger than 256 MB"},
+      {"--replay '" + (dir / "month.txt").string() + "'", "month.txt: line 4: frame 999999999999 is beyond a day of play"},
+      {"--replay '" + (dir / "cut.txt").string() + "'",
+       "cut.txt: line 5: the replay is cut short in this line, which has no newline (unknown command \"ch\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path log = dir / "log.txt";
+    const std::string cmd = std::string("'") + DIALBRAWL_EXE + "' --headless " + c.args + " > '" + log.string() + "' 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()) >> 8, 2);
+    EXPECT_NE(Slurp(log).find(c.says), std::string::npos) << Slurp(log);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // plays some frames and draws a picture that is not blank.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -145,6 +146,29 @@ TEST_F(Window, KeptShaderProgramsAreLoadedAndDamagedOnesCompiledAgain) {
   EXPECT_EQ(recompiled.rgb, fresh.rgb);
   // And kept again, whole.
   for (const fs::path& f : files) EXPECT_GT(fs::file_size(f), 100u) << f;
+}
+
+// A kept program file of gigabytes (damaged, or not the game's) is skipped unread and the
+// program compiled and kept again: the game neither reads it whole nor runs out of memory.
+TEST_F(Window, AShaderCacheFileOfGigabytesIsSkippedUnreadAndKeptAgain) {
+  namespace fs = std::filesystem;
+  const std::string env = "XDG_CACHE_HOME='" + (dir / "cache").string() + "' ";
+  const std::string args = "--profile :memory: --size 540x960 --seed 4";
+  std::string out;
+  ASSERT_EQ(Play(args, 5, out, "dummy", env), 0) << out;
+  std::vector<fs::path> files;
+  for (const auto& f : fs::directory_iterator(dir / "cache" / "dialbrawl" / "programs")) files.push_back(f.path());
+  ASSERT_GE(files.size(), 4u);
+  for (const fs::path& f : files) fs::resize_file(f, std::uintmax_t{2} << 30);  // sparse: nothing written
+  ASSERT_EQ(Play(args, 5, out, "dummy", env), 0) << out;
+  for (const fs::path& f : files) {
+    EXPECT_GT(fs::file_size(f), 100u) << f;
+    EXPECT_LT(fs::file_size(f), std::uintmax_t{64} << 20) << f << " kept again at its own size";
+  }
+  // Every game this test ran stayed far below one file's size (read whole, one alone is 2 GB).
+  struct rusage games {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &games), 0);
+  EXPECT_LT(games.ru_maxrss, 1L << 20) << "kilobytes at most, of the largest game";
 }
 
 TEST_F(Window, ATraceThatCannotBeWrittenFailsTheRun) {

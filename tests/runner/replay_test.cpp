@@ -39,6 +39,12 @@ TEST(Replay, AWholeReplayReadsItsHeaderAndFrames) {
   EXPECT_EQ(r.script.commands[9].args[0].AsString(), "https://store");
 }
 
+TEST(Replay, TheLastFrameOfADayAndAnEndLineWithoutItsNewlineAreRead) {
+  runner::ParsedReplay r = Parse(kHead + "f1 step 0.001\nf86400000 end");
+  ASSERT_TRUE(r.ok()) << r.script.error;
+  EXPECT_EQ(r.frames, runner::kMaxReplayFrames);
+}
+
 TEST(Replay, AnotherBuildIsReadButNoted) {
   runner::ParsedReplay r = runner::ParseReplay(kHead + "f1 step 0.1\nf1 end\n", "0.2.0");
   ASSERT_TRUE(r.ok()) << r.script.error;
@@ -83,6 +89,14 @@ TEST(Replay, BadReplaysSayTheirLineAndWhatIsWrong) {
       // Cut short: a crash writes the end line too, so only a broken copy lacks it.
       {kHead + "f1 step 0.1\nf2 tap NameCon", "line 4: the replay stops without its end line"},
       {kHead, "line 3: the replay stops without its end line"},
+      // Cut in the middle of a line: what is left of it is no command, and the file is why.
+      {kHead + "f1 step 0.1\nf2 ch", "line 4: the replay is cut short in this line, which has no newline (unknown command \"ch\")"},
+      {kHead + "f1 step 0.1\nf2 type Name \"Mi", "line 4: the replay is cut short in this line"},
+      {kHead + "f1 step 0.1\nf2", "line 4: the replay is cut short in this line"},
+      {kHead + "f1 step 0.1\nf12 tap A\nf1", "line 5: the replay is cut short in this line"},
+      // A day of play at most: a month of empty frames is refused before one is played.
+      {kHead + "f1 step 0.1\nf999999999999 end\n", "line 4: frame 999999999999 is beyond a day of play: a replay has at most 86400000 frames"},
+      {kHead + "f1 step 0.1\nf86400001 tap A\nf86400001 end\n", "line 4: frame 86400001 is beyond a day of play"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

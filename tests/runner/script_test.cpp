@@ -1,14 +1,19 @@
-// The script format of every front-end: a table of good lines and one of bad lines.
+// The script format of every front-end: a table of good lines and one of bad lines, and the
+// bounds on the files scripts and replays are read from.
 #include "runner/script.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "platform/handlers.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "runner/replay.h"
+#include "runner/script_player.h"
+#include "support/run_game.h"
 
 namespace {
 
@@ -87,6 +92,10 @@ TEST(Script, GoodLines) {
       {"  10   click   X   # a comment", 10, K::Click, "X", "", 0},
       {"\t11\tclick\tX\r", 11, K::Click, "X", "", 0},
       {"1e1 click X", 10, K::Click, "X", "", 0},
+      // The last moment of a day of play, and the nearest to 0 a time and a float may be.
+      {"86400 quit", 86400, K::Quit, "", "", 0},
+      {"0.000001 click X", 0.000001, K::Click, "X", "", 0},
+      {"5 store set Volume float 1.2e-38", 5, K::StoreSet, "Volume", "float", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -194,6 +203,19 @@ TEST(Script, BadLinesSayTheirNumberAndWhatIsWrong) {
       {"5 timescale fast", "usage: T timescale X"},
       {"5 quit now", "usage: T quit"},
       {"5 type X \"unterminated", "a string has no closing quote"},
+      // Numbers are decimals, within a day, and none silently becomes 0 or another number.
+      {"0x10 click X", "must start with a time"},
+      {"+inf click X", "must start with a time"},
+      {"86400.5 click X", "the time 86400.5 is beyond a day of play: a script runs from 0 to 86400 s"},
+      {"1e300 click X", "is beyond a day of play"},
+      {"1e-50 click X", "the time 1e-50 is nearer 0 than a microsecond"},
+      {"5 store set K float 1e-50", "\"1e-50\" is nearer 0 than a float keeps (1.2e-38)"},
+      {"5 store set K float -1e-40", "\"-1e-40\" is nearer 0 than a float keeps"},
+      {"5 store set K float 0x1p3", "is not a float from -3.4e38 to 3.4e38"},
+      {"5 call ScriptProbe.Hit 1 1e-50", "argument \"1e-50\" is nearer 0 than a float keeps"},
+      {"5 call ScriptProbe.Hit 0x10 1", "argument \"0x10\" is not an int, a float"},
+      {"5 timescale 1e-50", "the time scale 1e-50 is nearer 0 than a float keeps"},
+      {"5 timescale 0x10", "usage: T timescale X (X from 0 to 100)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -285,4 +307,49 @@ TEST(Script, ClickAndTypeOnWhatIsNotThereWarnInTheTrace) {
   }
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(field.text(), "Zoë");
+}
+
+// A script or a replay too large to be one is refused with what it is, without being read:
+// a file that tells its size by its size (sparse ones here, so nothing of that size is
+// written), a device that never ends by the limit.
+TEST(ScriptFiles, FilesBeyondTheirLimitAreRefusedUnread) {
+  gametest::TempDir dir;
+  auto sparse = [&](const std::string& name, std::uintmax_t bytes) {
+    const std::string path = dir.Write(name, "");
+    std::filesystem::resize_file(path, bytes);
+    return path;
+  };
+  const std::string exact = dir.Write("exact.txt", std::string(size_t{1} << 20, '#'));
+  struct Case {
+    std::string path;
+    size_t limit;
+    const char* what;
+    const char* says;  // empty: read whole
+  };
+  const Case cases[] = {
+      {sparse("huge.txt", runner::kMaxScriptBytes + 1), runner::kMaxScriptBytes, "script",
+       ": the script is larger than 64 MB, the most a script may be; it is not read"},
+      {sparse("3gb.replay", std::uintmax_t{3} << 30), runner::kMaxReplayBytes, "replay",
+       ": the replay is larger than 256 MB, the most a replay may be"},
+      {"/dev/zero", size_t{1} << 20, "script", "/dev/zero: the script is larger than 1 MB"},
+      {exact, size_t{1} << 20, "script", ""},
+      {dir.path.string(), size_t{1} << 20, "script", "cannot read the script"},
+      {dir.File("missing.txt"), size_t{1} << 20, "replay", "cannot read the replay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text, error;
+    const bool read = runner::ReadBounded(c.path, c.limit, c.what, text, error);
+    EXPECT_EQ(read, *c.says == 0) << error;
+    if (read) EXPECT_EQ(text.size(), size_t{1} << 20);
+    else EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  // What the command line reads goes through the same bounds.
+  runner::ParsedScript script;
+  std::string error;
+  EXPECT_FALSE(runner::ReadScript(cases[0].path, script, error));
+  EXPECT_NE(error.find("larger than 64 MB"), std::string::npos) << error;
+  runner::ParsedReplay replay;
+  EXPECT_FALSE(runner::ReadReplay(cases[1].path, replay, error));
+  EXPECT_NE(error.find("larger than 256 MB"), std::string::npos) << error;
 }

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "sim/career.h"
 #include "sim/sweep.h"
@@ -248,6 +252,52 @@ TEST(Command, TheReportComesWithTheSweepOrTheRunSaysWhyNot) {
   }
 }
 
+// One sweep a folder: a second into a folder in use is refused, where it used to write over
+// the first's part files and both ended with a CSV of the two. Killed, a sweep lets the folder
+// go, and the part files it left are not taken for the next sweep's.
+TEST(Command, AFolderInUseByAnotherSweepIsRefusedAndAKilledSweepsPartsAreNotTaken) {
+  const std::string dir = FreshDir("busy");
+  const std::string out = dir + "/out";
+  // A sweep that plays far longer than the test: it is killed once the second is refused.
+  const pid_t first = fork();
+  if (first == 0) {
+    const std::string log = dir + "/first.log";
+    std::freopen(log.c_str(), "w", stderr);
+    execl(DIALBRAWL_EXE, DIALBRAWL_EXE, "--simulate", "--players", "1000000", "--matches", "100000", "--jobs", "2",
+          "--quiet", "--no-report", "--out", out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(first, 0);
+  // Its workers have started once their part files are there, and by then it holds the folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  auto started = [&] { return std::filesystem::exists(out + "/.part-0.csv") && std::filesystem::exists(out + "/.part-1.csv"); };
+  while (!started() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(started()) << Slurp(dir + "/first.log");
+  const std::string second = "--players 2 --matches 2 --seed 3 --jobs 2 --quiet --no-report --out " + out;
+  std::string said;
+  EXPECT_EQ(RunCommand(second, said), 1) << said;
+  EXPECT_NE(said.find(out + " is in use by another sweep"), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(out + "/matches.csv"));
+
+  // Killed (its workers go with it), the folder is free again, with its part files left.
+  ::kill(first, SIGKILL);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  int rc = -1;
+  // A worker may take a moment to end after its sweep: until then the folder is in use.
+  while ((rc = RunCommand(second, said)) == 1 && said.find("in use") != std::string::npos &&
+         std::chrono::steady_clock::now() < deadline + std::chrono::minutes(1))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rc, 0) << said;
+  std::string alone;
+  ASSERT_EQ(RunCommand("--players 2 --matches 2 --seed 3 --jobs 2 --quiet --no-report --out " + dir + "/alone", alone), 0)
+      << alone;
+  EXPECT_EQ(Slurp(out + "/matches.csv"), Slurp(dir + "/alone/matches.csv"));
+  for (const auto& entry : std::filesystem::directory_iterator(out))
+    EXPECT_NE(entry.path().filename().string().rfind(".part-", 0), 0u) << entry.path();
+}
+
 TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
   struct Case {
     const char* args;
@@ -271,6 +321,13 @@ TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
       {"--shard half", "is not K/N"},
       {"--seed -1", "--seed"},
       {"--colour red", "--colour"},
+      // A number that is none, or in another base, and a player counted twice.
+      {"--until-minutes nan", "\"nan\" is not a number of minutes from 0 to 1000000"},
+      {"--until-minutes inf", "\"inf\" is not a number of minutes"},
+      {"--until-minutes 0x10", "\"0x10\" is not a number of minutes"},
+      {"--video-seconds nan", "\"nan\" is not a number of seconds from 0 to 600"},
+      {"--archetype casual,casual", "--archetype: \"casual\" is named twice"},
+      {"--archetype novice,expert,novice", "\"novice\" is named twice"},
   };
   for (const Case& c : cases) {
     std::string out;
