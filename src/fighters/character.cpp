@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fighters/ai.h"
+#include "game_events.h"
 #include "fighters/player.h"
 #include "match/game_manager.h"
 #include "platform/tween.h"
@@ -175,9 +176,15 @@ void Character::ShowHitEffect(pf::Vec3 pos) {
 }
 
 void Character::OnDamage(int playerID, float damage, int attackID) {
-  if (!IsDeath && isShieldPressed) ++blockedBlows;
-  if (IsDeath || isShieldPressed) return;
+  if (IsDeath) return;
+  // Told as it lands: the one who threw it is the other fighter.
+  const game::Side attacker = this == Player.Get() ? game::Side::Opponent : game::Side::Player;
+  if (isShieldPressed) {
+    world().events().Emit(game::HitLanded{attacker, 0, attackID, true});
+    return;
+  }
   float left = currentHealth - damage;
+  world().events().Emit(game::HitLanded{attacker, currentHealth - (left <= 0 ? 0 : left), attackID, false});
   currentHealth = left <= 0 ? 0 : left;
   IsDeath = currentHealth <= 0;
   if (SoundController::Instance && audioSource) SoundController::Instance->PlayDamageSound(*audioSource, attackID);

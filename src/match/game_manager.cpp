@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include "game_events.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -79,6 +81,7 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::TapToStart() {
+  world().events().Emit(game::MatchStarted{InMultiplayer()});
   GA_ProgressionEvent(1, "Start Pressed");
   SwitchRound();
   StartSequence("StartBell", StartBell());
@@ -103,6 +106,7 @@ pf::Sequence GameManager::OnStartRound() {
     currentPlayer = enemy;
     IsPlayer = false;
   }
+  world().events().Emit(game::TurnChanged{IsPlayer});
   if (InMultiplayer() && IsPlayer) Invoke("StartCountDown", 5);
   if (cameraController) cameraController->SetTarget(IsPlayer);
   co_await pf::Wait(2);
@@ -172,6 +176,7 @@ void GameManager::DecrementCounter() {
 void GameManager::OnGameEnd(bool HasPlayerWon) {
   if (IsGameEnd) return;
   IsGameEnd = true;
+  world().events().Emit(game::MatchEnded{HasPlayerWon});
   StartSequence("GameEnd", GameEnd(HasPlayerWon));
 }
 

@@ -1,0 +1,35 @@
+// The game's events: what happened in a match and around it, told once where it happens to
+// everything that watches (world.events(), platform/events.h). Plain structs; a host may include
+// this header, never the game's classes.
+//
+//   pf::Subscription s = world.events().Subscribe<game::HitLanded>([](const game::HitLanded& h) { ... });
+#pragma once
+
+namespace game {
+
+enum class Side { Player, Opponent };
+
+// A blow reached its target: `damage` as dealt (what the health lost, 0 when blocked).
+struct HitLanded {
+  Side attacker;
+  float damage;
+  int attackId;
+  bool blocked;  // the shield was up: nothing was taken
+};
+
+// A new turn begins: the fighter named is about to attack.
+struct TurnChanged {
+  bool toPlayer;
+};
+
+// A match began: the start tap, or the versus scene's own start.
+struct MatchStarted {
+  bool versus;
+};
+
+// The first end of a match: the fighter's health that reached 0 decides it.
+struct MatchEnded {
+  bool won;
+};
+
+}  // namespace game
