@@ -3,6 +3,7 @@
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "match/player_meter.h"
+#include "match/saturating.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 
@@ -170,7 +171,7 @@ void UIManager::EndAction(bool raiseStage) {
   bool parsed = ParseInteger(eReward->text(), reward);
   if (!parsed) reward = 0;
   world().log().Info(parsed ? "True" : "False");
-  gm.SetCash(gm.Cash() + reward);
+  gm.SetCash(SaturatingAdd(gm.Cash(), reward));
   if (raiseStage && world().ActiveSceneName() != "Multiplayer") gm.SetLevelNo(gm.LevelNo() + 1);
   world().LoadScene(0);
 }

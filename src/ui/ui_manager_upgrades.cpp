@@ -1,7 +1,11 @@
 // UIManager's upgrade panel: health and power levels, special attacks and
 // shields for cash, or for a rewarded video when the cash is short.
+#include <algorithm>
+#include <limits>
+
 #include "match/game_manager.h"
 #include "match/number_format.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 #include "ui/ui_manager.h"
 #include "fighters/character.h"
@@ -96,6 +100,8 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.tapped);
   int level = (gm.*item.get)(FighterName());
+  // A level at the top is not sold: the cash would go and the level stay.
+  if (level >= kLevelBound) return;
   int price = ui.getPowerCash(level + 1);
   if (gm.Cash() < price) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
@@ -115,13 +121,15 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
 void GrantLevel(UIManager& ui, const LevelItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)(FighterName(), (gm.*item.get)(FighterName()) + 1);
+  (gm.*item.set)(FighterName(), std::min((gm.*item.get)(FighterName()) + 1, kLevelBound));
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
 
 void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
   GameManager& gm = *GameManager::Instance;
+  // A full stock is not sold either.
+  if ((gm.*item.get)() == std::numeric_limits<int>::max()) return;
   if (gm.Cash() < kConsumablePrice) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;
@@ -129,7 +137,7 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
   {
     pf::Store::Transaction purchase(ui.world().store());
     gm.SetCash(gm.Cash() - kConsumablePrice);
-    (gm.*item.set)((gm.*item.get)() + 1);
+    (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   }
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
@@ -138,7 +146,7 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
 void GrantStock(UIManager& ui, const StockItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)((gm.*item.get)() + 1);
+  (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   ui.ShowUpgrade();
 }
 
