@@ -37,13 +37,21 @@ void UIManager::ShowUpgrade() {
 
 void UIManager::HideUpgrade() { upgradePanel->SetActive(false); }
 
+namespace {
+// What a tap on an item at its top does: nothing, so it offers no video either.
+bool LevelOnSale(int level) { return level < kLevelBound; }
+bool StockOnSale(int count) { return count < std::numeric_limits<int>::max(); }
+}  // namespace
+
 void UIManager::RefreshVideoBadges() {
   GameManager& gm = *GameManager::Instance;
   int c = gm.Cash();
-  videoadHealth->SetActive(c < getPowerCash(gm.HealthLevel(FighterName()) + 1));
-  videoad->SetActive(c < getPowerCash(gm.PowerLevel(FighterName()) + 1));
-  specialAttackvideoad->SetActive(c < kConsumablePrice);
-  shieldvideoad->SetActive(c < kConsumablePrice);
+  int h = gm.HealthLevel(FighterName());
+  int p = gm.PowerLevel(FighterName());
+  videoadHealth->SetActive(LevelOnSale(h) && c < getPowerCash(h + 1));
+  videoad->SetActive(LevelOnSale(p) && c < getPowerCash(p + 1));
+  specialAttackvideoad->SetActive(StockOnSale(gm.TotalAttacks()) && c < kConsumablePrice);
+  shieldvideoad->SetActive(StockOnSale(gm.TotalShields()) && c < kConsumablePrice);
 }
 
 namespace {
@@ -101,7 +109,7 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
   gm.GA_DesignEvent(item.tapped);
   int level = (gm.*item.get)(FighterName());
   // A level at the top is not sold: the cash would go and the level stay.
-  if (level >= kLevelBound) return;
+  if (!LevelOnSale(level)) return;
   int price = ui.getPowerCash(level + 1);
   if (gm.Cash() < price) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
@@ -128,8 +136,7 @@ void GrantLevel(UIManager& ui, const LevelItem& item) {
 
 void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
   GameManager& gm = *GameManager::Instance;
-  // A full stock is not sold either.
-  if ((gm.*item.get)() == std::numeric_limits<int>::max()) return;
+  if (!StockOnSale((gm.*item.get)())) return;
   if (gm.Cash() < kConsumablePrice) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;

@@ -67,6 +67,18 @@ TEST(ProfileLimits, NumbersAtTheEndsOfAnIntNeitherWrapNorPayThePlayer) {
        [](Game& g) { Tap(g, "healthButton"); },
        {{"GameCash", INT_MAX - 2147483550}, {"PlayerHealthLevel", kLevelBound}},
        {{"healthTitle", "HEALTH(42949671)"}, {"pHealth", kTopHealth}}},
+      {"the top level and a full stock offer no video for too little cash",
+       {{"GameCash", 0}, {"PlayerHealthLevel", kLevelBound}, {"ShieldsCount", INT_MAX}},
+       [](Game& g) {
+         EXPECT_FALSE(g.Active("videoadHealth"));
+         EXPECT_FALSE(g.Active("shieldvideoad"));
+         EXPECT_TRUE(g.Active("videoad"));
+         Tap(g, "healthButton");
+         Tap(g, "shieldButton");
+         EXPECT_TRUE(g.Find("ad", "type", "rewarded").empty());
+       },
+       {{"GameCash", 0}, {"PlayerHealthLevel", kLevelBound}, {"ShieldsCount", INT_MAX}},
+       {}},
       {"a video at the top level grants no more",
        {{"PlayerPowerLevel", kLevelBound}},
        [](Game& g) { Hud(g).CompleteMethodPower(true, "test"); },
