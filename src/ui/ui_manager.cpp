@@ -6,6 +6,7 @@
 #include "match/saturating.h"
 #include "platform/tween.h"
 #include "platform/world.h"
+#include "ui/player_name.h"
 
 namespace Korvane {
 
@@ -132,7 +133,7 @@ void UIManager::OnShield() {
 void UIManager::TapToStart() {
   pf::Store& store = world().store();
   AIName->SetText(store.GetString("AIName"));
-  PlayerName->SetText(store.GetString("UserName"));
+  PlayerName->SetText(ShownName(store.GetString("UserName")));
   GameManager::Instance->TapToStart();
   AISearchComplete->SetActive(true);
   Invoke("HideAISearchComplete", 1.5f);
