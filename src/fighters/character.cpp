@@ -7,6 +7,7 @@
 #include "game_events.h"
 #include "fighters/player.h"
 #include "match/game_manager.h"
+#include "match/saturating.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "presentation/camera_controller.h"
@@ -251,7 +252,7 @@ void Character::OnGroundSound() {
 
 void Character::OnPowerAttack() {
   GameManager& gm = *GameManager::Instance;
-  gm.TotalAttacks(gm.TotalAttacks() - 1);
+  gm.TotalAttacks(SaturatingAdd(gm.TotalAttacks(), -1));
   int selected = gm.SelectedPlayer();
   if (selected >= 0 && selected < static_cast<int>(powerProjectiles.size()) && powerProjectiles[static_cast<size_t>(selected)]) {
     pf::Object& at = *PowerParticlePosition;
@@ -289,7 +290,7 @@ pf::Sequence Character::SetShielActive() { return Grow(currentShield); }
 
 void Character::OnShieldPressed() {
   GameManager& gm = *GameManager::Instance;
-  gm.TotalShields(gm.TotalShields() - 1);
+  gm.TotalShields(SaturatingAdd(gm.TotalShields(), -1));
   if (ShieldPrefab && Player) {
     pf::Object& p = Player->object();
     pf::Object& shield = world().Clone(*ShieldPrefab, p.transform().position() + pf::Vec3{0, 4, 0},

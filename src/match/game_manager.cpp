@@ -235,9 +235,13 @@ void GameManager::SetCash(int value) {
   world().store().SetInt("GameCash", value);
   if (uiManager) uiManager->ShowCash(value);
 }
-int GameManager::HealthLevel(const std::string& pName) const { return world().store().GetInt(pName + "HealthLevel", 0); }
+int GameManager::HealthLevel(const std::string& pName) const {
+  return std::clamp(world().store().GetInt(pName + "HealthLevel", 0), 0, kLevelBound);
+}
 void GameManager::HealthLevel(const std::string& pName, int hLevel) { world().store().SetInt(pName + "HealthLevel", hLevel); }
-int GameManager::PowerLevel(const std::string& pName) const { return world().store().GetInt(pName + "PowerLevel", 0); }
+int GameManager::PowerLevel(const std::string& pName) const {
+  return std::clamp(world().store().GetInt(pName + "PowerLevel", 0), 0, kLevelBound);
+}
 void GameManager::PowerLevel(const std::string& pName, int pLevel) { world().store().SetInt(pName + "PowerLevel", pLevel); }
 int GameManager::TotalAttacks() const { return world().store().GetInt("SpecialAttacksCount", 0); }
 void GameManager::TotalAttacks(int n) { world().store().SetInt("SpecialAttacksCount", n); }

@@ -90,18 +90,20 @@ bool Button::Click() {
   return true;
 }
 
-void InputField::SetText(std::string value) {
-  if (characterLimit > 0) {
-    // Cut on a character boundary so a long name never ends in half a letter.
-    size_t count = 0, i = 0;
-    for (; i < value.size(); ++i) {
-      if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) {
-        if (count == static_cast<size_t>(characterLimit)) break;
-        ++count;
-      }
+std::string FirstCharacters(std::string text, size_t count) {
+  size_t seen = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) break;
+      ++seen;
     }
-    value.resize(i);
   }
+  text.resize(i);
+  return text;
+}
+
+void InputField::SetText(std::string value) {
+  if (characterLimit > 0) value = FirstCharacters(std::move(value), static_cast<size_t>(characterLimit));
   text_ = std::move(value);
   if (onValueChanged) onValueChanged(text_);
 }

@@ -107,6 +107,10 @@ class Button : public Component {
   std::vector<Listener> listeners_;
 };
 
+// The first `count` characters of UTF-8 text, cut on a character boundary so it
+// never ends in half a letter; shorter text is returned as it is.
+std::string FirstCharacters(std::string text, size_t count);
+
 class InputField : public Component {
   PF_COMPONENT(InputField)
  public:

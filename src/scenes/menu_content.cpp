@@ -3,6 +3,7 @@
 
 #include "scenes/art.h"
 #include "scenes/ui_builder.h"
+#include "ui/player_name.h"
 #include "ui/ui_manager.h"
 
 namespace scenes {
@@ -96,9 +97,8 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
   auto& field = input.AddComponent<pf::InputField>();
   field.placeholder = "Type a name";
-  // As many letters as the name's labels show at a readable size; a longer name already
-  // kept in the profile is still shown, fitted to each label.
-  field.characterLimit = 20;
+  // A longer name already kept in the profile is shown held to the same limit.
+  field.characterLimit = Korvane::kNameCharacterLimit;
   pf::Ref<Korvane::UIManager> uiRef(&ui);
   field.onValueChanged = [uiRef](const std::string& text) {
     if (uiRef) uiRef->StoreName(text);

@@ -1,6 +1,7 @@
 #include "ui/experience.h"
 
 #include "match/number_format.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 
 pf::Ref<Experience> Experience::Instance;
@@ -40,6 +41,6 @@ void Experience::GainExp(pf::World& world, int e) {
 
 void Experience::LvlUp(pf::World& world) {
   pf::Store& store = world.store();
-  store.SetInt("CurrentLvl", store.GetInt("CurrentLvl", 0) + 1);
+  store.SetInt("CurrentLvl", Korvane::SaturatingAdd(store.GetInt("CurrentLvl", 0), 1));
   store.SetFloat("LeftExp", store.GetFloat("LeftExp", 0) * 2);
 }

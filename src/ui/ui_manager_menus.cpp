@@ -7,6 +7,7 @@
 #include "platform/world.h"
 #include "presentation/comfort.h"
 #include "roster/player_selection.h"
+#include "ui/player_name.h"
 #include "ui/ui_manager.h"
 
 namespace Korvane {
@@ -86,7 +87,7 @@ void UIManager::SetUserName() {
       store.SetInt("IsNameEntered", 99);
     }
   }
-  if (UserName) UserName->SetText(WithoutLeadingSpace(store.GetString("UserName")));
+  if (UserName) UserName->SetText(ShownName(WithoutLeadingSpace(store.GetString("UserName"))));
   if (world().ActiveSceneName() == "Multiplayer" && OpponentName)
     OpponentName->SetText(WithoutLeadingSpace(store.GetString("OpponentName")));
 }
@@ -108,7 +109,7 @@ void UIManager::CloseNamePanel() {
     if (auto* field = InputF->GetComponent<pf::InputField>()) name = field->text();
   if (name.empty()) name = "Player" + Decimal(world().random().Range(500, 10000));
   store.SetString("UserName", name);
-  UserName->SetText(store.GetString("UserName"));
+  UserName->SetText(ShownName(store.GetString("UserName")));
 }
 
 void UIManager::OnCharacterSelectionPanelPressed(int Index) {

@@ -1,7 +1,11 @@
 // UIManager's upgrade panel: health and power levels, special attacks and
 // shields for cash, or for a rewarded video when the cash is short.
+#include <algorithm>
+#include <limits>
+
 #include "match/game_manager.h"
 #include "match/number_format.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 #include "ui/ui_manager.h"
 #include "fighters/character.h"
@@ -33,13 +37,21 @@ void UIManager::ShowUpgrade() {
 
 void UIManager::HideUpgrade() { upgradePanel->SetActive(false); }
 
+namespace {
+// What a tap on an item at its top does: nothing, so it offers no video either.
+bool LevelOnSale(int level) { return level < kLevelBound; }
+bool StockOnSale(int count) { return count < std::numeric_limits<int>::max(); }
+}  // namespace
+
 void UIManager::RefreshVideoBadges() {
   GameManager& gm = *GameManager::Instance;
   int c = gm.Cash();
-  videoadHealth->SetActive(c < getPowerCash(gm.HealthLevel(FighterName()) + 1));
-  videoad->SetActive(c < getPowerCash(gm.PowerLevel(FighterName()) + 1));
-  specialAttackvideoad->SetActive(c < kConsumablePrice);
-  shieldvideoad->SetActive(c < kConsumablePrice);
+  int h = gm.HealthLevel(FighterName());
+  int p = gm.PowerLevel(FighterName());
+  videoadHealth->SetActive(LevelOnSale(h) && c < getPowerCash(h + 1));
+  videoad->SetActive(LevelOnSale(p) && c < getPowerCash(p + 1));
+  specialAttackvideoad->SetActive(StockOnSale(gm.TotalAttacks()) && c < kConsumablePrice);
+  shieldvideoad->SetActive(StockOnSale(gm.TotalShields()) && c < kConsumablePrice);
 }
 
 namespace {
@@ -96,6 +108,8 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.tapped);
   int level = (gm.*item.get)(FighterName());
+  // A level at the top is not sold: the cash would go and the level stay.
+  if (!LevelOnSale(level)) return;
   int price = ui.getPowerCash(level + 1);
   if (gm.Cash() < price) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
@@ -115,13 +129,14 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
 void GrantLevel(UIManager& ui, const LevelItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)(FighterName(), (gm.*item.get)(FighterName()) + 1);
+  (gm.*item.set)(FighterName(), std::min((gm.*item.get)(FighterName()) + 1, kLevelBound));
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
 
 void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
   GameManager& gm = *GameManager::Instance;
+  if (!StockOnSale((gm.*item.get)())) return;
   if (gm.Cash() < kConsumablePrice) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;
@@ -129,7 +144,7 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
   {
     pf::Store::Transaction purchase(ui.world().store());
     gm.SetCash(gm.Cash() - kConsumablePrice);
-    (gm.*item.set)((gm.*item.get)() + 1);
+    (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   }
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
@@ -138,7 +153,7 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
 void GrantStock(UIManager& ui, const StockItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)((gm.*item.get)() + 1);
+  (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   ui.ShowUpgrade();
 }
 

@@ -1,8 +1,11 @@
 // The profile in IndexedDB: read whole at start, each write sent at once.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -34,6 +37,14 @@ namespace web {
 
 namespace {
 
+// A stored number wider than an int (an edited profile) is held to the largest or
+// smallest int, never cut to its low 32 bits.
+int HeldToInt(const nlohmann::json& v) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) return static_cast<int>(std::min<uint64_t>(v.get<uint64_t>(), kMax));
+  return static_cast<int>(std::clamp<int64_t>(v.get<int64_t>(), kMin, kMax));
+}
+
 class IndexedDbStore : public pf::StoreBackend {
  public:
   IndexedDbStore(pf::World& world, const nlohmann::json& records, bool kept) : world_(world), kept_(kept) {
@@ -42,7 +53,7 @@ class IndexedDbStore : public pf::StoreBackend {
       Entry e{Type::Int, 0, 0, {}};
       const std::string t = r["t"].is_string() ? r["t"].get<std::string>() : "";
       const auto& v = r["v"];
-      if (t == "i" && v.is_number_integer()) e = {Type::Int, v.get<int>(), 0, {}};
+      if (t == "i" && v.is_number_integer()) e = {Type::Int, HeldToInt(v), 0, {}};
       else if (t == "f" && v.is_number()) e = {Type::Float, 0, static_cast<float>(v.get<double>()), {}};
       // JSON has no NaN or infinity: they arrive as null and read back as NaN.
       else if (t == "f" && v.is_null()) e = {Type::Float, 0, std::nanf(""), {}};
