@@ -27,6 +27,11 @@ struct MatchStarted {
   bool versus;
 };
 
+// The pause (the settings panel) opened or closed.
+struct Paused {
+  bool on;
+};
+
 // The first end of a match: the fighter's health that reached 0 decides it.
 struct MatchEnded {
   bool won;

@@ -54,6 +54,7 @@
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/window_state.h"
+#include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/comfort.h"
@@ -259,6 +260,10 @@ class App {
   int backspaces_ = 0;
   bool hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
+  // The pause panel is open (told by the game): the window offers QUIT under its card.
+  pf::Subscription pauseWatch_;
+  bool paused_ = false;
+  bool QuitOffered() const { return paused_ && host_.CanQuit() && !overlays_.active(); }
   bool rumble_ = false;
   std::ofstream traceFile_;
   // One frame (set while the game runs); false once the game is to stop.
@@ -644,8 +649,17 @@ bool App::PressAsTap(std::string_view name) {
   return b->Click();
 }
 
+// QUIT, under the pause panel's card.
+constexpr pf::UIRect::Rect kQuitButton{200, 265, 320, 80};
+
 void App::TapCanvas(float cx, float cy) {
   if (overlays_.Tap(cx, cy)) return;
+  if (QuitOffered() && kQuitButton.Contains(cx, cy)) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    return;
+  }
   std::vector<UiNode> nodes = CollectUi(world_);
   UiHit hit = HitTest(nodes, cx, cy);
   if (hit.field) {
@@ -865,6 +879,18 @@ void App::Draw(pf::World& w) {
   std::vector<UiNode> nodes = CollectUi(w);
   ui_.DrawCanvas(nodes, focused_.Get(), w.time().unscaledTime);
   ui_.DrawItems(overlays_.Items());
+  if (QuitOffered()) {
+    DrawItem back;
+    back.r = kQuitButton;
+    back.color = {0.45f, 0.18f, 0.2f, 1};
+    back.radius = 18;
+    DrawItem words;
+    words.kind = DrawItem::Kind::Text;
+    words.r = kQuitButton;
+    words.text = "QUIT";
+    words.fontSize = 38;
+    ui_.DrawItems({back, words});
+  }
   ui_.DrawBars();
   // The canvas is laid out (its letters, icons and portraits made) while the arena is shaded.
   renderer_.StretchArena();
@@ -915,6 +941,7 @@ int App::Run(std::string& error) {
   StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
+  pauseWatch_ = world_.events().Subscribe<game::Paused>([this](const game::Paused& p) { paused_ = p.on; });
   StartMark("scene registry");
   int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
@@ -922,8 +949,13 @@ int App::Run(std::string& error) {
   // writes nothing.
   if (!host_.CanShow(error)) return 1;
 
-  world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
-    std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
+  // The terminal shows warnings; the game's own diagnostic lines ("Meter Speed: 2.3") only when
+  // asked for with DIALBRAWL_LOG=debug. The trace keeps them all either way.
+  const char* logLevel = std::getenv("DIALBRAWL_LOG");
+  const bool debugLines = logLevel && std::string_view(logLevel) == "debug";
+  world_.log().SetEcho([debugLines](pf::Log::Level level, std::string_view m) {
+    if (level == pf::Log::Level::Warning) std::cerr << "dialbrawl: warning: " << m << "\n";
+    else if (debugLines) std::cerr << "dialbrawl: " << m << "\n";
   });
 
   // The outputs are opened once the profile is open and locked, and none may be the profile:

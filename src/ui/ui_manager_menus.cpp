@@ -2,6 +2,7 @@
 // entry and character choice, the roster and rating links, and versus mode.
 #include "fighters/character.h"
 #include "game_config.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
@@ -65,15 +66,18 @@ void UIManager::ShowSettings() {
   GameManager::Instance->GA_DesignEvent("Settings pressed");
   settings->SetActive(true);
   world().time().timeScale = 0;
+  world().events().Emit(game::Paused{true});
 }
 
 void UIManager::OnResumeClick() {
   settings->SetActive(false);
   world().time().timeScale = 1;
+  world().events().Emit(game::Paused{false});
 }
 
 void UIManager::OnRestartClick() {
   world().time().timeScale = 1;
+  world().events().Emit(game::Paused{false});
   world().LoadScene(0);
 }
 
