@@ -81,13 +81,24 @@ bool Button::Click() {
     world().log().Info("tap on \"" + object().name() + "\" dropped: the scene is being left");
     return false;
   }
+  if (gate_) {
+    Ref<Button> self(this);
+    gate_([self] {
+      if (self) self->RunListeners();
+    });
+  } else {
+    RunListeners();
+  }
+  return true;
+}
+
+void Button::RunListeners() {
   // Listeners may add listeners; run the ones present now.
   size_t n = listeners_.size();
   for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
     std::function<void()> fn = listeners_[i].fn;
     fn();
   }
-  return true;
 }
 
 std::string FirstCharacters(std::string text, size_t count) {

@@ -33,7 +33,11 @@ void EndAndTapTheButton(Game& g, bool win) {
 // The top level's 858993700 points of health, as the nearest float reads.
 const char* const kTopHealth = "858993664";
 
-void Tap(Game& g, const char* button) { EXPECT_TRUE(g.Click(button)); }
+// A tap, and YES to the question a big purchase asks.
+void Tap(Game& g, const char* button) {
+  EXPECT_TRUE(g.Click(button));
+  g.Click("ConfirmYes");
+}
 
 struct Case {
   const char* what;
