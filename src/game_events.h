@@ -9,7 +9,8 @@ namespace game {
 
 enum class Side { Player, Opponent };
 
-// A blow reached its target: `damage` as dealt (what the health lost, 0 when blocked).
+// A blow reached its target with `damage` as it was thrown (a fatal one may take less health
+// than that; a blocked one takes none).
 struct HitLanded {
   Side attacker;
   float damage;

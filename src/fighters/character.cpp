@@ -184,8 +184,8 @@ void Character::OnDamage(int playerID, float damage, int attackID) {
     world().events().Emit(game::HitLanded{attacker, 0, attackID, true});
     return;
   }
+  world().events().Emit(game::HitLanded{attacker, damage, attackID, false});
   float left = currentHealth - damage;
-  world().events().Emit(game::HitLanded{attacker, currentHealth - (left <= 0 ? 0 : left), attackID, false});
   currentHealth = left <= 0 ? 0 : left;
   IsDeath = currentHealth <= 0;
   if (SoundController::Instance && audioSource) SoundController::Instance->PlayDamageSound(*audioSource, attackID);

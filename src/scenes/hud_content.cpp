@@ -4,6 +4,7 @@
 #include "presentation/dial_after_tap.h"
 #include "presentation/dial_coach.h"
 #include "presentation/feedback.h"
+#include "presentation/match_review.h"
 #include "presentation/shield_coach.h"
 #include "scenes/art.h"
 #include "scenes/menu_content.h"
@@ -186,6 +187,10 @@ Hud BuildHud(pf::World& w, bool versus) {
   Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, pf::Color::White()).GetComponent<pf::Image>()->sprite =
       art::UiIcon("Coin");
   ui.eReward = &Label(w, card, "eReward", {{0.5f, 0.5f}, {20, -10}, {200, 70}}, "", 60, kGold);
+  // After a loss: the upgrade that would have turned it.
+  pf::Object& reviewObject = w.CreateObject("MatchReview", &canvas);  // listening from the start
+  auto& review = reviewObject.AddComponent<MatchReview>();
+  review.advice = &Label(w, card, "eAdvice", {{0.5f, 0.5f}, {0, 125}, {520, 44}}, "", 30, {0.55f, 0.9f, 0.6f, 1});
   ui.eButton = &MakeButton(w, card, "eButton", {{0.5f, 0}, {0, 90}, {300, 100}}, kGreen);
   ui.eType = &Label(w, ui.eButton->object(), "eType", {{0.5f, 0.5f}, {}, {300, 100}}, "", 44);
   ui.eType->bold = true;
