@@ -33,6 +33,35 @@ struct Paused {
   bool on;
 };
 
+// What a purchase bought, and how: a price in cash, or a watched video (price 0).
+enum class Item { Health, Power, SpecialAttack, Shield, Fighter };
+enum class PaidBy { Cash, Video };
+struct Purchased {
+  Item item;
+  int price;
+  PaidBy paidBy;
+};
+
+// A stocked Magic Punch thrown or a shield raised.
+struct ItemUsed {
+  Item item;
+};
+
+// The fighter the player plays with changed.
+struct FighterSelected {
+  int index;
+};
+
+// A new player level reached.
+struct LevelUp {
+  int level;
+};
+
+// The versus countdown shows a new number (5 down to 0; at 0 the punch goes by itself).
+struct CountdownTicked {
+  int value;
+};
+
 // The first end of a match: the fighter's health that reached 0 decides it.
 struct MatchEnded {
   bool won;

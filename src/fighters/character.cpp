@@ -253,6 +253,7 @@ void Character::OnGroundSound() {
 void Character::OnPowerAttack() {
   GameManager& gm = *GameManager::Instance;
   gm.TotalAttacks(SaturatingAdd(gm.TotalAttacks(), -1));
+  world().events().Emit(game::ItemUsed{game::Item::SpecialAttack});
   int selected = gm.SelectedPlayer();
   if (selected >= 0 && selected < static_cast<int>(powerProjectiles.size()) && powerProjectiles[static_cast<size_t>(selected)]) {
     pf::Object& at = *PowerParticlePosition;
@@ -291,6 +292,7 @@ pf::Sequence Character::SetShielActive() { return Grow(currentShield); }
 void Character::OnShieldPressed() {
   GameManager& gm = *GameManager::Instance;
   gm.TotalShields(SaturatingAdd(gm.TotalShields(), -1));
+  world().events().Emit(game::ItemUsed{game::Item::Shield});
   if (ShieldPrefab && Player) {
     pf::Object& p = Player->object();
     pf::Object& shield = world().Clone(*ShieldPrefab, p.transform().position() + pf::Vec3{0, 4, 0},

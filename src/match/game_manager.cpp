@@ -164,6 +164,7 @@ void GameManager::StartCountDown() {
 
 void GameManager::DecrementCounter() {
   CountDonwText->GetComponent<pf::Text>()->SetText(Decimal(counter));
+  world().events().Emit(game::CountdownTicked{counter});
   --counter;
   if (counter >= 0) return;
   counter = 5;
@@ -248,6 +249,10 @@ void GameManager::TotalAttacks(int n) { world().store().SetInt("SpecialAttacksCo
 int GameManager::TotalShields() const { return world().store().GetInt("ShieldsCount", 0); }
 void GameManager::TotalShields(int n) { world().store().SetInt("ShieldsCount", n); }
 int GameManager::SelectedPlayer() const { return world().store().GetInt("SelectedPlayer", 0); }
-void GameManager::SetSelectedPlayer(int value) { world().store().SetInt("SelectedPlayer", value); }
+void GameManager::SetSelectedPlayer(int value) {
+  const bool changed = SelectedPlayer() != value;
+  world().store().SetInt("SelectedPlayer", value);
+  if (changed) world().events().Emit(game::FighterSelected{value});
+}
 
 }  // namespace Korvane

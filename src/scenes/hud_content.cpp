@@ -20,7 +20,7 @@ const pf::Color kRed{0.85f, 0.2f, 0.2f, 1};
 const pf::Color kBlue{0.2f, 0.5f, 0.95f, 1};
 
 // The sounds around the fight, on sources of their own so that none cuts another off.
-void BuildFeedback(pf::World& w, pf::Object& canvas, Korvane::UIManager&, pf::Object* startPanel, pf::Text* countdown) {
+void BuildFeedback(pf::World& w, pf::Object& canvas, pf::Object* startPanel) {
   pf::Object& o = w.CreateObject("Feedback", &canvas);
   auto& fb = o.AddComponent<Feedback>();
   auto source = [&](const char* name, float volume) {
@@ -48,7 +48,6 @@ void BuildFeedback(pf::World& w, pf::Object& canvas, Korvane::UIManager&, pf::Ob
   fb.MenuMusic = clips[9];
   fb.MatchMusic = clips[10];
   fb.startPanel = startPanel;
-  fb.countdown = countdown;
 }
 }  // namespace
 
@@ -222,7 +221,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   coach.covers = {ui.settings, ui.gameEnd, ui.msg, ui.msgVersusMode, ui.AdNotAvailable};
   shieldCoach.covers = coach.covers;
 
-  BuildFeedback(w, canvas, ui, versus ? nullptr : ui.main.Get(), &count);
+  BuildFeedback(w, canvas, versus ? nullptr : ui.main.Get());
   return hud;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/world.h"
 #include "ui/ui_manager.h"
 #include "fighters/character.h"
+#include "game_events.h"
 
 namespace Korvane {
 
@@ -70,26 +71,28 @@ namespace {
 // The two level upgrades and the two consumables differ only in names and in
 // which profile value they raise; one path each keeps them from drifting apart.
 struct LevelItem {
+  game::Item item;
   const char* tapped;      // design event of every tap
   const char* boughtGold;  // design event of a cash purchase
   const char* boughtVideo; // design event of a video grant
   int (GameManager::*get)(const std::string&) const;
   void (GameManager::*set)(const std::string&, int);
 };
-const LevelItem kHealth{"Health upgraded", "Health bought using gold", "Health bought using video",
+const LevelItem kHealth{game::Item::Health, "Health upgraded", "Health bought using gold", "Health bought using video",
                         &GameManager::HealthLevel, &GameManager::HealthLevel};
-const LevelItem kPower{"Power upgraded", "Power bought using gold", "Power bought using video",
+const LevelItem kPower{game::Item::Power, "Power upgraded", "Power bought using gold", "Power bought using video",
                        &GameManager::PowerLevel, &GameManager::PowerLevel};
 
 struct StockItem {
+  game::Item item;
   const char* boughtGold;
   const char* boughtVideo;
   int (GameManager::*get)() const;
   void (GameManager::*set)(int);
 };
-const StockItem kSpecialAttack{"Special Attack bought using gold", "Special Attack bought using video",
+const StockItem kSpecialAttack{game::Item::SpecialAttack, "Special Attack bought using gold", "Special Attack bought using video",
                                &GameManager::TotalAttacks, &GameManager::TotalAttacks};
-const StockItem kShield{"Shield bought using gold", "Shield bought using video", &GameManager::TotalShields,
+const StockItem kShield{game::Item::Shield, "Shield bought using gold", "Shield bought using video", &GameManager::TotalShields,
                         &GameManager::TotalShields};
 
 void LogClosed(pf::World& w, bool completed, const std::string& advertiser) {
@@ -122,6 +125,7 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
     gm.SetCash(gm.Cash() - price);
     (gm.*item.set)(FighterName(), level + 1);
   }
+  ui.world().events().Emit(game::Purchased{item.item, price, game::PaidBy::Cash});
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
@@ -130,6 +134,7 @@ void GrantLevel(UIManager& ui, const LevelItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
   (gm.*item.set)(FighterName(), std::min((gm.*item.get)(FighterName()) + 1, kLevelBound));
+  ui.world().events().Emit(game::Purchased{item.item, 0, game::PaidBy::Video});
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
@@ -146,6 +151,7 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
     gm.SetCash(gm.Cash() - kConsumablePrice);
     (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   }
+  ui.world().events().Emit(game::Purchased{item.item, kConsumablePrice, game::PaidBy::Cash});
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
 }
@@ -154,6 +160,7 @@ void GrantStock(UIManager& ui, const StockItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
   (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
+  ui.world().events().Emit(game::Purchased{item.item, 0, game::PaidBy::Video});
   ui.ShowUpgrade();
 }
 
