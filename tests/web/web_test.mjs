@@ -145,6 +145,20 @@ Test('the page renders the game, not a blank canvas; one tap is one click', asyn
   assert.equal(page.messages.filter((m) => m.startsWith('analytics') && m.includes('"Name change panel closed"')).length, 1);
 });
 
+Test('keys typed right after the tap on the name field reach it, however late the next frame comes', async (ctx) => {
+  const page = await Open(ctx);
+  await WaitFor(page, 'active', 'NamePanel', true);
+  // The tap, the keys and Enter all reach the page before the game's next frame, as on a slow phone.
+  await page.evaluate(() => Module.pauseMainLoop());
+  await TapElement(page, 'InputF');
+  await page.keyboard.type('Swiftx');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => Module.resumeMainLoop());
+  await WaitFor(page, 'store', 'UserName', {type: 'string', value: 'Swift'});
+  await WaitFor(page, 'active', 'NamePanel', false);
+});
+
 Test('a whole match by touch; a relaunched browser keeps the profile', async (ctx, profileDir) => {
   let page = await Open(ctx);
   await FirstRun(page, 'Tester');
