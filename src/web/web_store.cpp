@@ -1,4 +1,4 @@
-// The profile in IndexedDB: read whole at start, each write sent at once.
+// The profile in IndexedDB: read whole at start; each write, or group of writes, sent at once as one transaction.
 #include <emscripten.h>
 
 #include <algorithm>
