@@ -62,6 +62,10 @@ struct CountdownTicked {
   int value;
 };
 
+// A landed blow the player should feel: the gamepad rumbles, the phone buzzes. Told only while
+// the player's "Vibration" setting is on.
+struct Buzz {};
+
 // The first end of a match: the fighter's health that reached 0 decides it.
 struct MatchEnded {
   bool won;

@@ -17,10 +17,6 @@
 
 #include <SDL.h>
 #include <GLES3/gl3.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
@@ -42,6 +38,7 @@
 #include "desktop/font.h"
 #include "desktop/gl_util.h"
 #include "desktop/host.h"
+#include "desktop/host_probes.h"
 #include "desktop/letterbox.h"
 #include "desktop/luminance_log.h"
 #include "desktop/mixer.h"
@@ -57,7 +54,7 @@
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "presentation/comfort.h"
+#include "runner/match_watch.h"
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
@@ -75,13 +72,7 @@ namespace {
 void StartMark(const char* what) {
   static const char* launchText = std::getenv("DIALBRAWL_PROFILE_START");
   if (!launchText) return;
-#ifdef __EMSCRIPTEN__
-  const double now = emscripten_get_now();
-#else
-  using namespace std::chrono;
-  static const auto launch = system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(std::atoll(launchText))));
-  const double now = duration<double, std::milli>(system_clock::now() - launch).count();
-#endif
+  const double now = MillisecondsSinceLaunch(launchText);
   thread_local double last = 0;
   std::fprintf(stderr, "start: %-24s at %6.1f ms, %6.1f ms\n", what, now, now - last);
   last = now;
@@ -265,10 +256,11 @@ class App {
   std::vector<Control> controls_;
   bool hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
-  // The pause panel is open (told by the game): the window offers QUIT under its card.
-  pf::Subscription pauseWatch_;
-  bool paused_ = false;
-  bool QuitOffered() const { return paused_ && host_.CanQuit() && !overlays_.active(); }
+  // In a match or paused, told by the game's events: the pace of drawing, and QUIT under the
+  // pause panel's card.
+  std::unique_ptr<runner::MatchWatch> matchWatch_;
+  bool QuitOffered() const { return matchWatch_ && matchWatch_->Paused() && host_.CanQuit() && !overlays_.active(); }
+  pf::Subscription buzz_;
   bool rumble_ = false;
   std::ofstream traceFile_;
   // One frame (set while the game runs); false once the game is to stop.
@@ -372,12 +364,9 @@ void App::OpenController(int index) {
   pad_ = SDL_GameControllerOpen(index);
   if (!pad_) return;
   rumble_ = true;
-  world_.trace().SetObserver([this](const pf::Trace::Fields& f) {
-    if (!pad_) return;
-    auto kind = f.find("kind"), param = f.find("param");
-    // The settings' Vibration switch, read at each hit so a change holds at once.
-    if (kind != f.end() && param != f.end() && *kind == "anim" && *param == "Hit" && comfort::Vibration(world_.store()))
-      SDL_GameControllerRumble(pad_, 0x6000, 0xC000, 180);
+  // A landed blow (while the player's Vibration setting is on, which the game minds).
+  buzz_ = world_.events().Subscribe<game::Buzz>([this](const game::Buzz&) {
+    if (pad_) SDL_GameControllerRumble(pad_, 0x6000, 0xC000, 180);
   });
 }
 
@@ -847,7 +836,7 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
           SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
         SDL_GameControllerClose(pad_);
         pad_ = nullptr;
-        world_.trace().SetObserver(nullptr);
+        buzz_.Reset();
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -984,7 +973,7 @@ int App::Run(std::string& error) {
   StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
-  pauseWatch_ = world_.events().Subscribe<game::Paused>([this](const game::Paused& p) { paused_ = p.on; });
+  matchWatch_ = std::make_unique<runner::MatchWatch>(world_);
   StartMark("scene registry");
   int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
@@ -1140,7 +1129,7 @@ int App::Run(std::string& error) {
     FeedAudio(static_cast<float>(dt));
     // Play follows the display: every frame in a match, every other one in the idle menus.
     if (!fixedStep) {
-      const int pace = DisplayFramesPerDraw(world_, overlays_.active());
+      const int pace = DisplayFramesPerDraw(world_, overlays_.active(), *matchWatch_);
       if (pace != pace_) swapPaces_ = SDL_GL_SetSwapInterval(pace_ = pace) == 0;
     }
     bool lastFrame = fixedStep && frames >= options_.frames;

@@ -1,10 +1,6 @@
 // Shader compilation, matrices and texture upload.
 #include "desktop/gl_util.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "desktop/host_probes.h"
 
 namespace desktop {
 
@@ -137,14 +135,6 @@ void Mat4::NormalMatrix(float out[9]) const {
 #define GL_COMPLETION_STATUS_KHR 0x91B1
 #endif
 
-#ifdef __EMSCRIPTEN__
-// clang-format off
-// A WebGL extension is there only once asked for by name.
-EM_JS(int, dialbrawl_parallel_compile, (), {
-  return typeof GLctx !== 'undefined' && GLctx && GLctx.getExtension('KHR_parallel_shader_compile') ? 1 : 0;
-});
-// clang-format on
-#endif
 
 namespace {
 GLuint StartShader(GLenum type, const char* src) {
@@ -154,20 +144,6 @@ GLuint StartShader(GLenum type, const char* src) {
   return s;
 }
 
-// Whether the driver compiles and links beside the game and says when it is done.
-bool ParallelCompile() {
-#ifdef __EMSCRIPTEN__
-  return dialbrawl_parallel_compile() != 0;
-#else
-  GLint n = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
-  for (GLint i = 0; i < n; ++i)
-    if (const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        name && std::strcmp(name, "GL_KHR_parallel_shader_compile") == 0)
-      return true;
-  return false;
-#endif
-}
 
 ProgramBatch*& OpenBatch() {
   static ProgramBatch* open = nullptr;
@@ -304,7 +280,7 @@ GLuint ProgramBatch::End(Job& job, std::string& error) {
   return p;
 }
 
-ProgramBatch::ProgramBatch() : parallel_(ParallelCompile()) {
+ProgramBatch::ProgramBatch() : parallel_(DriverCompilesInParallel()) {
   if (!OpenBatch()) OpenBatch() = this;
   else open_ = false;
 }

@@ -6,13 +6,16 @@
 namespace pf {
 class World;
 }
+namespace runner {
+class MatchWatch;
+}
 
 namespace desktop {
 
-// Display frames per drawn frame: 1 while an overlay is shown, in a match (a fighter has the
-// turn) and outside one while a tween runs (a camera glide, a panel sliding in); 2 in the
+// Display frames per drawn frame: 1 while an overlay is shown, in a match (from its start to
+// its end) and outside one while a tween runs (a camera glide, a panel sliding in); 2 in the
 // pause (the settings panel) and the idle menus. Fixed-step runs (--frames, --seconds) do not
 // ask: they step as fast as they can.
-int DisplayFramesPerDraw(pf::World& world, bool overlayShown);
+int DisplayFramesPerDraw(pf::World& world, bool overlayShown, const runner::MatchWatch& match);
 
 }  // namespace desktop

@@ -23,6 +23,11 @@ namespace pf {
 
 class Events;
 
+// The engine's own event: the scene is about to be unloaded for another (or built again).
+struct SceneLeaving {
+  int from;  // build index of the scene being left; -1 before the first
+};
+
 class Subscription {
  public:
   Subscription() = default;

@@ -294,6 +294,7 @@ void World::LoadSceneNow(int buildIndex) {
 }
 
 void World::UnloadScene() {
+  events_.Emit(SceneLeaving{activeSceneIndex_});
   for (Object* r : std::vector<Object*>(roots_))
     if (!r->keepAcrossLoads_) Destroy(*r);
   for (Object* t : templates_) {

@@ -7,6 +7,7 @@
 #include "game_events.h"
 #include "match/game_manager.h"
 #include "platform/world.h"
+#include "presentation/comfort.h"
 #include "presentation/sound_controller.h"
 #include "scenes/art.h"
 #include "ui/ui_manager.h"
@@ -44,6 +45,10 @@ void Feedback::Listen() {
     tick_ = t.value == 1 ? TickLast : t.value == 0 ? nullptr : Tick;
   }));
   heard_.push_back(events.Subscribe<game::MatchStarted>([this](const game::MatchStarted&) { matchBegun_ = true; }));
+  // The settings' Vibration switch, read at each hit so that a change holds at once.
+  heard_.push_back(events.Subscribe<game::HitLanded>([this](const game::HitLanded& h) {
+    if (!h.blocked && comfort::Vibration(world().store())) world().events().Emit(game::Buzz{});
+  }));
 }
 
 void Feedback::OnFirstFrame() {

@@ -3,7 +3,7 @@
 // video reward, a fanfare at a level-up, the versus countdown's ticks, the
 // Magic Punch's launch, the roster's buy and pick, and a music loop for the
 // menus and another for the match. It also keeps the HUD's portrait on the
-// fighter the roster has selected.
+// fighter the roster has selected, and tells the hosts to buzz on a landed blow.
 //
 // It is told what happened by the game's events (a purchase, a level, a tick, a fighter chosen)
 // rather than called by the rules, so the rules' code stays as it is and a sound can never change

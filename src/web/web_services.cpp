@@ -17,10 +17,10 @@
 #include "desktop/letterbox.h"
 #include "desktop/overlays.h"
 #include "desktop/ui_hit.h"
-#include "match/game_manager.h"
+#include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
-#include "ui/ui_manager.h"
+#include "runner/match_watch.h"
 #include "web/web_platform.h"
 
 // clang-format off
@@ -122,35 +122,13 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
 // The buzz a landed hit gives, as long as the gamepad's rumble on the desktop.
 constexpr int kHitBuzzMs = 180;
 
-// A landed hit buzzes the phone, as it rumbles a gamepad on the desktop: the fighters fire the
-// animator trigger "Hit" exactly when a blow lands. The player's "Vibration" setting (absent = on)
-// is read at each hit, so switching it off in the settings takes effect at once.
-void WatchHits(pf::World& world) {
-  world.trace().SetObserver([&world](const pf::Trace::Fields& f) {
-    auto kind = f.find("kind"), param = f.find("param");
-    if (kind == f.end() || param == f.end() || *kind != "anim" || *param != "Hit") return;
-    if (world.store().GetInt("Vibration", 1) != 0) dialbrawl_vibrate(kHitBuzzMs);
-  });
-}
-
-// In a match: a fighter has the turn (from the first round of a started match until its
-// end blow), and the game is not paused on the settings panel. The menus before and after,
-// the end panel and the pause let the screen sleep.
-bool InMatch() {
-  Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
-  if (!gm || !gm->currentPlayer || gm->IsGameEnd) return false;
-  Korvane::UIManager* ui = gm->uiManager.Get();
-  return !(ui && ui->settings && ui->settings->activeInHierarchy());
-}
-
-// Once a frame, in the input phase: the page keeps the screen awake while a match is on
-// (it lets go by itself in a hidden tab), and the hit watcher is put back if a gamepad's
-// rumble took the trace's observer and gave it up.
-void WatchFrame(pf::World& world, bool canVibrate, int awake) {
-  int now = InMatch() ? 1 : 0;
+// Once a frame, in the input phase: the page keeps the screen awake while a match is on and not
+// paused (it lets go by itself in a hidden tab); the menus before and after, the end panel and
+// the pause let the screen sleep.
+void WatchFrame(pf::World& world, const runner::MatchWatch& match, int awake) {
+  int now = match.InMatch() ? 1 : 0;
   if (now != awake) dialbrawl_keep_awake(now);
-  if (canVibrate && !world.trace().observed()) WatchHits(world);
-  world.Post([&world, canVibrate, now] { WatchFrame(world, canVibrate, now); });
+  world.Post([&world, &match, now] { WatchFrame(world, match, now); });
 }
 
 }  // namespace
@@ -174,10 +152,14 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::Repl
   s.reachability = MakeOnlineReachability(world, &recorder);
   s.web = MakeTabOpener(world);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
-  // Only where the device has a vibrator: without one the observer would cost every frame for nothing.
-  const bool canVibrate = dialbrawl_can_vibrate() != 0;
-  if (canVibrate) WatchHits(world);
-  world.Post([&world, canVibrate] { WatchFrame(world, canVibrate, 0); });
+  // A landed hit buzzes the phone, as it rumbles a gamepad on the desktop (the game tells it only
+  // while the player's Vibration setting is on); only where the device has a vibrator.
+  static pf::Subscription buzz;
+  if (dialbrawl_can_vibrate() != 0)
+    buzz = world.events().Subscribe<game::Buzz>([](const game::Buzz&) { dialbrawl_vibrate(kHitBuzzMs); });
+  static std::unique_ptr<runner::MatchWatch> match;
+  match = std::make_unique<runner::MatchWatch>(world);
+  world.Post([&world] { WatchFrame(world, *match, 0); });
   if (dialbrawl_trace_wanted()) {
     static ConsoleLines lines;
     static std::ostream out(&lines);
