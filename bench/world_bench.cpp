@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/events.h"
 #include "platform/world.h"
 
 namespace {
@@ -84,6 +86,29 @@ void BM_Frame1000_Waiting(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_Frame1000_Waiting);
+
+// One event told to its subscribers (a hit, say, heard by the coaches, the review and the
+// buzz): what the game pays each time something happens. A match emits a handful a second, so
+// this times a frame's share of the events against the frame itself (bench_game's
+// BM_MainSceneMatchFrame).
+struct Landed {
+  int attacker;
+  float damage;
+  int attackId;
+  bool blocked;
+};
+void BM_EventEmit(benchmark::State& state) {
+  pf::Events bus;
+  std::vector<pf::Subscription> subs;
+  int heard = 0;
+  for (int i = 0; i < state.range(0); ++i)
+    subs.push_back(bus.Subscribe<Landed>([&heard](const Landed& l) { heard += l.blocked ? 0 : 1; }));
+  for (auto _ : state) {
+    bus.Emit(Landed{0, 12, 3, false});
+    benchmark::DoNotOptimize(heard);
+  }
+}
+BENCHMARK(BM_EventEmit)->Arg(1)->Arg(5)->Arg(20);
 
 }  // namespace
 
