@@ -15,26 +15,18 @@
 #include <vector>
 
 #include "platform/sqlite_store.h"
+#include "support/kept_value.h"
 #include "support/run_game.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using gametest::Kept;
 using gametest::ReadFile;
 using gametest::Result;
 using gametest::RunGame;
 using gametest::RunGameAs;
 using gametest::TempDir;
-
-// The value the test's script saves, read back from the profile at `path` (-1: not there).
-int Kept(const std::string& path) {
-  auto open = pf::OpenSqliteStore(path);
-  EXPECT_TRUE(open.store) << open.error;
-  EXPECT_TRUE(open.movedAside.empty()) << "the profile was unreadable: kept as " << open.movedAside;
-  if (!open.store) return -1;
-  auto kept = open.store->Read("TestKept");
-  return kept ? kept->i : -1;
-}
 
 // A profile at dir/p/profile.db with TestKept 31 saved in it by the game.
 std::string SavedProfile(const TempDir& dir) {

@@ -7,24 +7,16 @@
 #include <vector>
 
 #include "platform/sqlite_store.h"
+#include "support/kept_value.h"
 #include "support/run_game.h"
 
 namespace {
 
+using gametest::Kept;
 using gametest::ReadFile;
 using gametest::Result;
 using gametest::RunGameAs;
 using gametest::TempDir;
-
-// The value the test saved, read back from the profile (-1: not there, or the profile was unreadable).
-int Kept(const std::string& path) {
-  auto open = pf::OpenSqliteStore(path);
-  EXPECT_TRUE(open.store) << open.error;
-  EXPECT_TRUE(open.movedAside.empty()) << "the profile was unreadable: kept as " << open.movedAside;
-  if (!open.store || !open.movedAside.empty()) return -1;
-  auto kept = open.store->Read("TestKept");
-  return kept ? kept->i : -1;
-}
 
 std::string SavedProfile(const TempDir& dir) {
   const std::string profile = dir.File("p/profile.db");

@@ -56,21 +56,36 @@ struct Result {
 
 inline constexpr uid_t kNobody = 65534;
 
-// Runs the game's executable with `args` and no standard input, and collects what it prints;
-// `unprivileged` runs it as an ordinary user when the tests run as root, for whom no
-// permission bit would stop a write.
-inline Result RunGame(const std::vector<std::string>& args, bool unprivileged = false) {
+// How RunGameAs starts the game, beyond its arguments.
+struct Start {
+  std::string folder;                 // the folder it starts in ("": the test's)
+  std::vector<std::string> env;       // NAME=value, added to the test's own
+  std::string stdoutTo;               // a file its standard output is appended to ("": collected in out)
+  std::vector<int> closed;            // standard streams (0 to 2) it starts without
+  // As an ordinary user when the tests run as root, for whom no permission bit would stop a write.
+  bool unprivileged = false;
+};
+
+// Runs the game's executable with `args`, no standard input and as `start` says, and collects
+// what it prints.
+inline Result RunGameAs(const std::vector<std::string>& args, const Start& start) {
   TempDir dir;
   std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
   pid_t pid = ::fork();
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = start.stdoutTo.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                     : ::open(start.stdoutTo.c_str(), O_WRONLY | O_APPEND);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (unprivileged && ::geteuid() == 0 &&
+    for (int fd : {in, out, err})
+      if (fd > 2) ::close(fd);
+    for (int fd : start.closed) ::close(fd);
+    for (const std::string& e : start.env) ::putenv(const_cast<char*>(e.c_str()));
+    if (!start.folder.empty() && ::chdir(start.folder.c_str()) != 0) ::_exit(126);
+    if (start.unprivileged && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(126);
     std::vector<char*> argv;
@@ -90,47 +105,11 @@ inline Result RunGame(const std::vector<std::string>& args, bool unprivileged = 
   return r;
 }
 
-// How RunGameAs starts the game, beyond its arguments.
-struct Start {
-  std::string folder;                 // the folder it starts in ("": the test's)
-  std::vector<std::string> env;       // NAME=value, added to the test's own
-  std::string stdoutTo;               // a file its standard output is appended to ("": collected in out)
-  std::vector<int> closed;            // standard streams (0 to 2) it starts without
-};
-
-// RunGame, started as `start` says.
-inline Result RunGameAs(const std::vector<std::string>& args, const Start& start) {
-  TempDir dir;
-  std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int in = ::open("/dev/null", O_RDONLY);
-    int out = start.stdoutTo.empty() ? ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                                     : ::open(start.stdoutTo.c_str(), O_WRONLY | O_APPEND);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    for (int fd : {in, out, err})
-      if (fd > 2) ::close(fd);
-    for (int fd : start.closed) ::close(fd);
-    for (const std::string& e : start.env) ::putenv(const_cast<char*>(e.c_str()));
-    if (!start.folder.empty() && ::chdir(start.folder.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    std::string exe = DIALBRAWL_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  Result r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  return r;
+// The game run plainly; `unprivileged` as in Start.
+inline Result RunGame(const std::vector<std::string>& args, bool unprivileged = false) {
+  Start start;
+  start.unprivileged = unprivileged;
+  return RunGameAs(args, start);
 }
 
 }  // namespace gametest
