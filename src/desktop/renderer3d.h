@@ -56,15 +56,11 @@ class Renderer3D {
   // Whether what stands still stays on the GPU between frames (the host says: not in the browser).
   bool keepStill = true;
 
-  // The scene through its highest-depth active camera (a plain dark view when
-  // it has none), into the viewport. Labels found on the way are appended. At a render scale
-  // below 1 the arena is left in its target until StretchArena.
-  void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
-    DrawScene(world, {x, y, w, h}, {x, y, w, h}, labels);
-  }
-  // The same, framed for `framed` (the portrait canvas's part of the window: the fighters stand
-  // where the canvas expects them) and drawn over all of `drawn`, which shows more of the same
-  // view around that frame instead of bars.
+  // The scene through its highest-depth active camera (a plain dark view when it has none),
+  // framed for the viewport `framed` (the portrait canvas's part of the window: the fighters
+  // stand where the canvas expects them) and drawn over all of `drawn`, which shows more of the
+  // same view around that frame instead of bars. Labels found on the way are appended. At a
+  // render scale below 1 the arena is left in its target until StretchArena.
   void DrawScene(pf::World& world, Viewport drawn, Viewport framed, std::vector<Label>& labels);
   // Stretches the arena DrawScene left in its target over its viewport (nothing if none is
   // left). The software rasteriser holds whoever reads a target until it has drawn it, so the
