@@ -1,6 +1,6 @@
 // Fuzzes the values read back from the profile file: rows of any type tag and any value
 // (out-of-range ints and floats, NaN, infinities, any bytes in a string, a blob, NULL),
-// opened by the store and played through the first run.
+// opened by the store and played through the first run, the upgrades and a match's end.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gKeys.push_back(std::string(n) + "PowerLevel");
     gKeys.push_back(std::string(n) + "Player");
   }
+  // The player's fighter's own upgrade keys, and the coach's counters.
+  for (const char* k : {"PlayerHealthLevel", "PlayerPowerLevel", "DialCoachGood", "DialCoachLosses"}) gKeys.push_back(k);
   std::atexit(Remove);
   return 0;
 }
@@ -84,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   sqlite3_finalize(put);
   sqlite3_close(db);
+  const bool won = in.ConsumeBool();
 
   fuzz::NullBuffer sink;
   std::ostream trace(&sink);
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pf::SqliteOpenResult r = pf::OpenSqliteStore(gPath);
     if (!r.store) return 0;
     world.store().SetBackend(std::move(r.store));
-    fuzz::PlayFirstRun(world, 120);
+    fuzz::PlayFirstRun(world, 180, nullptr, won);
   }
   return 0;
 }

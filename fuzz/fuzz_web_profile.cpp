@@ -17,8 +17,11 @@ std::string gState;
 
 // The page's side of web_store.cpp: the state is the fuzzer's input; writes are taken.
 extern "C" char* dialbrawl_profile_state() { return strdup(gState.c_str()); }
-extern "C" int dialbrawl_profile_put(const char*, int, int, double, const char*) { return 1; }
+extern "C" void dialbrawl_profile_stage(const char*, int, int, double, const char*) {}
+extern "C" char* dialbrawl_profile_commit() { return nullptr; }
+extern "C" void dialbrawl_profile_discard() {}
 extern "C" char* dialbrawl_profile_failures() { return nullptr; }
+extern "C" char* dialbrawl_profile_take_back() { return nullptr; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The page hands over a C string: the text ends at the first NUL.

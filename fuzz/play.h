@@ -19,7 +19,9 @@ class NullBuffer : public std::streambuf {
 };
 
 // Loads the main scene and taps through the first run and into a match for `frames` frames:
-// the name (typed into the name field first when given), the first character, the start, and attack taps.
-void PlayFirstRun(pf::World& world, int frames, const std::string* name = nullptr);
+// the name (typed into the name field first when given), the first character, every upgrade,
+// the start, attack taps, the Magic Punch and the shield; from frame 100 the match ends as a
+// win or a loss (`won`), and at frame 170 the end panel's button is tapped.
+void PlayFirstRun(pf::World& world, int frames, const std::string* name = nullptr, bool won = true);
 
 }  // namespace fuzz

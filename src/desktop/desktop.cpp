@@ -54,6 +54,7 @@
 #include "desktop/ui_hit.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/window_state.h"
+#include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/comfort.h"
@@ -93,9 +94,14 @@ constexpr double kFixedStep = 1.0 / 60.0;
 
 // What the player asked of the game since the last input step, in the order it came: a key
 // pressed after Escape in the same frame must meet the pause panel that Escape opened.
+// What the player did, in the order it was done: a key typed right after the tap that gives
+// the name field the keyboard goes to the field even when both arrive before the next frame.
 struct Control {
-  enum class Kind { Tap, Attack, Confirm, Back, Settings } kind;
+  enum class Kind { Tap, Attack, Confirm, Back, Settings, KeyDown, KeyUp, Text } kind;
   float x = 0, y = 0;  // a tap's window point
+  SDL_Keycode key = 0;
+  bool repeat = false;
+  std::string text{};  // what a key typed
 };
 
 std::optional<pf::Key> MapKey(SDL_Keycode k) {
@@ -217,6 +223,9 @@ class App {
   void Draw(pf::World& w);
   void FeedAudio(float seconds);
   void TapCanvas(float cx, float cy);
+  // The name field lets go of the keyboard; the keys' text still comes, to keep its place
+  // among the taps (a tap may give the field the keyboard again).
+  void LeaveField();
   // Presses the named button as a tap at its middle would; false when something covers it.
   bool PressAsTap(std::string_view name);
   void OpenSettings();
@@ -258,11 +267,13 @@ class App {
   LuminanceLog luminance_;
 
   std::vector<Control> controls_;
-  std::vector<std::pair<pf::Key, bool>> keys_;
-  std::string typed_;
-  int backspaces_ = 0;
   bool hadFocus_ = false;
   pf::Ref<pf::InputField> focused_;
+  // The pause panel is open (told by the game): the window offers QUIT under its card.
+  pf::Subscription pauseWatch_;
+  bool paused_ = false;
+  bool QuitOffered() const { return paused_ && host_.CanQuit() && !overlays_.active(); }
+  pf::UIRect::Rect QuitButton() const;
   bool rumble_ = false;
   std::ofstream traceFile_;
   // One frame (set while the game runs); false once the game is to stop.
@@ -338,7 +349,7 @@ bool App::OpenContext(std::string& error) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, gl_);
-  SDL_StopTextInput();
+  LeaveField();
   return true;
 }
 
@@ -647,8 +658,28 @@ bool App::PressAsTap(std::string_view name) {
   return b->Click();
 }
 
+void App::LeaveField() {
+  focused_ = {};
+  SDL_StopTextInput();
+  SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
+}
+
+// QUIT, under the pause panel's card, wherever the window's shape puts the card.
+pf::UIRect::Rect App::QuitButton() const {
+  const pf::Object* card = world_.FindByName("SettingsCard", true);
+  const pf::UIRect* r = card ? card->GetComponent<pf::UIRect>() : nullptr;
+  const pf::UIRect::Rect c = r ? r->CanvasRect() : pf::UIRect::Rect{100, 360, 520, 560};
+  return {c.x + (c.w - 320) / 2, c.y - 95, 320, 80};
+}
+
 void App::TapCanvas(float cx, float cy) {
   if (overlays_.Tap(cx, cy)) return;
+  if (QuitOffered() && QuitButton().Contains(cx, cy)) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    return;
+  }
   std::vector<UiNode> nodes = CollectUi(world_);
   UiHit hit = HitTest(nodes, cx, cy);
   if (hit.field) {
@@ -657,8 +688,7 @@ void App::TapCanvas(float cx, float cy) {
       SDL_StartTextInput();
     }
   } else if (focused_.Get()) {
-    focused_ = {};
-    SDL_StopTextInput();
+    LeaveField();
   }
   if (hit.button) {
     recorder_.Record(world_, runner::ScriptCommand::Kind::Tap, hit.button->object().name());
@@ -675,41 +705,27 @@ void App::InputPhase(pf::World& w) {
     SDL_PushEvent(&q);
   }
   using RK = runner::ScriptCommand::Kind;
-  for (auto& [k, down] : keys_) {
-    recorder_.Record(w, down ? RK::KeyDown : RK::KeyUp, pf::KeyName(k));
-    down ? w.input().Press(k) : w.input().Release(k);
-  }
-  keys_.clear();
-  if (pf::InputField* f = focused_.Get(); f && f->object().activeInHierarchy()) {
-    std::string text = f->text();
-    for (; backspaces_ > 0; --backspaces_) RemoveLastCharacter(text);
-    text += typed_;
-    if (text != f->text()) {
+  // The field's text as the keys leave it, set on the field (and recorded) before anything
+  // else acts on it: a tap, the field letting go of the keyboard, the end of the frame's input.
+  pf::InputField* field = nullptr;
+  std::string draft;
+  auto setField = [&] {
+    if (field && draft != field->text()) {
       runner::ScriptCommand typed;
       typed.kind = RK::Type;
-      typed.target = f->object().name();
-      typed.args.emplace_back(text);
+      typed.target = field->object().name();
+      typed.args.emplace_back(draft);
       recorder_.Record(w, typed);
-      f->SetText(text);
+      field->SetText(draft);
     }
-  } else if (focused_.Get()) {
-    focused_ = {};
-    SDL_StopTextInput();
-  }
-  typed_.clear();
-  backspaces_ = 0;
-  // Taps meet the canvas as the last frame showed it.
-  Letterbox box = FitRegion(static_cast<float>(windowW_), static_cast<float>(windowH_), shown_.x, shown_.y, shown_.w, shown_.h);
-  // Taken out first: what they do may ask for more (a tap that opens an ad).
-  std::vector<Control> controls;
-  controls.swap(controls_);
-  for (const Control& c : controls) {
-    switch (c.kind) {
-      case Control::Kind::Tap: {
-        float cx, cy;
-        if (box.WindowToCanvas(c.x, c.y, cx, cy)) TapCanvas(cx, cy);
-        break;
-      }
+    // A field whose panel closed has no keyboard.
+    if (pf::InputField* f = focused_.Get(); f && !f->object().activeInHierarchy()) LeaveField();
+    field = focused_.Get();
+    draft = field ? field->text() : std::string();
+  };
+  setField();
+  auto act = [&](Control::Kind kind) {
+    switch (kind) {
       // Escape closes an ad or the rating dialog, else toggles the pause panel.
       case Control::Kind::Back:
         if (overlays_.active()) overlays_.Back();
@@ -728,8 +744,62 @@ void App::InputPhase(pf::World& w) {
       case Control::Kind::Settings:
         OpenSettings();
         break;
+      default:
+        break;
+    }
+  };
+  // Taps meet the canvas as the last frame showed it.
+  Letterbox box = FitRegion(static_cast<float>(windowW_), static_cast<float>(windowH_), shown_.x, shown_.y, shown_.w, shown_.h);
+  // Taken out first: what they do may ask for more (a tap that opens an ad).
+  std::vector<Control> controls;
+  controls.swap(controls_);
+  for (const Control& c : controls) {
+    switch (c.kind) {
+      case Control::Kind::Tap: {
+        float cx, cy;
+        setField();
+        if (box.WindowToCanvas(c.x, c.y, cx, cy)) TapCanvas(cx, cy);
+        setField();
+        break;
+      }
+      case Control::Kind::Text:
+        if (field) draft += c.text;
+        break;
+      case Control::Kind::KeyDown:
+        if (field) {
+          // The name field has the keyboard: Enter and Escape leave it (Enter also confirms the
+          // name), nothing else reaches the game.
+          if (c.key == SDLK_BACKSPACE) RemoveLastCharacter(draft);
+          if (c.key == SDLK_RETURN || c.key == SDLK_KP_ENTER || c.key == SDLK_ESCAPE) {
+            setField();
+            LeaveField();
+            field = nullptr;
+            if (c.key != SDLK_ESCAPE) act(Control::Kind::Confirm);
+          }
+          break;
+        }
+        if (c.repeat) break;
+        if (auto key = MapKey(c.key)) {
+          recorder_.Record(w, RK::KeyDown, pf::KeyName(*key));
+          w.input().Press(*key);
+        }
+        if (c.key == SDLK_SPACE) act(Control::Kind::Attack);
+        if (c.key == SDLK_RETURN || c.key == SDLK_KP_ENTER) act(Control::Kind::Confirm);
+        if (c.key == SDLK_ESCAPE) act(Control::Kind::Back);
+        break;
+      case Control::Kind::KeyUp:
+        if (field) break;
+        if (auto key = MapKey(c.key)) {
+          recorder_.Record(w, RK::KeyUp, pf::KeyName(*key));
+          w.input().Release(*key);
+        }
+        break;
+      default:
+        act(c.kind);
+        break;
     }
   }
+  setField();
 }
 
 void App::HandleEvent(const SDL_Event& e, bool& quit) {
@@ -754,9 +824,12 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
       controls_.push_back(
           {Control::Kind::Tap, e.tfinger.x * static_cast<float>(windowW_), e.tfinger.y * static_cast<float>(windowH_)});
       break;
-    case SDL_TEXTINPUT:
-      if (focused_.Get()) typed_ += e.text.text;
+    case SDL_TEXTINPUT: {
+      Control typed{Control::Kind::Text};
+      typed.text = e.text.text;
+      controls_.push_back(std::move(typed));
       break;
+    }
     case SDL_KEYDOWN: {
       SDL_Keycode k = e.key.keysym.sym;
       if (k == SDLK_F11 && !e.key.repeat) {
@@ -764,28 +837,18 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         break;
       }
-      if (focused_.Get()) {
-        // The name field has the keyboard: Enter and Escape leave it (Enter also confirms the
-        // name), nothing else reaches the game.
-        if (k == SDLK_BACKSPACE) ++backspaces_;
-        if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) {
-          focused_ = {};
-          SDL_StopTextInput();
-          if (k != SDLK_ESCAPE) controls_.push_back({Control::Kind::Confirm});
-        }
-        break;
-      }
-      if (e.key.repeat) break;
-      if (auto key = MapKey(k)) keys_.push_back({*key, true});
-      if (k == SDLK_SPACE) controls_.push_back({Control::Kind::Attack});
-      if (k == SDLK_RETURN || k == SDLK_KP_ENTER) controls_.push_back({Control::Kind::Confirm});
-      if (k == SDLK_ESCAPE) controls_.push_back({Control::Kind::Back});
+      Control key{Control::Kind::KeyDown};
+      key.key = k;
+      key.repeat = e.key.repeat != 0;
+      controls_.push_back(key);
       break;
     }
-    case SDL_KEYUP:
-      if (focused_.Get()) break;
-      if (auto key = MapKey(e.key.keysym.sym)) keys_.push_back({*key, false});
+    case SDL_KEYUP: {
+      Control key{Control::Kind::KeyUp};
+      key.key = e.key.keysym.sym;
+      controls_.push_back(key);
       break;
+    }
     case SDL_CONTROLLERDEVICEADDED:
       OpenController(e.cdevice.which);
       break;
@@ -865,6 +928,18 @@ void App::Draw(pf::World& w) {
   std::vector<UiNode> nodes = CollectUi(w);
   ui_.DrawCanvas(nodes, focused_.Get(), w.time().unscaledTime);
   ui_.DrawItems(overlays_.Items());
+  if (QuitOffered()) {
+    DrawItem back;
+    back.r = QuitButton();
+    back.color = {0.45f, 0.18f, 0.2f, 1};
+    back.radius = 18;
+    DrawItem words;
+    words.kind = DrawItem::Kind::Text;
+    words.r = back.r;
+    words.text = "QUIT";
+    words.fontSize = 38;
+    ui_.DrawItems({back, words});
+  }
   // The canvas is laid out (its letters, icons and portraits made) while the arena is shaded.
   renderer_.StretchArena();
   ui_.End();
@@ -914,6 +989,7 @@ int App::Run(std::string& error) {
   StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
+  pauseWatch_ = world_.events().Subscribe<game::Paused>([this](const game::Paused& p) { paused_ = p.on; });
   StartMark("scene registry");
   int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
@@ -921,8 +997,13 @@ int App::Run(std::string& error) {
   // writes nothing.
   if (!host_.CanShow(error)) return 1;
 
-  world_.log().SetEcho([](pf::Log::Level level, std::string_view m) {
-    std::cerr << (level == pf::Log::Level::Warning ? "dialbrawl: warning: " : "dialbrawl: ") << m << "\n";
+  // The terminal shows warnings; the game's own diagnostic lines ("Meter Speed: 2.3") only when
+  // asked for with DIALBRAWL_LOG=debug. The trace keeps them all either way.
+  const char* logLevel = std::getenv("DIALBRAWL_LOG");
+  const bool debugLines = logLevel && std::string_view(logLevel) == "debug";
+  world_.log().SetEcho([debugLines](pf::Log::Level level, std::string_view m) {
+    if (level == pf::Log::Level::Warning) std::cerr << "dialbrawl: warning: " << m << "\n";
+    else if (debugLines) std::cerr << "dialbrawl: " << m << "\n";
   });
 
   // The outputs are opened once the profile is open and locked, and none may be the profile:

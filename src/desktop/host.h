@@ -46,6 +46,8 @@ class Host {
 
   // Whether the renderer keeps what stands still on the GPU between frames.
   virtual bool KeepStillOnGpu() const { return true; }
+  // Whether the pause panel offers QUIT: a window can end the game, a page cannot.
+  virtual bool CanQuit() const { return false; }
   // Where a person's window size, place and full screen are kept ("" where the page sizes the window).
   virtual std::string WindowMemoryPath() = 0;
   // Where linked shader programs are kept between runs ("" for nowhere).

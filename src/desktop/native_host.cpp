@@ -229,6 +229,7 @@ void KeepReplayOnCrash(const std::string& dir) {
 class NativeHost : public Host {
  public:
   ~NativeHost() override { Closing(); }
+  bool CanQuit() const override { return true; }
 
   bool CanShow(std::string& error) override {
     if (!NoDisplay()) return true;

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "fighters/ai.h"
+#include "game_events.h"
 #include "fighters/player.h"
 #include "match/game_manager.h"
+#include "match/saturating.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "presentation/camera_controller.h"
@@ -175,8 +177,14 @@ void Character::ShowHitEffect(pf::Vec3 pos) {
 }
 
 void Character::OnDamage(int playerID, float damage, int attackID) {
-  if (!IsDeath && isShieldPressed) ++blockedBlows;
-  if (IsDeath || isShieldPressed) return;
+  if (IsDeath) return;
+  // Told as it lands: the one who threw it is the other fighter.
+  const game::Side attacker = this == Player.Get() ? game::Side::Opponent : game::Side::Player;
+  if (isShieldPressed) {
+    world().events().Emit(game::HitLanded{attacker, 0, attackID, true});
+    return;
+  }
+  world().events().Emit(game::HitLanded{attacker, damage, attackID, false});
   float left = currentHealth - damage;
   currentHealth = left <= 0 ? 0 : left;
   IsDeath = currentHealth <= 0;
@@ -244,7 +252,8 @@ void Character::OnGroundSound() {
 
 void Character::OnPowerAttack() {
   GameManager& gm = *GameManager::Instance;
-  gm.TotalAttacks(gm.TotalAttacks() - 1);
+  gm.TotalAttacks(SaturatingAdd(gm.TotalAttacks(), -1));
+  world().events().Emit(game::ItemUsed{game::Item::SpecialAttack});
   int selected = gm.SelectedPlayer();
   if (selected >= 0 && selected < static_cast<int>(powerProjectiles.size()) && powerProjectiles[static_cast<size_t>(selected)]) {
     pf::Object& at = *PowerParticlePosition;
@@ -282,7 +291,8 @@ pf::Sequence Character::SetShielActive() { return Grow(currentShield); }
 
 void Character::OnShieldPressed() {
   GameManager& gm = *GameManager::Instance;
-  gm.TotalShields(gm.TotalShields() - 1);
+  gm.TotalShields(SaturatingAdd(gm.TotalShields(), -1));
+  world().events().Emit(game::ItemUsed{game::Item::Shield});
   if (ShieldPrefab && Player) {
     pf::Object& p = Player->object();
     pf::Object& shield = world().Clone(*ShieldPrefab, p.transform().position() + pf::Vec3{0, 4, 0},

@@ -89,8 +89,6 @@ class Character : public pf::Component {
   // the swing is launched, a forecast from the state playing now before that. Read by the HUD to
   // show when a raised shield would cover the blow; it changes nothing.
   double NextBlowLands() const;
-  // Blows that landed on this fighter while the shield was up.
-  int blockedBlows = 0;
 
  protected:
   static pf::HandlerTable MakeHandlers();

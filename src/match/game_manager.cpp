@@ -1,5 +1,7 @@
 #include "match/game_manager.h"
 
+#include "game_events.h"
+
 #include <algorithm>
 
 #include <cmath>
@@ -79,6 +81,7 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::TapToStart() {
+  world().events().Emit(game::MatchStarted{InMultiplayer()});
   GA_ProgressionEvent(1, "Start Pressed");
   SwitchRound();
   StartSequence("StartBell", StartBell());
@@ -103,6 +106,7 @@ pf::Sequence GameManager::OnStartRound() {
     currentPlayer = enemy;
     IsPlayer = false;
   }
+  world().events().Emit(game::TurnChanged{IsPlayer});
   if (InMultiplayer() && IsPlayer) Invoke("StartCountDown", 5);
   if (cameraController) cameraController->SetTarget(IsPlayer);
   co_await pf::Wait(2);
@@ -160,6 +164,7 @@ void GameManager::StartCountDown() {
 
 void GameManager::DecrementCounter() {
   CountDonwText->GetComponent<pf::Text>()->SetText(Decimal(counter));
+  world().events().Emit(game::CountdownTicked{counter});
   --counter;
   if (counter >= 0) return;
   counter = 5;
@@ -172,6 +177,7 @@ void GameManager::DecrementCounter() {
 void GameManager::OnGameEnd(bool HasPlayerWon) {
   if (IsGameEnd) return;
   IsGameEnd = true;
+  world().events().Emit(game::MatchEnded{HasPlayerWon});
   StartSequence("GameEnd", GameEnd(HasPlayerWon));
 }
 
@@ -230,15 +236,23 @@ void GameManager::SetCash(int value) {
   world().store().SetInt("GameCash", value);
   if (uiManager) uiManager->ShowCash(value);
 }
-int GameManager::HealthLevel(const std::string& pName) const { return world().store().GetInt(pName + "HealthLevel", 0); }
+int GameManager::HealthLevel(const std::string& pName) const {
+  return std::clamp(world().store().GetInt(pName + "HealthLevel", 0), 0, kLevelBound);
+}
 void GameManager::HealthLevel(const std::string& pName, int hLevel) { world().store().SetInt(pName + "HealthLevel", hLevel); }
-int GameManager::PowerLevel(const std::string& pName) const { return world().store().GetInt(pName + "PowerLevel", 0); }
+int GameManager::PowerLevel(const std::string& pName) const {
+  return std::clamp(world().store().GetInt(pName + "PowerLevel", 0), 0, kLevelBound);
+}
 void GameManager::PowerLevel(const std::string& pName, int pLevel) { world().store().SetInt(pName + "PowerLevel", pLevel); }
 int GameManager::TotalAttacks() const { return world().store().GetInt("SpecialAttacksCount", 0); }
 void GameManager::TotalAttacks(int n) { world().store().SetInt("SpecialAttacksCount", n); }
 int GameManager::TotalShields() const { return world().store().GetInt("ShieldsCount", 0); }
 void GameManager::TotalShields(int n) { world().store().SetInt("ShieldsCount", n); }
 int GameManager::SelectedPlayer() const { return world().store().GetInt("SelectedPlayer", 0); }
-void GameManager::SetSelectedPlayer(int value) { world().store().SetInt("SelectedPlayer", value); }
+void GameManager::SetSelectedPlayer(int value) {
+  const bool changed = SelectedPlayer() != value;
+  world().store().SetInt("SelectedPlayer", value);
+  if (changed) world().events().Emit(game::FighterSelected{value});
+}
 
 }  // namespace Korvane

@@ -3,6 +3,7 @@
 // It also holds the profile accessors over the persistent store.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ class CameraController;
 namespace Korvane {
 
 inline constexpr int kStageBound = 1000000;
+// The highest health or power level a profile is read as: the price of the next
+// level (lvl * 50 + 50) and the fighter's health and punch worked out from it still
+// fit an int. No level bought in play comes near it.
+inline constexpr int kLevelBound = 42949670;
+static_assert((kLevelBound + 1) * 50LL + 50 <= std::numeric_limits<int>::max());
 
 class Character;
 class PlayerMeter;
@@ -86,6 +92,8 @@ class GameManager : public pf::Component {
   void SetLevelNo(int value);
   int Cash() const;
   void SetCash(int value);
+  // The health and power levels, held to 0 to kLevelBound: a damaged profile's negative
+  // level would make every upgrade pay the player, a huge one overflow its price.
   int HealthLevel(const std::string& pName) const;
   void HealthLevel(const std::string& pName, int hLevel);
   int PowerLevel(const std::string& pName) const;

@@ -207,10 +207,16 @@ class SqliteStore : public StoreBackend {
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
       std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)),
                       static_cast<size_t>(sqlite3_column_bytes(all, 0)));
-      Entry e{static_cast<Type>(sqlite3_column_int(all, 1)), 0, 0, {}};
+      // Read whole: a tag or a value wider than an int (an edited profile) must not be
+      // cut to its low 32 bits, where 2^32 would read as 0 and 2^31 as the smallest int.
+      sqlite3_int64 type = sqlite3_column_int64(all, 1);
+      if (type < 0 || type > static_cast<sqlite3_int64>(Type::String)) continue;
+      Entry e{static_cast<Type>(type), 0, 0, {}};
       switch (e.type) {
         case Type::Int:
-          e.i = sqlite3_column_int(all, 2);
+          // A wider value is held to the largest or smallest int.
+          e.i = static_cast<int>(std::clamp<sqlite3_int64>(sqlite3_column_int64(all, 2), std::numeric_limits<int>::min(),
+                                                           std::numeric_limits<int>::max()));
           break;
         case Type::Float:
           // SQLite keeps no NaN: it is written as NULL.

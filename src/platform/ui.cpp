@@ -81,27 +81,40 @@ bool Button::Click() {
     world().log().Info("tap on \"" + object().name() + "\" dropped: the scene is being left");
     return false;
   }
+  if (gate_) {
+    Ref<Button> self(this);
+    gate_([self] {
+      if (self) self->RunListeners();
+    });
+  } else {
+    RunListeners();
+  }
+  return true;
+}
+
+void Button::RunListeners() {
   // Listeners may add listeners; run the ones present now.
   size_t n = listeners_.size();
   for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
     std::function<void()> fn = listeners_[i].fn;
     fn();
   }
-  return true;
+}
+
+std::string FirstCharacters(std::string text, size_t count) {
+  size_t seen = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) break;
+      ++seen;
+    }
+  }
+  text.resize(i);
+  return text;
 }
 
 void InputField::SetText(std::string value) {
-  if (characterLimit > 0) {
-    // Cut on a character boundary so a long name never ends in half a letter.
-    size_t count = 0, i = 0;
-    for (; i < value.size(); ++i) {
-      if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) {
-        if (count == static_cast<size_t>(characterLimit)) break;
-        ++count;
-      }
-    }
-    value.resize(i);
-  }
+  if (characterLimit > 0) value = FirstCharacters(std::move(value), static_cast<size_t>(characterLimit));
   text_ = std::move(value);
   if (onValueChanged) onValueChanged(text_);
 }

@@ -93,19 +93,28 @@ class Button : public Component {
   bool IsBound(const Component& target, std::string_view handler) const;
   void Unbind(const Component& target, std::string_view handler);
   void RemoveAllListeners() { listeners_.clear(); }
+  // A behaviour may stand in front of what a tap does (a question before a big purchase): a tap
+  // then calls gate(go) instead, and go() runs the listeners, then or later (while the button lives).
+  void SetGate(std::function<void(const std::function<void()>& go)> gate) { gate_ = std::move(gate); }
   size_t listenerCount() const { return listeners_.size(); }
   // What a tap does: runs every listener in order, when the button is active and
   // interactable and its scene is not on its way out (a load is pending).
   bool Click();
 
  private:
+  void RunListeners();
   struct Listener {
     std::function<void()> fn;
     Ref<Component> target;  // set by Bind only
     std::string handler;
   };
   std::vector<Listener> listeners_;
+  std::function<void(const std::function<void()>&)> gate_;
 };
+
+// The first `count` characters of UTF-8 text, cut on a character boundary so it
+// never ends in half a letter; shorter text is returned as it is.
+std::string FirstCharacters(std::string text, size_t count);
 
 class InputField : public Component {
   PF_COMPONENT(InputField)

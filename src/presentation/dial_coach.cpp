@@ -5,6 +5,7 @@
 #include "fighters/character.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 
 PF_REGISTER_BEHAVIOUR(DialCoach);
@@ -19,7 +20,7 @@ void DialCoach::OnFirstFrame() {
 void DialCoach::OnTap(float closeness) {
   if (closeness <= kWellTimed || !Coaching()) return;
   pf::Store& store = world().store();
-  store.SetInt(kGoodKey, store.GetInt(kGoodKey, 0) + 1);
+  store.SetInt(kGoodKey, Korvane::SaturatingAdd(store.GetInt(kGoodKey, 0), 1));
 }
 
 void DialCoach::OnMatchEnd(bool won, int stage) {
@@ -29,7 +30,7 @@ void DialCoach::OnMatchEnd(bool won, int stage) {
     if (store.GetInt(kLossesKey, 0) != 0) store.SetInt(kLossesKey, 0);
     return;
   }
-  int losses = store.GetInt(kLossesKey, 0) + 1;
+  int losses = Korvane::SaturatingAdd(store.GetInt(kLossesKey, 0), 1);
   if (losses >= kLossesToRelearn) {
     store.SetInt(kGoodKey, 0);
     losses = 0;

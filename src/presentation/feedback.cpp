@@ -1,32 +1,52 @@
 #include "presentation/feedback.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "fighters/character.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "platform/world.h"
 #include "presentation/sound_controller.h"
-#include "roster/player_selection.h"
 #include "scenes/art.h"
 #include "ui/ui_manager.h"
 
 PF_REGISTER_BEHAVIOUR(Feedback);
 
+void Feedback::OnCreate() { Listen(); }
+
+// What the events of a frame call for is played after the frame, in one order, as a player
+// hears it: a tick, a launch, then one answer to what was bought or chosen (the strongest), then
+// a level-up.
+void Feedback::Listen() {
+  pf::Events& events = world().events();
+  auto answer = [this](Answer a, const std::shared_ptr<pf::AudioClip>& clip) {
+    if (a < answer_) {
+      answer_ = a;
+      answerClip_ = clip;
+    }
+  };
+  heard_.push_back(events.Subscribe<game::Purchased>([this, answer](const game::Purchased& p) {
+    const bool video = p.paidBy == game::PaidBy::Video;
+    if (p.item == game::Item::Fighter) answer(video ? Answer::FighterGiven : Answer::FighterBought, video ? Reward : RosterBuy);
+    else answer(Answer::Stocked, video ? Reward : Coins);
+  }));
+  heard_.push_back(events.Subscribe<game::FighterSelected>([this, answer](const game::FighterSelected& f) {
+    answer(Answer::Chosen, RosterSelect);
+    portrait_ = f.index;
+  }));
+  heard_.push_back(events.Subscribe<game::LevelUp>([this](const game::LevelUp&) { levelUp_ = true; }));
+  heard_.push_back(events.Subscribe<game::ItemUsed>([this](const game::ItemUsed& u) {
+    launched_ = launched_ || u.item == game::Item::SpecialAttack;
+  }));
+  // At 0 the punch goes by itself and makes its own sound.
+  heard_.push_back(events.Subscribe<game::CountdownTicked>([this](const game::CountdownTicked& t) {
+    tick_ = t.value == 1 ? TickLast : t.value == 0 ? nullptr : Tick;
+  }));
+  heard_.push_back(events.Subscribe<game::MatchStarted>([this](const game::MatchStarted&) { matchBegun_ = true; }));
+}
+
 void Feedback::OnFirstFrame() {
-  for (const char* name : art::kCharacterNames) ownershipKeys_.push_back(Korvane::PlayerSelection::Skin::OwnershipKey(name));
-  if (Korvane::GameManager* gm = Korvane::GameManager::Instance.Get(); gm && gm->player) {
-    // The same keys as the director's profile accessors for the player's fighter.
-    healthKey_ = gm->player->myName + "HealthLevel";
-    powerKey_ = gm->player->myName + "PowerLevel";
-  }
-  last_ = Read();
-  haveLast_ = true;
-  if (pf::Button* start = startPanel ? startPanel->GetComponent<pf::Button>() : nullptr) {
-    pf::Ref<Feedback> self(this);
-    start->AddListener([self] {
-      if (self) self->matchBegun_ = true;
-    });
-  }
   if (SoundController* sc = SoundController::Instance.Get())
     for (const pf::Ref<pf::AudioSource>& a : {sc->BGSounds, sc->Crowd})
       if (a) arena_.push_back({a, a->volume});
@@ -48,27 +68,6 @@ void Feedback::FadeArenaSounds(bool menus) {
     s->Stop();
     s->volume = a.volume;
   }
-}
-
-Feedback::Profile Feedback::Read() {
-  Profile p;
-  Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
-  pf::Store& store = world().store();
-  lastRevision_ = store.Revision();
-  lastManager_ = gm;
-  if (!gm) return p;
-  p.cash = gm->Cash();
-  if (!healthKey_.empty()) {
-    p.health = store.GetInt(healthKey_, 0);
-    p.power = store.GetInt(powerKey_, 0);
-  }
-  p.attacks = gm->TotalAttacks();
-  p.shields = gm->TotalShields();
-  for (const std::string& key : ownershipKeys_)
-    if (store.GetInt(key, 0) == 1) ++p.owned;
-  p.level = store.GetInt("CurrentLvl", 0);
-  p.selected = gm->SelectedPlayer();
-  return p;
 }
 
 void Feedback::Play(pf::AudioSource* source, const std::shared_ptr<pf::AudioClip>& clip) {
@@ -109,8 +108,8 @@ void Feedback::OnAfterFrame() {
     framesToRescan_ = kRescanFrames;
   }
 
-  // Music: the menus' loop while the start panel shows, the match's after it. The arena's own
-  // sounds belong to the match and fall silent on the menus.
+  // Music: the menus' loop until the match begins, the match's after it. The arena's own sounds
+  // belong to the match and fall silent on the menus.
   const bool menus = startPanel && !matchBegun_;
   FadeArenaSounds(menus);
   if (music) {
@@ -122,38 +121,11 @@ void Feedback::OnAfterFrame() {
     }
   }
 
-  // The versus countdown: a tick as each second shows, a distinct one for the last.
-  if (countdown) {
-    if (!countdown->object().activeInHierarchy()) {
-      lastTick_.clear();
-    } else if (countdown->text() != lastTick_) {
-      lastTick_ = countdown->text();
-      // At "0" the punch goes by itself and makes its own sound.
-      if (lastTick_ == "1") Play(cue.Get(), TickLast);
-      else if (lastTick_ != "0") Play(cue.Get(), Tick);
-    }
-  }
-
-  if (!haveLast_) return;
-  // Every value the cues compare is read from the profile.
-  if (world().store().Revision() == lastRevision_ && Korvane::GameManager::Instance.Get() == lastManager_) return;
-  Profile now = Read();
-  const Profile was = last_;
-  last_ = now;
-  bool paid = now.cash < was.cash;
-  bool picked = now.selected != was.selected;
-  bool stocked = now.health > was.health || now.power > was.power || now.attacks > was.attacks || now.shields > was.shields;
-  if (now.attacks < was.attacks) Play(cue.Get(), MagicLaunch);
-  if (now.owned > was.owned && paid) {
-    Play(outcome.Get(), RosterBuy);
-  } else if (now.owned > was.owned && !picked) {
-    Play(outcome.Get(), Reward);  // a fighter for a watched video
-  } else if (picked) {
-    Play(outcome.Get(), RosterSelect);
-  } else if (stocked) {
-    Play(outcome.Get(), paid ? Coins : Reward);
-  }
-  // The level a new profile starts at is no level-up.
-  if (now.level > was.level && was.level > 0) Play(outcome.Get(), LevelUp);
-  if (picked) ShowSelectedPortrait(now.selected);
+  if (tick_) Play(cue.Get(), std::exchange(tick_, nullptr));
+  if (std::exchange(launched_, false)) Play(cue.Get(), MagicLaunch);
+  if (answer_ != Answer::None) Play(outcome.Get(), answerClip_);
+  answer_ = Answer::None;
+  answerClip_ = nullptr;
+  if (std::exchange(levelUp_, false)) Play(outcome.Get(), LevelUp);
+  if (portrait_ >= 0) ShowSelectedPortrait(std::exchange(portrait_, -1));
 }

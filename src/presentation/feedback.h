@@ -5,17 +5,17 @@
 // menus and another for the match. It also keeps the HUD's portrait on the
 // fighter the roster has selected.
 //
-// It watches what the player sees and the profile after every frame rather
-// than being called by the game, so the rules' code stays as it is and a
-// sound can never change what happens.
+// It is told what happened by the game's events (a purchase, a level, a tick, a fighter chosen)
+// rather than called by the rules, so the rules' code stays as it is and a sound can never change
+// what happens.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/events.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -29,8 +29,7 @@ class Feedback : public pf::Component {
   pf::Ref<pf::AudioSource> music;
   std::shared_ptr<pf::AudioClip> Click, Coins, Reward, LevelUp, Tick, TickLast, MagicLaunch, RosterBuy, RosterSelect;
   std::shared_ptr<pf::AudioClip> MenuMusic, MatchMusic;
-  pf::Ref<pf::Object> startPanel;  // its button starts the match; until then the menus' music plays
-  pf::Ref<pf::Text> countdown;     // the versus countdown's number; may be absent
+  pf::Ref<pf::Object> startPanel;  // the menus' own panel: absent where the scene is a match only
   // Buttons named here press silently: the attack tap has its punch.
   std::string silentButton = "TapArea";
   // Panels make their buttons when first shown (the roster): new ones are looked for this often.
@@ -38,29 +37,25 @@ class Feedback : public pf::Component {
   // The arena's murmur and crowd fade out over this long once the menus show.
   static constexpr float kArenaFadeSeconds = 0.6f;
 
+  void OnCreate() override;
   void OnFirstFrame() override;
   void OnAfterFrame() override;
 
  private:
-  // What the profile holds of the things a sound answers.
-  struct Profile {
-    int cash = 0, health = 0, power = 0, attacks = 0, shields = 0, owned = 0, level = 0, selected = 0;
-  };
-  Profile Read();
   void Play(pf::AudioSource* source, const std::shared_ptr<pf::AudioClip>& clip);
   void HookButtons();
   void ShowSelectedPortrait(int selected);
   void FadeArenaSounds(bool menus);
+  void Listen();
 
-  // The keys read every frame, made once.
-  std::vector<std::string> ownershipKeys_;
-  std::string healthKey_, powerKey_;
-  Profile last_;
-  bool haveLast_ = false;
-  // What last_ was read from: while both stand, reading again gives last_.
-  uint64_t lastRevision_ = 0;
-  const void* lastManager_ = nullptr;
-  std::string lastTick_;
+  std::vector<pf::Subscription> heard_;
+  // What this frame's events call for, played after it. Of the answers to a purchase or a choice
+  // only the strongest sounds: a fighter bought is chosen in the same breath, and its buy stands for both.
+  enum class Answer { FighterBought, FighterGiven, Chosen, Stocked, None };
+  Answer answer_ = Answer::None;
+  std::shared_ptr<pf::AudioClip> answerClip_, tick_;
+  bool launched_ = false, levelUp_ = false;
+  int portrait_ = -1;
   std::vector<pf::Ref<pf::Button>> hooked_;
   int framesToRescan_ = 0;
   // The arena's sources (kept across loads by the sound controller) and the level each plays at.
@@ -69,7 +64,7 @@ class Feedback : public pf::Component {
     float volume = 1;
   };
   std::vector<ArenaSound> arena_;
-  // The screen, not a panel, picks the music: the menus until the start panel's tap begins the
-  // match (the roster hides that panel too, and is still the menus).
+  // The screen, not a panel, picks the music: the menus until the match begins (the roster hides
+  // the start panel too, and is still the menus).
   bool matchBegun_ = false;
 };

@@ -4,16 +4,34 @@
 #include <numbers>
 
 #include "fighters/character.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "platform/world.h"
 
 PF_REGISTER_BEHAVIOUR(ShieldCoach);
 
+void ShieldCoach::OnCreate() {
+  hits_ = world().events().Subscribe<game::HitLanded>([this](const game::HitLanded& h) {
+    if (h.blocked && h.attacker == game::Side::Opponent) OnBlocked();
+  });
+}
+
+void ShieldCoach::OnBlocked() {
+  if (blocked) blocked->SetActive(true);
+  burstLeft_ = kBurstSeconds;
+  if (source && Blocked) {
+    source->clip = Blocked;
+    source->loop = false;
+    source->Play();
+  }
+  pf::Store& store = world().store();
+  if (store.GetInt(kLearntKey, 0) == 0) store.SetInt(kLearntKey, 1);
+}
+
 void ShieldCoach::OnFirstFrame() {
   if (prompt && prompt->activeSelf()) prompt->SetActive(false);
   if (blocked && blocked->activeSelf()) blocked->SetActive(false);
   if (glow) glow->color.a = 0;
-  if (Korvane::GameManager* gm = Korvane::GameManager::Instance.Get(); gm && gm->player) seenBlocks_ = gm->player->blockedBlows;
 }
 
 bool ShieldCoach::WouldBlock() const {
@@ -43,17 +61,7 @@ void ShieldCoach::OnAfterFrame() {
   const bool showPrompt = now && !learnt && !covered;
   if (prompt && prompt->activeSelf() != showPrompt) prompt->SetActive(showPrompt);
 
-  if (gm->player->blockedBlows != seenBlocks_) {
-    seenBlocks_ = gm->player->blockedBlows;
-    if (blocked) blocked->SetActive(true);
-    burstLeft_ = kBurstSeconds;
-    if (source && Blocked) {
-      source->clip = Blocked;
-      source->loop = false;
-      source->Play();
-    }
-    if (!learnt) store.SetInt(kLearntKey, 1);
-  } else if (burstLeft_ > 0) {
+  if (burstLeft_ > 0) {
     burstLeft_ -= world().time().deltaTime;
     if (burstLeft_ <= 0 && blocked) blocked->SetActive(false);
   }

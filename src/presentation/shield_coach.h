@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/events.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -32,6 +33,7 @@ class ShieldCoach : public pf::Component {
   pf::Ref<pf::AudioSource> source;
   std::shared_ptr<pf::AudioClip> Blocked;
 
+  void OnCreate() override;
   void OnFirstFrame() override;
   void OnAfterFrame() override;
 
@@ -39,6 +41,7 @@ class ShieldCoach : public pf::Component {
   bool WouldBlock() const;
 
  private:
-  int seenBlocks_ = 0;
+  void OnBlocked();
+  pf::Subscription hits_;
   float burstLeft_ = 0;
 };

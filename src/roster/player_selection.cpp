@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "fighters/character.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/animation.h"
@@ -135,6 +136,7 @@ void PlayerSelection::OnBuyButtonClick() {
   pf::Store::Transaction purchase(world().store());  // cash, ownership and selection saved as one
   gm.SetCash(gm.Cash() - skin.Price);
   skin.IsPurchased(world().store(), true);
+  world().events().Emit(game::Purchased{game::Item::Fighter, skin.Price, game::PaidBy::Cash});
   OnSkinClick(currentIndex);
   gm.SetSelectedPlayer(currentIndex);
 }

@@ -4,6 +4,7 @@
 #include "presentation/dial_after_tap.h"
 #include "presentation/dial_coach.h"
 #include "presentation/feedback.h"
+#include "presentation/match_review.h"
 #include "presentation/shield_coach.h"
 #include "scenes/art.h"
 #include "scenes/menu_content.h"
@@ -19,7 +20,7 @@ const pf::Color kRed{0.85f, 0.2f, 0.2f, 1};
 const pf::Color kBlue{0.2f, 0.5f, 0.95f, 1};
 
 // The sounds around the fight, on sources of their own so that none cuts another off.
-void BuildFeedback(pf::World& w, pf::Object& canvas, Korvane::UIManager&, pf::Object* startPanel, pf::Text* countdown) {
+void BuildFeedback(pf::World& w, pf::Object& canvas, pf::Object* startPanel) {
   pf::Object& o = w.CreateObject("Feedback", &canvas);
   auto& fb = o.AddComponent<Feedback>();
   auto source = [&](const char* name, float volume) {
@@ -47,7 +48,6 @@ void BuildFeedback(pf::World& w, pf::Object& canvas, Korvane::UIManager&, pf::Ob
   fb.MenuMusic = clips[9];
   fb.MatchMusic = clips[10];
   fb.startPanel = startPanel;
-  fb.countdown = countdown;
 }
 }  // namespace
 
@@ -186,6 +186,10 @@ Hud BuildHud(pf::World& w, bool versus) {
   Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, pf::Color::White()).GetComponent<pf::Image>()->sprite =
       art::UiIcon("Coin");
   ui.eReward = &Label(w, card, "eReward", {{0.5f, 0.5f}, {20, -10}, {200, 70}}, "", 60, kGold);
+  // After a loss: the upgrade that would have turned it.
+  pf::Object& reviewObject = w.CreateObject("MatchReview", &canvas);  // listening from the start
+  auto& review = reviewObject.AddComponent<MatchReview>();
+  review.advice = &Label(w, card, "eAdvice", {{0.5f, 0.5f}, {0, 125}, {520, 44}}, "", 30, {0.55f, 0.9f, 0.6f, 1});
   ui.eButton = &MakeButton(w, card, "eButton", {{0.5f, 0}, {0, 90}, {300, 100}}, kGreen);
   ui.eType = &Label(w, ui.eButton->object(), "eType", {{0.5f, 0.5f}, {}, {300, 100}}, "", 44);
   ui.eType->bold = true;
@@ -217,7 +221,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   coach.covers = {ui.settings, ui.gameEnd, ui.msg, ui.msgVersusMode, ui.AdNotAvailable};
   shieldCoach.covers = coach.covers;
 
-  BuildFeedback(w, canvas, ui, versus ? nullptr : ui.main.Get(), &count);
+  BuildFeedback(w, canvas, versus ? nullptr : ui.main.Get());
   return hud;
 }
 

@@ -3,6 +3,8 @@
 
 #include "scenes/art.h"
 #include "scenes/ui_builder.h"
+#include "ui/player_name.h"
+#include "ui/purchase_confirm.h"
 #include "ui/ui_manager.h"
 
 namespace scenes {
@@ -85,8 +87,30 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
                                  ui.shieldvideoad, "shieldvideoad");
   ui.shieldButton->Bind(target, "BuyShield");
 
-  BuildRosterPanel(w, menu, ui);
+  // A big purchase is asked about once: the question stands above the upgrades and the roster.
+  pf::Object& confirmObject = w.CreateObject("PurchaseConfirm", &menu);
+  auto& confirm = confirmObject.AddComponent<PurchaseConfirm>();
+  confirm.Guard(*ui.healthButton, ui.healthPrice);
+  confirm.Guard(*ui.powerButton, ui.powerPrice);
+  confirm.Guard(*ui.specialAttackButton, ui.specialAttackPrice);
+  confirm.Guard(*ui.shieldButton, ui.shieldPrice);
+
+  BuildRosterPanel(w, menu, ui, confirm);
   BuildSearchPanel(w, menu, ui);
+
+  pf::Object& ask = Panel(w, menu, "ConfirmPurchase", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.7f});
+  pf::Object& askCard = Panel(w, ask, "ConfirmCard", {{0.5f, 0.5f}, {0, 60}, {520, 380}}, kCard);
+  confirm.panel = &ask;
+  confirm.question = &Label(w, askCard, "ConfirmQuestion", {{0.5f, 1}, {0, -110}, {480, 150}}, "", 44, kGold);
+  confirm.question->bold = true;
+  pf::Ref<PurchaseConfirm> confirmRef(&confirm);
+  MakeButton(w, askCard, "ConfirmYes", {{0.5f, 0}, {-120, 80}, {200, 90}}, kGreen, "YES", 38).AddListener([confirmRef] {
+    if (confirmRef) confirmRef->OnYes();
+  });
+  MakeButton(w, askCard, "ConfirmNo", {{0.5f, 0}, {120, 80}, {200, 90}}, {0.5f, 0.22f, 0.25f, 1}, "NO", 38).AddListener([confirmRef] {
+    if (confirmRef) confirmRef->OnNo();
+  });
+  ask.SetActive(false);
 
   // --- first run: the name, then the first character ---
   pf::Object& namePanel = Panel(w, menu, "NamePanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.75f});
@@ -96,9 +120,8 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
   auto& field = input.AddComponent<pf::InputField>();
   field.placeholder = "Type a name";
-  // As many letters as the name's labels show at a readable size; a longer name already
-  // kept in the profile is still shown, fitted to each label.
-  field.characterLimit = 20;
+  // A longer name already kept in the profile is shown held to the same limit.
+  field.characterLimit = Korvane::kNameCharacterLimit;
   pf::Ref<Korvane::UIManager> uiRef(&ui);
   field.onValueChanged = [uiRef](const std::string& text) {
     if (uiRef) uiRef->StoreName(text);

@@ -7,6 +7,7 @@
 namespace Korvane {
 class UIManager;
 }
+class PurchaseConfirm;
 
 namespace scenes {
 
@@ -14,7 +15,7 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
 void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui);
 
 // The character roster panel (`characterSelection`) with its controller.
-void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui);
+void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, PurchaseConfirm& confirm);
 // The versus search screen (`LoadingPanel`) with its controller.
 void BuildSearchPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui);
 

@@ -6,6 +6,7 @@
 #include "scenes/art.h"
 #include "scenes/menu_content.h"
 #include "scenes/ui_builder.h"
+#include "ui/purchase_confirm.h"
 #include "ui/ui_manager.h"
 
 namespace scenes {
@@ -48,7 +49,7 @@ Korvane::SkinItem& ItemTemplate(pf::World& w) {
 
 }  // namespace
 
-void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
+void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, PurchaseConfirm& confirm) {
   // Full screen and clear: the fighter shows through, and no tap reaches the start panel behind.
   pf::Object& panel = Panel(w, menu, "characterSelection", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0});
   ui.characterSelection = &panel;
@@ -84,6 +85,7 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
   Panel(w, buy.object(), "BuyCoin", {{0.5f, 0.5f}, {20, 0}, {30, 30}}, kGold);
   roster.buyPrice = &Label(w, buy.object(), "buyPrice", {{0.5f, 0.5f}, {85, 0}, {110, 60}}, "", 34, kGold);
   roster.Buy = &buy.object();
+  confirm.Guard(buy, roster.buyPrice);
 
   MakeButton(w, card, "RosterClose", {{1, 1}, {-45, -45}, {70, 70}}, {0.7f, 0.2f, 0.2f, 1}, "X", 38)
       .Bind(target, "OnCloseCharacter");

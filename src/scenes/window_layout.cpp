@@ -34,6 +34,8 @@ constexpr WidePlace kWide[] = {
     {"PlaceHolder", {0.5f, 0}, {0, 100}, {640, 120}},
     {"NameCard", {0.5f, 0.5f}, {0, 40}, {600, 420}},
     {"CharacterSelectionTitle", {0.5f, 1}, {0, -60}, {640, 70}},
+    // The pause card moves up: QUIT, under it in the window, still fits.
+    {"SettingsCard", {0.5f, 0.5f}, {0, 50}, {520, 560}},
 };
 
 // The screens of the menus.

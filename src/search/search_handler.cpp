@@ -6,6 +6,7 @@
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "presentation/comfort.h"
+#include "ui/player_name.h"
 
 const pf::HandlerTable* SearchHandler::Handlers() const {
   return pf::RegisteredTable<SearchHandler>([] {
@@ -42,7 +43,7 @@ void SearchHandler::OnEnable() {
 // The names are drawn once per life of the screen; a later opening keeps them.
 void SearchHandler::OnFirstFrame() {
   pf::Store& store = world().store();
-  if (PlayerName) PlayerName->SetText(store.GetString("UserName"));
+  if (PlayerName) PlayerName->SetText(Korvane::ShownName(store.GetString("UserName")));
   std::vector<std::string> names = SplitNames(textFile);
   std::string name = names[static_cast<size_t>(world().random().Range(0, static_cast<int>(names.size())))];
   if (name.empty()) name = "Rock" + Korvane::Decimal(world().random().Range(0, 1111));

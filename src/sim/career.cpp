@@ -430,6 +430,7 @@ class Career {
         items[static_cast<size_t>(character)]->Click();
         Wait(0.5);
         Click("Buy");
+        Click("ConfirmYes");  // a big purchase asks once
         Wait(0.3);
         bool got = Holding(item, character) > before;
         Click("RosterClose");
@@ -442,6 +443,7 @@ class Career {
                              : item == Item::Attack ? "specialAttackButton"
                                                     : "shieldButton";
         Click(button);
+        Click("ConfirmYes");  // a big purchase asks once
         // A video answers on a later frame; the player waits for the panel to settle.
         Wait(byVideo ? 0.5 : 0.3);
         if (Holding(item, character) <= before) return;

@@ -1,6 +1,8 @@
 #include "ui/experience.h"
 
+#include "game_events.h"
 #include "match/number_format.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 
 pf::Ref<Experience> Experience::Instance;
@@ -40,6 +42,8 @@ void Experience::GainExp(pf::World& world, int e) {
 
 void Experience::LvlUp(pf::World& world) {
   pf::Store& store = world.store();
-  store.SetInt("CurrentLvl", store.GetInt("CurrentLvl", 0) + 1);
+  const int level = Korvane::SaturatingAdd(store.GetInt("CurrentLvl", 0), 1);
+  store.SetInt("CurrentLvl", level);
   store.SetFloat("LeftExp", store.GetFloat("LeftExp", 0) * 2);
+  world.events().Emit(game::LevelUp{level});
 }

@@ -3,8 +3,10 @@
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "match/player_meter.h"
+#include "match/saturating.h"
 #include "platform/tween.h"
 #include "platform/world.h"
+#include "ui/player_name.h"
 
 namespace Korvane {
 
@@ -131,7 +133,7 @@ void UIManager::OnShield() {
 void UIManager::TapToStart() {
   pf::Store& store = world().store();
   AIName->SetText(store.GetString("AIName"));
-  PlayerName->SetText(store.GetString("UserName"));
+  PlayerName->SetText(ShownName(store.GetString("UserName")));
   GameManager::Instance->TapToStart();
   AISearchComplete->SetActive(true);
   Invoke("HideAISearchComplete", 1.5f);
@@ -170,7 +172,7 @@ void UIManager::EndAction(bool raiseStage) {
   bool parsed = ParseInteger(eReward->text(), reward);
   if (!parsed) reward = 0;
   world().log().Info(parsed ? "True" : "False");
-  gm.SetCash(gm.Cash() + reward);
+  gm.SetCash(SaturatingAdd(gm.Cash(), reward));
   if (raiseStage && world().ActiveSceneName() != "Multiplayer") gm.SetLevelNo(gm.LevelNo() + 1);
   world().LoadScene(0);
 }

@@ -2,11 +2,13 @@
 // entry and character choice, the roster and rating links, and versus mode.
 #include "fighters/character.h"
 #include "game_config.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
 #include "presentation/comfort.h"
 #include "roster/player_selection.h"
+#include "ui/player_name.h"
 #include "ui/ui_manager.h"
 
 namespace Korvane {
@@ -64,15 +66,18 @@ void UIManager::ShowSettings() {
   GameManager::Instance->GA_DesignEvent("Settings pressed");
   settings->SetActive(true);
   world().time().timeScale = 0;
+  world().events().Emit(game::Paused{true});
 }
 
 void UIManager::OnResumeClick() {
   settings->SetActive(false);
   world().time().timeScale = 1;
+  world().events().Emit(game::Paused{false});
 }
 
 void UIManager::OnRestartClick() {
   world().time().timeScale = 1;
+  world().events().Emit(game::Paused{false});
   world().LoadScene(0);
 }
 
@@ -86,7 +91,7 @@ void UIManager::SetUserName() {
       store.SetInt("IsNameEntered", 99);
     }
   }
-  if (UserName) UserName->SetText(WithoutLeadingSpace(store.GetString("UserName")));
+  if (UserName) UserName->SetText(ShownName(WithoutLeadingSpace(store.GetString("UserName"))));
   if (world().ActiveSceneName() == "Multiplayer" && OpponentName)
     OpponentName->SetText(WithoutLeadingSpace(store.GetString("OpponentName")));
 }
@@ -108,7 +113,7 @@ void UIManager::CloseNamePanel() {
     if (auto* field = InputF->GetComponent<pf::InputField>()) name = field->text();
   if (name.empty()) name = "Player" + Decimal(world().random().Range(500, 10000));
   store.SetString("UserName", name);
-  UserName->SetText(store.GetString("UserName"));
+  UserName->SetText(ShownName(store.GetString("UserName")));
 }
 
 void UIManager::OnCharacterSelectionPanelPressed(int Index) {

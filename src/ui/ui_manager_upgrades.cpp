@@ -1,10 +1,15 @@
 // UIManager's upgrade panel: health and power levels, special attacks and
 // shields for cash, or for a rewarded video when the cash is short.
+#include <algorithm>
+#include <limits>
+
 #include "match/game_manager.h"
 #include "match/number_format.h"
+#include "match/saturating.h"
 #include "platform/world.h"
 #include "ui/ui_manager.h"
 #include "fighters/character.h"
+#include "game_events.h"
 
 namespace Korvane {
 
@@ -33,13 +38,21 @@ void UIManager::ShowUpgrade() {
 
 void UIManager::HideUpgrade() { upgradePanel->SetActive(false); }
 
+namespace {
+// What a tap on an item at its top does: nothing, so it offers no video either.
+bool LevelOnSale(int level) { return level < kLevelBound; }
+bool StockOnSale(int count) { return count < std::numeric_limits<int>::max(); }
+}  // namespace
+
 void UIManager::RefreshVideoBadges() {
   GameManager& gm = *GameManager::Instance;
   int c = gm.Cash();
-  videoadHealth->SetActive(c < getPowerCash(gm.HealthLevel(FighterName()) + 1));
-  videoad->SetActive(c < getPowerCash(gm.PowerLevel(FighterName()) + 1));
-  specialAttackvideoad->SetActive(c < kConsumablePrice);
-  shieldvideoad->SetActive(c < kConsumablePrice);
+  int h = gm.HealthLevel(FighterName());
+  int p = gm.PowerLevel(FighterName());
+  videoadHealth->SetActive(LevelOnSale(h) && c < getPowerCash(h + 1));
+  videoad->SetActive(LevelOnSale(p) && c < getPowerCash(p + 1));
+  specialAttackvideoad->SetActive(StockOnSale(gm.TotalAttacks()) && c < kConsumablePrice);
+  shieldvideoad->SetActive(StockOnSale(gm.TotalShields()) && c < kConsumablePrice);
 }
 
 namespace {
@@ -58,26 +71,28 @@ namespace {
 // The two level upgrades and the two consumables differ only in names and in
 // which profile value they raise; one path each keeps them from drifting apart.
 struct LevelItem {
+  game::Item item;
   const char* tapped;      // design event of every tap
   const char* boughtGold;  // design event of a cash purchase
   const char* boughtVideo; // design event of a video grant
   int (GameManager::*get)(const std::string&) const;
   void (GameManager::*set)(const std::string&, int);
 };
-const LevelItem kHealth{"Health upgraded", "Health bought using gold", "Health bought using video",
+const LevelItem kHealth{game::Item::Health, "Health upgraded", "Health bought using gold", "Health bought using video",
                         &GameManager::HealthLevel, &GameManager::HealthLevel};
-const LevelItem kPower{"Power upgraded", "Power bought using gold", "Power bought using video",
+const LevelItem kPower{game::Item::Power, "Power upgraded", "Power bought using gold", "Power bought using video",
                        &GameManager::PowerLevel, &GameManager::PowerLevel};
 
 struct StockItem {
+  game::Item item;
   const char* boughtGold;
   const char* boughtVideo;
   int (GameManager::*get)() const;
   void (GameManager::*set)(int);
 };
-const StockItem kSpecialAttack{"Special Attack bought using gold", "Special Attack bought using video",
+const StockItem kSpecialAttack{game::Item::SpecialAttack, "Special Attack bought using gold", "Special Attack bought using video",
                                &GameManager::TotalAttacks, &GameManager::TotalAttacks};
-const StockItem kShield{"Shield bought using gold", "Shield bought using video", &GameManager::TotalShields,
+const StockItem kShield{game::Item::Shield, "Shield bought using gold", "Shield bought using video", &GameManager::TotalShields,
                         &GameManager::TotalShields};
 
 void LogClosed(pf::World& w, bool completed, const std::string& advertiser) {
@@ -96,6 +111,8 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.tapped);
   int level = (gm.*item.get)(FighterName());
+  // A level at the top is not sold: the cash would go and the level stay.
+  if (!LevelOnSale(level)) return;
   int price = ui.getPowerCash(level + 1);
   if (gm.Cash() < price) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
@@ -108,6 +125,7 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
     gm.SetCash(gm.Cash() - price);
     (gm.*item.set)(FighterName(), level + 1);
   }
+  ui.world().events().Emit(game::Purchased{item.item, price, game::PaidBy::Cash});
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
@@ -115,13 +133,15 @@ void BuyLevel(UIManager& ui, const LevelItem& item, void (UIManager::*onVideo)(b
 void GrantLevel(UIManager& ui, const LevelItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)(FighterName(), (gm.*item.get)(FighterName()) + 1);
+  (gm.*item.set)(FighterName(), std::min((gm.*item.get)(FighterName()) + 1, kLevelBound));
+  ui.world().events().Emit(game::Purchased{item.item, 0, game::PaidBy::Video});
   ui.ShowUpgrade();
   gm.player->StartHealthPower();
 }
 
 void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
   GameManager& gm = *GameManager::Instance;
+  if (!StockOnSale((gm.*item.get)())) return;
   if (gm.Cash() < kConsumablePrice) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;
@@ -129,8 +149,9 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
   {
     pf::Store::Transaction purchase(ui.world().store());
     gm.SetCash(gm.Cash() - kConsumablePrice);
-    (gm.*item.set)((gm.*item.get)() + 1);
+    (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   }
+  ui.world().events().Emit(game::Purchased{item.item, kConsumablePrice, game::PaidBy::Cash});
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
 }
@@ -138,7 +159,8 @@ void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(b
 void GrantStock(UIManager& ui, const StockItem& item) {
   GameManager& gm = *GameManager::Instance;
   gm.GA_DesignEvent(item.boughtVideo);
-  (gm.*item.set)((gm.*item.get)() + 1);
+  (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
+  ui.world().events().Emit(game::Purchased{item.item, 0, game::PaidBy::Video});
   ui.ShowUpgrade();
 }
 

@@ -1,19 +1,42 @@
 // The page's half of the browser build: the profile in IndexedDB, loaded before the game starts,
 // the phone's vibrator and screen wake lock as the game asks for them, and the replay download.
 //
-// The game reads its profile synchronously, so every record is read into memory
-// before main() runs; each write then goes to IndexedDB in its own transaction,
-// committed at once with strict durability. A write counts as kept once its
-// transaction completes; `pending` says how many have not yet.
+// The game reads its profile synchronously, so every record is read into memory before main()
+// runs. The writes the game makes together (a purchase: the cash and what it bought) go to
+// IndexedDB in one transaction, a lone write in one of its own, committed at once with strict
+// durability: all of a group is kept, or none. A write counts as kept once its transaction
+// completes; `pending` says how many have not yet. When one fails, those sent after it are not
+// made (they were made from what it wrote), and the game goes back to what the profile holds.
+//
+// One tab plays a profile at a time. It holds the profile's lock (Web Locks) for its life; a
+// second tab says the game is open elsewhere until the first closes or the player takes the
+// game over. The tab that plays also marks the profile as its own in the transaction that reads
+// it, and each of its writes first checks the mark: a tab taken over writes nothing more, so no
+// write is ever made from a profile read before another tab's writes. (Where the browser has no
+// Web Locks, the mark alone keeps that: the newest tab plays, and an older one stops.)
 var DialBrawlProfile = {
   dbName: 'dialbrawl',
   storeName: 'profile',
+  lockName: 'dialbrawl-profile',
+  writerKey: '#writer',  // the playing tab's mark; not a record of the game's
+  writer: '',
   db: null,
   records: [],       // [{k, t, v}] as read at start; t is 'i', 'f' or 's'
   movedAside: '',    // the database an unreadable profile was copied to
   unavailable: '',   // why the browser keeps no profile, if it does not
   pending: 0,
   failures: [],      // write errors the game has not yet logged
+  staged: [],        // [key, {t, v}]: the writes the game is grouping
+  kept: new Map(),   // key -> {t, v}: what the profile holds, as far as this tab knows
+  broken: false,     // a write failed: none is made until the game has gone back to `kept`
+  lost: false,       // another tab plays the profile now
+
+  // "QuotaExceededError: ..." as a line of the game's log: the kind of failure, then the browser's words.
+  describe: function (e) {
+    if (!e || typeof e !== 'object') return String(e);
+    var words = String(e.message || '').replace(/\.$/, '');
+    return e.name && e.name !== 'Error' ? e.name + (words ? ': ' + words : '') : words || String(e);
+  },
 
   validRecord: function (key, value) {
     if (typeof key !== 'string' || !value || typeof value !== 'object') return false;
@@ -33,15 +56,16 @@ var DialBrawlProfile = {
   done: function (tx) {
     return new Promise(function (resolve, reject) {
       tx.oncomplete = function () { resolve(); };
-      tx.onerror = function () { reject(tx.error); };
+      // A refused request's error reaches the transaction before the transaction has one of its own.
+      tx.onerror = function (e) { reject(tx.error || e.target && e.target.error); };
       tx.onabort = function () { reject(tx.error || new Error('aborted')); };
     });
   },
 
-  openDatabase: function (name) {
+  openDatabase: function (idb, name) {
     var self = this;
     return new Promise(function (resolve, reject) {
-      var req = indexedDB.open(name, 1);
+      var req = idb.open(name, 1);
       req.onupgradeneeded = function () {
         if (!req.result.objectStoreNames.contains(self.storeName)) req.result.createObjectStore(self.storeName);
       };
@@ -51,66 +75,212 @@ var DialBrawlProfile = {
     });
   },
 
-  // Copies every raw record to a database of its own, then empties the profile:
-  // nothing the player had is deleted, and the game starts fresh.
-  keepAside: function (db, keys, values) {
+  // Copies every raw record to a database of its own, then empties the profile (keeping this
+  // tab's mark): nothing the player had is deleted, and the game starts fresh.
+  keepAside: function (idb, db, keys, values) {
     var self = this;
     var name = self.dbName + '-unreadable-' + new Date().toISOString().replace(/[:.]/g, '-');
-    return self.openDatabase(name).then(function (aside) {
+    return self.openDatabase(idb, name).then(function (aside) {
       var tx = aside.transaction(self.storeName, 'readwrite', {durability: 'strict'});
       var store = tx.objectStore(self.storeName);
       for (var i = 0; i < keys.length; ++i) store.put(values[i], keys[i]);
       return self.done(tx).then(function () {
         aside.close();
         var clear = db.transaction(self.storeName, 'readwrite', {durability: 'strict'});
-        clear.objectStore(self.storeName).clear();
+        var profile = clear.objectStore(self.storeName);
+        profile.clear();
+        profile.put({t: 's', v: self.writer}, self.writerKey);
         return self.done(clear);
       });
     }).then(function () { self.movedAside = name; });
   },
 
+  // Resolves once this tab may play the profile: at once where no other tab holds it, else
+  // when the other closes or the player takes the game over here.
+  holdLock: function () {
+    var self = this;
+    if (!navigator.locks || !navigator.locks.request) return Promise.resolve();
+    return new Promise(function (resolve) {
+      var held = false;
+      var waiting = null;
+      var ask = function (options, orElse) {
+        var mine = false;
+        navigator.locks.request(self.lockName, options, function (lock) {
+          if (!lock) return orElse();
+          if (held) return null;
+          mine = held = true;
+          if (waiting) waiting.abort();
+          DialBrawlElsewhere.hide();
+          resolve();
+          // Held for the page's life; the browser lets go when the tab closes.
+          return new Promise(function () {});
+        }).catch(function (e) {
+          // Taken over: the request that held the lock is refused.
+          if (mine) return self.takenOver();
+          // A browser that will not lock for this page (site data blocked): the mark alone keeps
+          // one tab writing.
+          if (!held && !(e && e.name === 'AbortError')) {
+            held = true;
+            DialBrawlElsewhere.hide();
+            resolve();
+          }
+        });
+      };
+      ask({ifAvailable: true}, function () {
+        waiting = new AbortController();
+        ask({signal: waiting.signal});
+        DialBrawlElsewhere.show(false, function () { ask({steal: true}); });
+        return null;
+      });
+    });
+  },
+
   load: function () {
     var self = this;
-    if (typeof indexedDB === 'undefined') {
+    var idb;
+    // Where the player blocks site data the browser may refuse even to say whether it has IndexedDB.
+    try {
+      idb = window.indexedDB;
+    } catch (e) {
+      self.unavailable = 'site data is blocked: ' + self.describe(e);
+      return Promise.resolve();
+    }
+    if (!idb) {
       self.unavailable = 'this browser has no IndexedDB';
       return Promise.resolve();
     }
-    return self.openDatabase(self.dbName).then(function (db) {
+    self.writer = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
+    return self.holdLock().then(function () {
+      return self.openDatabase(idb, self.dbName);
+    }).then(function (db) {
       self.db = db;
-      var tx = db.transaction(self.storeName, 'readonly');
+      // Read and marked in one transaction: no other tab's write falls between the two.
+      var tx = db.transaction(self.storeName, 'readwrite', {durability: 'strict'});
       var store = tx.objectStore(self.storeName);
-      return Promise.all([self.request(store.getAllKeys()), self.request(store.getAll())]).then(function (kv) {
-        var keys = kv[0], values = kv[1];
-        var readable = keys.length === values.length;
-        for (var i = 0; readable && i < keys.length; ++i) readable = self.validRecord(keys[i], values[i]);
-        if (!readable) return self.keepAside(db, keys, values);
-        for (var j = 0; j < keys.length; ++j) self.records.push({k: keys[j], t: values[j].t, v: values[j].v});
+      var read = Promise.all([self.request(store.getAllKeys()), self.request(store.getAll())]);
+      store.put({t: 's', v: self.writer}, self.writerKey);
+      return Promise.all([read, self.done(tx)]).then(function (r) {
+        var keys = [], values = [];
+        for (var i = 0; i < r[0][0].length; ++i) {
+          if (r[0][0][i] === self.writerKey) continue;
+          keys.push(r[0][0][i]);
+          values.push(r[0][1][i]);
+        }
+        var readable = r[0][0].length === r[0][1].length;
+        for (var j = 0; readable && j < keys.length; ++j) readable = self.validRecord(keys[j], values[j]);
+        if (!readable) return self.keepAside(idb, db, r[0][0], r[0][1]);
+        for (var k = 0; k < keys.length; ++k) {
+          self.records.push({k: keys[k], t: values[k].t, v: values[k].v});
+          self.kept.set(keys[k], values[k]);
+        }
       });
     }).catch(function (e) {
       self.db = null;
       self.records = [];
-      self.unavailable = String(e && e.message || e);
+      self.kept = new Map();
+      self.unavailable = self.describe(e);
     });
   },
 
-  put: function (key, type, value) {
+  stage: function (key, type, value) { this.staged.push([key, {t: type, v: value}]); },
+  discard: function () { this.staged = []; },
+
+  // Sends the staged writes as one transaction; '' once sent, else why not.
+  commit: function () {
     var self = this;
-    if (!self.db) return false;
+    var writes = self.staged;
+    self.staged = [];
+    if (!writes.length) return '';
+    if (self.lost) return 'the game is playing in another tab';
+    if (!self.db) return 'the profile is not open';
+    if (self.broken) return 'an earlier write failed';
     var tx;
     try {
       tx = self.db.transaction(self.storeName, 'readwrite', {durability: 'strict'});
-      tx.objectStore(self.storeName).put({t: type, v: value}, key);
+      var store = tx.objectStore(self.storeName);
+      var mark = store.get(self.writerKey);
+      mark.onsuccess = function () {
+        if (!mark.result || mark.result.v !== self.writer) {
+          self.takenOver();
+          tx.abort();
+          return;
+        }
+        // Made from a write that failed: the game is about to go back to what was kept.
+        if (self.broken) {
+          tx.abort();
+          return;
+        }
+        for (var i = 0; i < writes.length; ++i) store.put(writes[i][1], writes[i][0]);
+        if (tx.commit) tx.commit();
+      };
     } catch (e) {
-      self.failures.push(key + ': ' + (e && e.message || e));
-      return false;
+      return self.describe(e);
     }
     ++self.pending;
-    self.done(tx).then(function () { --self.pending; }, function (e) {
+    self.done(tx).then(function () {
       --self.pending;
-      self.failures.push(key + ': ' + (e && e.message || e));
+      for (var i = 0; i < writes.length; ++i) self.kept.set(writes[i][0], writes[i][1]);
+    }, function (e) {
+      --self.pending;
+      if (self.lost || self.broken) return;
+      self.broken = true;
+      var names = writes.map(function (w) { return '"' + w[0] + '"'; });
+      var what = names.length > 1 ? names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1] + ' together' : names[0];
+      self.failures.push(what + ': ' + self.describe(e));
     });
-    if (tx.commit) tx.commit();
-    return true;
+    return '';
+  },
+
+  // After a failed write, once nothing is in flight: what the profile holds, for the game to
+  // go on from (null until then, and when nothing failed).
+  takeBack: function () {
+    if (!this.broken || this.pending > 0 || this.lost) return null;
+    this.broken = false;
+    var records = [];
+    this.kept.forEach(function (value, key) { records.push({k: key, t: value.t, v: value.v}); });
+    return records;
+  },
+
+  // Another tab plays the profile now: this one stops, and offers to take the game back,
+  // which starts it afresh from what the profile then holds.
+  takenOver: function () {
+    var self = this;
+    if (self.lost) return;
+    self.lost = true;
+    console.warn('dialbrawl: the game is playing in another tab; this one stopped');
+    if (Module.pauseMainLoop) Module.pauseMainLoop();
+    if (Module.SDL2 && Module.SDL2.audioContext) Module.SDL2.audioContext.suspend().catch(function () {});
+    DialBrawlDevice.keepAwake(false);
+    DialBrawlElsewhere.show(true, function () {
+      if (!navigator.locks || !navigator.locks.request) return location.reload();
+      navigator.locks.request(self.lockName, {steal: true}, function () {
+        location.reload();
+        return new Promise(function () {});
+      }).catch(function () {});
+    });
+  },
+};
+
+// The notice of a game open in another tab, over the page, with its "Play here" button.
+var DialBrawlElsewhere = {
+  show: function (stopped, playHere) {
+    var box = document.getElementById('elsewhere');
+    if (!box) return;
+    document.getElementById('elsewhere-text').textContent = stopped
+      ? 'Dial Brawl is now playing in another tab.' : 'Dial Brawl is open in another tab.';
+    var button = document.getElementById('play-here');
+    button.disabled = false;
+    button.onclick = function () {
+      button.disabled = true;
+      playHere();
+    };
+    box.hidden = false;
+    button.focus();
+  },
+
+  hide: function () {
+    var box = document.getElementById('elsewhere');
+    if (box) box.hidden = true;
   },
 };
 

@@ -103,9 +103,11 @@ class WebHost : public desktop::Host {
     dialbrawl_started();
   }
 
-  // The replay link shows while the settings panel does: where a player who wants to report
-  // what happened looks, and out of the way of the match.
+  // A write the browser did not keep takes the game back to what the profile holds. The replay
+  // link shows while the settings panel does: where a player who wants to report what happened
+  // looks, and out of the way of the match.
   void BeforeEvents(int) override {
+    if (world_) ProfileBetweenFrames(*world_);
     pf::Object* panel = world_ ? world_->FindByName("settings", true) : nullptr;
     const bool shown = panel && panel->activeInHierarchy();
     if (shown != linkShown_) dialbrawl_replay_link(shown ? 1 : 0);

@@ -25,6 +25,10 @@ namespace web {
 // The profile read from IndexedDB before the game started; an unreadable one
 // was copied to a database of its own and a fresh profile begun (the log says so).
 bool OpenProfile(pf::World& world, std::string& error);
+// Between frames: after a write the browser did not keep (and those sent after it, which it
+// then did not make), the game goes on from what the profile holds, as it would have after
+// the desktop's profile rolled the group back.
+void ProfileBetweenFrames(pf::World& world);
 
 // Ads and the rating prompt as the desktop's overlays; analytics to the console; reachability
 // from navigator.onLine (its answers kept in `recorder`); the store page in a new tab. Also

@@ -1,8 +1,11 @@
-// The profile in IndexedDB: read whole at start, each write sent at once.
+// The profile in IndexedDB: read whole at start; each write, or group of writes, sent at once as one transaction.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -16,11 +19,16 @@ EM_JS(char*, dialbrawl_profile_state, (), {
   var p = Module['dialbrawlProfile'];
   return allocateUTF8(JSON.stringify({records: p.records, movedAside: p.movedAside, unavailable: p.unavailable}));
 });
-EM_JS(int, dialbrawl_profile_put, (const char* key, int type, int i, double f, const char* s), {
+EM_JS(void, dialbrawl_profile_stage, (const char* key, int type, int i, double f, const char* s), {
   var t = type === 0 ? 'i' : type === 1 ? 'f' : 's';
   var v = type === 0 ? i : type === 1 ? f : UTF8ToString(s);
-  return Module['dialbrawlProfile'].put(UTF8ToString(key), t, v) ? 1 : 0;
+  Module['dialbrawlProfile'].stage(UTF8ToString(key), t, v);
 });
+EM_JS(char*, dialbrawl_profile_commit, (), {
+  var error = Module['dialbrawlProfile'].commit();
+  return error ? allocateUTF8(error) : 0;
+});
+EM_JS(void, dialbrawl_profile_discard, (), { Module['dialbrawlProfile'].discard(); });
 EM_JS(char*, dialbrawl_profile_failures, (), {
   var p = Module['dialbrawlProfile'];
   if (!p.failures.length) return 0;
@@ -28,11 +36,37 @@ EM_JS(char*, dialbrawl_profile_failures, (), {
   p.failures = [];
   return allocateUTF8(text);
 });
+EM_JS(char*, dialbrawl_profile_take_back, (), {
+  var records = Module['dialbrawlProfile'].takeBack();
+  return records ? allocateUTF8(JSON.stringify(records)) : 0;
+});
 // clang-format on
 
 namespace web {
 
 namespace {
+
+// A stored number wider than an int (an edited profile) is held to the largest or
+// smallest int, never cut to its low 32 bits.
+int HeldToInt(const nlohmann::json& v) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) return static_cast<int>(std::min<uint64_t>(v.get<uint64_t>(), kMax));
+  return static_cast<int>(std::clamp<int64_t>(v.get<int64_t>(), kMin, kMax));
+}
+
+// Takes the text the page allocated for the game.
+std::string Take(char* text) {
+  std::string s = text ? text : "";
+  std::free(text);
+  return s;
+}
+
+// Transactions end after the call that began them; their failures are told on the next use.
+void ReportFailures(pf::World& world) {
+  const std::string text = Take(dialbrawl_profile_failures());
+  if (text.empty()) return;
+  world.log().Warning("the profile could not save " + text + "; the game goes back to what the profile holds");
+}
 
 class IndexedDbStore : public pf::StoreBackend {
  public:
@@ -42,7 +76,7 @@ class IndexedDbStore : public pf::StoreBackend {
       Entry e{Type::Int, 0, 0, {}};
       const std::string t = r["t"].is_string() ? r["t"].get<std::string>() : "";
       const auto& v = r["v"];
-      if (t == "i" && v.is_number_integer()) e = {Type::Int, v.get<int>(), 0, {}};
+      if (t == "i" && v.is_number_integer()) e = {Type::Int, HeldToInt(v), 0, {}};
       else if (t == "f" && v.is_number()) e = {Type::Float, 0, static_cast<float>(v.get<double>()), {}};
       // JSON has no NaN or infinity: they arrive as null and read back as NaN.
       else if (t == "f" && v.is_null()) e = {Type::Float, 0, std::nanf(""), {}};
@@ -61,39 +95,66 @@ class IndexedDbStore : public pf::StoreBackend {
 
   bool Write(std::string_view key, const Entry& value, std::string& error) override {
     ReportFailures();
+    auto it = entries_.find(key);
+    if (inGroup_ && undo_.find(key) == undo_.end())
+      undo_.emplace(std::string(key), it == entries_.end() ? std::nullopt : std::optional<Entry>(it->second));
     entries_[std::string(key)] = value;
     // Without IndexedDB the game still plays; opening the profile said it is not kept.
     if (!kept_) return true;
-    std::string k(key);
-    if (dialbrawl_profile_put(k.c_str(), static_cast<int>(value.type), value.i, static_cast<double>(value.f),
-                              value.s.c_str()) == 0) {
-      error = "the browser refused the write";
-      return false;
-    }
+    dialbrawl_profile_stage(std::string(key).c_str(), static_cast<int>(value.type), value.i, static_cast<double>(value.f),
+                            value.s.c_str());
+    return inGroup_ || Send(error);
+  }
+
+  // A group's writes go to the page together, as one transaction.
+  bool Begin(std::string&) override {
+    if (kept_) dialbrawl_profile_discard();
+    inGroup_ = true;
+    undo_.clear();
     return true;
   }
 
+  bool Commit(std::string& error) override {
+    if (!Send(error)) return false;  // the caller rolls back
+    inGroup_ = false;
+    undo_.clear();
+    return true;
+  }
+
+  void Rollback() override {
+    if (kept_) dialbrawl_profile_discard();
+    for (auto& [key, old] : undo_) {
+      if (old) entries_[key] = std::move(*old);
+      else entries_.erase(key);
+    }
+    undo_.clear();
+    inGroup_ = false;
+  }
+
  private:
-  // Transactions end after the call that began them; their failures are told on the next use.
+  bool Send(std::string& error) {
+    if (!kept_) return true;
+    const std::string refused = Take(dialbrawl_profile_commit());
+    if (refused.empty()) return true;
+    error = "the browser refused the write (" + refused + ")";
+    return false;
+  }
+
   void ReportFailures() {
-    if (!kept_) return;
-    char* text = dialbrawl_profile_failures();
-    if (!text) return;
-    world_.log().Warning(std::string("the profile could not save ") + text);
-    std::free(text);
+    if (kept_) web::ReportFailures(world_);
   }
 
   pf::World& world_;
   bool kept_;
+  bool inGroup_ = false;
   std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::optional<Entry>, std::less<>> undo_;  // a group's keys as they were before it
 };
 
 }  // namespace
 
 bool OpenProfile(pf::World& world, std::string& error) {
-  char* text = dialbrawl_profile_state();
-  nlohmann::json state = nlohmann::json::parse(text ? text : "", nullptr, false);
-  std::free(text);
+  nlohmann::json state = nlohmann::json::parse(Take(dialbrawl_profile_state()), nullptr, false);
   if (!state.is_object()) {
     error = "the page did not read the profile";
     return false;
@@ -109,6 +170,15 @@ bool OpenProfile(pf::World& world, std::string& error) {
   const nlohmann::json& records = state.contains("records") && state["records"].is_array() ? state["records"] : none;
   world.store().SetBackend(std::make_unique<IndexedDbStore>(world, records, unavailable.empty()));
   return true;
+}
+
+void ProfileBetweenFrames(pf::World& world) {
+  const std::string text = Take(dialbrawl_profile_take_back());
+  if (text.empty()) return;
+  nlohmann::json records = nlohmann::json::parse(text, nullptr, false);
+  if (!records.is_array()) return;
+  ReportFailures(world);
+  world.store().SetBackend(std::make_unique<IndexedDbStore>(world, records, true));
 }
 
 }  // namespace web

@@ -237,4 +237,34 @@ TEST_F(RealClicks, AClickOnTheDialPunchesInEveryWindowShape) {
   }
 }
 
+// The pause panel offers QUIT in the window: a click on it ends the game as the window's close
+// button does (the replay and the profile are kept); the same spot without the panel quits nothing.
+TEST_F(RealClicks, QuitOnThePausePanelEndsTheGame) {
+  fs::path script = Script("setup.txt", std::string(kNamed) + "0.1 click main\n"), trace = dir / "trace.jsonl";
+  const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
+                           "' --profile :memory: --size 360x640 --seconds 600 --script '" + script.string() + "' --trace '" +
+                           trace.string() + "'";
+  // Canvas (360, 290), under the pause card, is window (180, 495) at half scale.
+  const std::string alive = "sleep 2; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"mousemove --window $w 180 495 click 1"}, alive), 0) << Slurp(dir / "log.txt");
+  EXPECT_NE(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << "quit without the pause panel";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 180 495 click 1"}, alive), 0)
+      << Slurp(dir / "log.txt");
+  EXPECT_EQ(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << Slurp(dir / "log.txt");
+  EXPECT_NE(Slurp(trace).find("\"object\":\"settings\",\"value\":true"), std::string::npos);
+}
+
+// In a window wider than tall the menus, the pause card over them and QUIT under it are laid out
+// on the wide canvas, and a click lands where they are drawn there.
+TEST_F(RealClicks, QuitUnderThePauseCardOverTheWideMenusEndsTheGame) {
+  fs::path script = Script("setup.txt", kNamed);
+  const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
+                           "' --profile :memory: --size 960x540 --seconds 600 --script '" + script.string() + "'";
+  // QUIT's middle on the wide canvas, (360, 355), is window (480, 484) at 0.75 scale.
+  const std::string alive = "sleep 2; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 480 484 click 1"}, alive), 0)
+      << Slurp(dir / "log.txt");
+  EXPECT_EQ(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << Slurp(dir / "log.txt");
+}
+
 }  // namespace

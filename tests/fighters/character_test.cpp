@@ -205,12 +205,20 @@ TEST(Fighter, ShieldBlocksEveryFighterForTwoSecondsButTheHitStillShows) {
   ASSERT_TRUE(ai.currentShield);
   EXPECT_EQ(ai.currentShield->parent(), &p.object());
   EXPECT_NEAR(ai.currentShield->transform().position().y, p.transform().position().y + 4, 1e-4);
-  size_t sounds = g.Find("sound").size();
+  // No damage sound on either fighter; the HUD answers the block of the opponent's blow on the
+  // player with a clang of its own (ShieldSounds), once.
+  auto fightersSounds = [&] {
+    size_t n = 0;
+    for (const auto& e : g.Find("sound")) n += e["source"] != "ShieldSounds";
+    return n;
+  };
+  size_t sounds = fightersSounds();
   p.OnDamage(1, 50, 3);
   ai.OnDamage(1, 50, 3);
   EXPECT_FLOAT_EQ(p.currentHealth, 300);
   EXPECT_FLOAT_EQ(ai.currentHealth, 315);
-  EXPECT_EQ(g.Find("sound").size(), sounds);
+  EXPECT_EQ(fightersSounds(), sounds);
+  EXPECT_EQ(g.Find("sound", "source", "ShieldSounds").size(), 1u);
   ai.currentDamage = 30;
   ai.OnTriggerAction();
   EXPECT_FLOAT_EQ(p.currentHealth, 300);

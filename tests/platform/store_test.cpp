@@ -211,6 +211,53 @@ TEST(SqliteStore, RoundTripOfEveryTypeSurvivesReopening) {
   EXPECT_FALSE(s.store.HasKey("never written"));
 }
 
+// An edited profile may hold any SQLite integer where the game keeps an int.
+TEST(SqliteStore, AStoredNumberWiderThanAnIntIsHeldToTheNearestEndNotCutToItsLowBits) {
+  TempDir dir;
+  std::string path = dir.File("profile.db");
+  {
+    auto r = pf::OpenSqliteStore(path);
+    ASSERT_TRUE(r.store) << r.error;
+  }
+  struct Case {
+    const char* key;
+    sqlite3_int64 type, value;
+    int read;  // 7: absent
+  };
+  const Case cases[] = {
+      {"largest", 0, INT_MAX, INT_MAX},
+      {"smallest", 0, INT_MIN, INT_MIN},
+      {"2^31", 0, 1LL << 31, INT_MAX},
+      {"2^32 + 5", 0, (1LL << 32) + 5, INT_MAX},
+      {"2^40", 0, 1LL << 40, INT_MAX},
+      {"largest 64-bit", 0, LLONG_MAX, INT_MAX},
+      {"-2^31 - 1", 0, -(1LL << 31) - 1, INT_MIN},
+      {"smallest 64-bit", 0, LLONG_MIN, INT_MIN},
+      // A type tag is read whole too: 2^32 is no int tag, though its low bits are 0.
+      {"tag 2^32", 1LL << 32, 5, 7},
+      {"tag -2^32", -(1LL << 32), 5, 7},
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* put = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO kv(key, type, value) VALUES(CAST(?1 AS BLOB), ?2, ?3)", -1, &put, nullptr),
+            SQLITE_OK);
+  for (const Case& c : cases) {
+    sqlite3_bind_text(put, 1, c.key, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(put, 2, c.type);
+    sqlite3_bind_int64(put, 3, c.value);
+    EXPECT_EQ(sqlite3_step(put), SQLITE_DONE) << c.key;
+    sqlite3_reset(put);
+  }
+  sqlite3_finalize(put);
+  sqlite3_close(db);
+
+  auto r = pf::OpenSqliteStore(path);
+  ASSERT_TRUE(r.store) << r.error;
+  StoreOver s(std::move(r.store));
+  for (const Case& c : cases) EXPECT_EQ(s.store.GetInt(c.key, 7), c.read) << c.key;
+}
+
 TEST(SqliteStore, WriteIsOnDiskWhenItReturns) {
   TempDir dir;
   std::string path = dir.File("profile.db");

@@ -102,6 +102,12 @@ TEST(Roster, BuyingWithCashEqualToThePriceAndOneLess) {
     r.selection->OnSkinClick(1);
     r.g.Run(0.5);
     ASSERT_TRUE(r.g.Click("Buy"));
+    // Spending all the cash on one fighter is asked about once; one short offers nothing to ask.
+    EXPECT_EQ(r.g.Active("ConfirmPurchase"), offset == 0);
+    if (offset == 0) {
+      EXPECT_EQ(r.Cash(), price) << "nothing is paid before YES";
+      ASSERT_TRUE(r.g.Click("ConfirmYes"));
+    }
     r.g.Frame();
     if (offset == 0) {
       EXPECT_EQ(r.Cash(), 0);

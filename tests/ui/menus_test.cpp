@@ -6,6 +6,8 @@
 #include "fighters/character.h"
 #include "roster/player_selection.h"
 #include "roster/skin_item.h"
+#include "search/search_handler.h"
+#include "ui/ui_manager.h"
 #include "game_config.h"
 #include "platform/services.h"
 #include "support/game_harness.h"
@@ -159,6 +161,49 @@ TEST(Menus, NamesAreStoredExactlyAsTyped) {
     g.Run(0.1);
     EXPECT_EQ(g.store().GetString("UserName"), c.kept);
     EXPECT_EQ(g.TextOf("UserName"), c.shownAfterRestart);
+  }
+}
+
+// A name kept from an older game or edited into the profile may be megabytes long: every
+// label shows it held to the name field's 20 letters, and the profile keeps it as it is.
+TEST(Menus, AStoredNameOfAnyLengthIsShownHeldToTheNameFieldsLimit) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::string menu;   // the menu's label drops leading white space first
+    std::string plate;  // the versus search's and the match's name plates
+  };
+  const std::string x20(20, 'x');
+  const std::string e20 = [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "\xc3\xab";
+    return s;
+  }();
+  const Case cases[] = {
+      {"a megabyte", std::string(1 << 20, 'x'), x20, x20},
+      {"five megabytes behind leading spaces", "   " + std::string(5 << 20, 'x'), x20, "   " + std::string(17, 'x')},
+      {"whole letters", std::string(19, 'x') + "\xc3\xab" + std::string(1 << 20, 'y'), std::string(19, 'x') + "\xc3\xab",
+       std::string(19, 'x') + "\xc3\xab"},
+      {"two-byte letters", [&] { std::string s; for (int i = 0; i < 100000; ++i) s += "\xc3\xab"; return s; }(), e20, e20},
+      {"exactly 20 letters", x20, x20, x20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game g("Main", [&](pf::World& w) {
+      Stage(w, 4);
+      w.store().SetString("UserName", c.stored);
+    });
+    g.Frame();
+    EXPECT_EQ(g.TextOf("UserName"), c.menu);
+    ASSERT_TRUE(g.Click("MultiplayerButton"));
+    g.Frame();
+    EXPECT_EQ(g.world.FindObjectOfType<SearchHandler>(true)->PlayerName->text(), c.plate);
+    ASSERT_TRUE(g.Click("SearchClose"));
+    g.Frame();
+    ASSERT_TRUE(g.Click("main"));
+    g.Frame();
+    EXPECT_EQ(g.world.FindObjectOfType<Korvane::UIManager>()->PlayerName->text(), c.plate);
+    EXPECT_EQ(g.store().GetString("UserName"), c.stored);
   }
 }
 

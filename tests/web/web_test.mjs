@@ -145,6 +145,20 @@ Test('the page renders the game, not a blank canvas; one tap is one click', asyn
   assert.equal(page.messages.filter((m) => m.startsWith('analytics') && m.includes('"Name change panel closed"')).length, 1);
 });
 
+Test('keys typed right after the tap on the name field reach it, however late the next frame comes', async (ctx) => {
+  const page = await Open(ctx);
+  await WaitFor(page, 'active', 'NamePanel', true);
+  // The tap, the keys and Enter all reach the page before the game's next frame, as on a slow phone.
+  await page.evaluate(() => Module.pauseMainLoop());
+  await TapElement(page, 'InputF');
+  await page.keyboard.type('Swiftx');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => Module.resumeMainLoop());
+  await WaitFor(page, 'store', 'UserName', {type: 'string', value: 'Swift'});
+  await WaitFor(page, 'active', 'NamePanel', false);
+});
+
 Test('a whole match by touch; a relaunched browser keeps the profile', async (ctx, profileDir) => {
   let page = await Open(ctx);
   await FirstRun(page, 'Tester');
@@ -214,6 +228,187 @@ Test('an unreadable profile is kept aside and the game starts fresh', async (ctx
     return {name: await get('UserName'), level: await get('GameLevel')};
   });
   assert.deepEqual(kept, {name: {t: 's', v: 'Keeper'}, level: {t: 'x', v: [1, 2]}});
+});
+
+// The console's lines reach the test a moment after the page writes them.
+async function WaitForMessage(page, pattern, seconds = 10) {
+  const end = Date.now() + seconds * 1000;
+  while (!page.messages.some((m) => pattern.test(m))) {
+    assert.ok(Date.now() < end, `no console line like ${pattern}: ${JSON.stringify(page.messages.slice(-5))}`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// Writes records into the page's profile as an earlier game would have left them.
+async function PutRecords(page, records) {
+  await page.evaluate((rs) => new Promise((resolve, reject) => {
+    const tx = Module.dialbrawlProfile.db.transaction('profile', 'readwrite');
+    for (const [k, t, v] of rs) tx.objectStore('profile').put({t, v}, k);
+    tx.oncomplete = resolve;
+    tx.onerror = () => reject(tx.error);
+  }), records);
+}
+
+// The records as the profile holds them, read by a page of the same site.
+async function StoredRecords(page, keys) {
+  return page.evaluate((ks) => new Promise((resolve, reject) => {
+    const q = indexedDB.open('dialbrawl');
+    q.onerror = () => reject(q.error);
+    q.onsuccess = () => {
+      const tx = q.result.transaction('profile');
+      const out = {};
+      for (const k of ks) tx.objectStore('profile').get(k).onsuccess = (e) => { out[k] = e.target.result && e.target.result.v; };
+      tx.oncomplete = () => { q.result.close(); resolve(out); };
+    };
+  }), keys);
+}
+
+Test('where site data is blocked the game plays all the same, keeping nothing, and says so', async (ctx) => {
+  // As a browser does when the player blocks the site's data: even asking for IndexedDB fails.
+  await ctx.addInitScript(() => {
+    Object.defineProperty(window, 'indexedDB', {configurable: true,
+      get() { throw new DOMException('The operation is insecure.', 'SecurityError'); }});
+  });
+  const page = await Open(ctx);
+  await FirstRun(page, 'Nobody');
+  await WaitFor(page, 'store', 'UserName', {type: 'string', value: 'Nobody'});
+  await WaitFor(page, 'active', 'main', true);
+  await WaitForMessage(page, /keeps no profile \(site data is blocked: SecurityError: The operation is insecure\); progress lasts/);
+  assert.equal(await page.locator('#status').textContent(), '');
+});
+
+Test('a purchase the browser cannot keep takes no cash and gives no level, then or after a reload', async (ctx) => {
+  // Each transaction that writes a key ending in window.__refuse fails as a full disk fails it,
+  // after its writes were sent: the second add of a key is refused and aborts the transaction.
+  await ctx.addInitScript(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (value, key) {
+      const req = put.call(this, value, key);
+      if (window.__refuse && typeof key === 'string' && key.endsWith(window.__refuse)) {
+        this.add(value, key);
+      }
+      return req;
+    };
+  });
+  let page = await Open(ctx);
+  await FirstRun(page, 'Buyer');
+  await WritesDone(page);
+  await PutRecords(page, [['GameCash', 'i', 5000]]);
+  await page.reload();
+  await WaitFor(page, 'active', 'main', true);
+  const level = await Query(page, 'store', 'PlayerHealthLevel');
+  await page.evaluate(() => { window.__refuse = 'HealthLevel'; });
+  await TapElement(page, 'healthButton');
+  // The game goes back to what the profile holds, as the desktop's rolled-back purchase does.
+  await WaitFor(page, 'store', 'GameCash', {type: 'int', value: 5000});
+  assert.deepEqual(await Query(page, 'store', 'PlayerHealthLevel'), level);
+  await WaitForMessage(page, /could not save "GameCash" and "PlayerHealthLevel" together: ConstraintError/);
+  await WritesDone(page);
+  await page.evaluate(() => { window.__refuse = ''; });
+  await page.reload();
+  await WaitFor(page, 'active', 'main', true);
+  assert.deepEqual(await Query(page, 'store', 'GameCash'), {type: 'int', value: 5000});
+  assert.deepEqual(await Query(page, 'store', 'PlayerHealthLevel'), level);
+  // Once the browser keeps writes again, the same purchase is kept whole.
+  await TapElement(page, 'healthButton');
+  await WaitFor(page, 'store', 'PlayerHealthLevel', {type: 'int', value: (level ? level.value : 0) + 1});
+  await WritesDone(page);
+  const cash = await Query(page, 'store', 'GameCash');
+  assert.ok(cash.value < 5000, `cash ${JSON.stringify(cash)}`);
+  assert.deepEqual(await StoredRecords(page, ['GameCash', 'PlayerHealthLevel']),
+    {GameCash: cash.value, PlayerHealthLevel: (level ? level.value : 0) + 1});
+});
+
+// Another tab of the same browser on the game's page, not waiting for the game to start.
+async function OpenTab(ctx) {
+  const page = await ctx.newPage();
+  page.messages = [];
+  page.on('console', (m) => page.messages.push(m.text()));
+  page.on('pageerror', (e) => page.messages.push('pageerror: ' + e.message));
+  await page.goto(server.url);
+  return page;
+}
+const Started = (page) => page.evaluate(() => !!(window.Module && Module.calledRun));
+
+// Buys a health level by touch; returns the cash and level the game then holds.
+async function BuyHealth(page) {
+  const level = ((await Query(page, 'store', 'PlayerHealthLevel')) || {value: 0}).value;
+  await TapElement(page, 'healthButton');
+  await WaitFor(page, 'store', 'PlayerHealthLevel', {type: 'int', value: level + 1});
+  await WritesDone(page);
+  return {cash: (await Query(page, 'store', 'GameCash')).value, level: level + 1};
+}
+
+Test('two tabs: the second waits and takes the game over at a tap, from what the first kept; the first stops', async (ctx) => {
+  const first = await Open(ctx);
+  await FirstRun(first, 'Alpha');
+  await WritesDone(first);
+  await PutRecords(first, [['GameCash', 'i', 5000]]);
+  await first.reload();
+  await WaitFor(first, 'active', 'main', true);
+  await WaitFor(first, 'store', 'GameCash', {type: 'int', value: 5000});
+
+  const second = await OpenTab(ctx);
+  await second.locator('#elsewhere').waitFor({state: 'visible'});
+  assert.equal(await second.locator('#elsewhere-text').textContent(), 'Dial Brawl is open in another tab.');
+  assert.equal(await Started(second), false, 'the second tab started the game beside the first');
+  // The first plays on meanwhile, and what it buys is kept.
+  const bought = await BuyHealth(first);
+  assert.ok(bought.cash < 5000);
+
+  await second.tap('#play-here');
+  await second.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
+  await WaitFor(second, 'active', 'main', true);
+  assert.deepEqual(await Query(second, 'store', 'GameCash'), {type: 'int', value: bought.cash});
+  assert.deepEqual(await Query(second, 'store', 'PlayerHealthLevel'), {type: 'int', value: bought.level});
+  await first.locator('#elsewhere').waitFor({state: 'visible'});
+  assert.equal(await first.locator('#elsewhere-text').textContent(), 'Dial Brawl is now playing in another tab.');
+  // The first writes nothing more, whatever it still holds.
+  assert.match(await first.evaluate(() => {
+    const p = Module.dialbrawlProfile;
+    p.stage('GameCash', 'i', 99999);
+    return p.commit();
+  }), /another tab/);
+  const again = await BuyHealth(second);
+  assert.ok(again.cash < bought.cash);
+  assert.deepEqual(await StoredRecords(second, ['GameCash', 'PlayerHealthLevel']),
+    {GameCash: again.cash, PlayerHealthLevel: again.level});
+
+  // A third tab waits too, and starts by itself once the one playing closes.
+  const third = await OpenTab(ctx);
+  await third.locator('#elsewhere').waitFor({state: 'visible'});
+  await second.close();
+  await third.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
+  await third.locator('#elsewhere').waitFor({state: 'hidden'});
+  await WaitFor(third, 'active', 'main', true);
+  assert.deepEqual(await Query(third, 'store', 'GameCash'), {type: 'int', value: again.cash});
+});
+
+Test('two tabs without Web Locks: the newer plays, and the older one\'s next write is refused and stops it', async (ctx) => {
+  await ctx.addInitScript(() => { Object.defineProperty(Navigator.prototype, 'locks', {configurable: true, get: () => undefined}); });
+  const first = await Open(ctx);
+  await FirstRun(first, 'Alpha');
+  await WritesDone(first);
+  await PutRecords(first, [['GameCash', 'i', 5000]]);
+  await first.reload();
+  await WaitFor(first, 'active', 'main', true);
+
+  const second = await OpenTab(ctx);
+  await second.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
+  await WaitFor(second, 'active', 'main', true);
+  const bought = await BuyHealth(second);
+  // The first still shows the profile it read, and buys from it: that write is refused.
+  await TapElement(first, 'healthButton');
+  await first.locator('#elsewhere').waitFor({state: 'visible'});
+  assert.equal(await first.locator('#elsewhere-text').textContent(), 'Dial Brawl is now playing in another tab.');
+  await WritesDone(first);
+  assert.deepEqual(await StoredRecords(second, ['GameCash', 'PlayerHealthLevel']),
+    {GameCash: bought.cash, PlayerHealthLevel: bought.level});
+  // Its "Play here" starts it afresh from what the profile holds.
+  await first.tap('#play-here');
+  await first.waitForFunction(() => window.Module && Module.calledRun && !Module.dialbrawlProfile.lost, null, {timeout: 30000});
+  await WaitFor(first, 'active', 'main', true);
+  assert.deepEqual(await Query(first, 'store', 'GameCash'), {type: 'int', value: bought.cash});
 });
 
 Test('a hidden tab comes back paused on the settings panel; a mouse click resumes', async (ctx) => {
