@@ -60,6 +60,7 @@
 #include "runner/script_player.h"
 #include "scenes/art.h"
 #include "scenes/scenes.h"
+#include "scenes/window_layout.h"
 
 namespace desktop {
 
@@ -190,9 +191,10 @@ class App {
  private:
   bool OpenWindow(std::string& error);
   bool OpenContext(std::string& error);
-  // The window's part that the arena fills, in GL's upward rows, for the canvas's letterbox.
-  void ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const;
-  // Reads the window's drawable size and fits the canvas in it.
+  // The part of the window the arena is framed for, in GL's upward rows: the portrait canvas's
+  // letterbox (the match is laid out for it whatever the window's shape).
+  Viewport ArenaFrame() const;
+  // Reads the window's drawable size, lays the canvas out for its shape and fits it in it.
   Letterbox WindowBox();
   // Draws the arena or the canvas as the first frame will, on a window not yet shown: what a
   // first draw makes on its way (uniform tables, glyphs, buffers, and in a browser's software
@@ -251,6 +253,8 @@ class App {
   std::ofstream recordFile_;
   std::unordered_map<std::string, GLuint> icons_;
   WindowMemory windowMemory_;
+  scenes::WindowLayout layout_;
+  pf::UIRect::Rect shown_{0, 0, pf::kCanvasWidth, pf::kCanvasHeight};  // the canvas's part the last frame showed
   LuminanceLog luminance_;
 
   std::vector<Control> controls_;
@@ -260,6 +264,7 @@ class App {
   // pause panel's card.
   std::unique_ptr<runner::MatchWatch> matchWatch_;
   bool QuitOffered() const { return matchWatch_ && matchWatch_->Paused() && host_.CanQuit() && !overlays_.active(); }
+  pf::UIRect::Rect QuitButton() const;
   pf::Subscription buzz_;
   bool rumble_ = false;
   std::ofstream traceFile_;
@@ -479,9 +484,8 @@ void App::PlanStart(int sceneIndex) {
         // Where start-up is cut into frames, the arena's target is made now: its check waits on
         // the driver for all that was sent before it, and nothing much has been yet.
         if (!mayWait) {
-          int x = 0, y = 0, w = 0, h = 0;
-          ArenaViewport(WindowBox(), x, y, w, h);
-          renderer_.ReserveTarget(w, h);
+          WindowBox();
+          renderer_.ReserveTarget(drawableW_, drawableH_);
         }
         return R::Done;
       },
@@ -649,12 +653,17 @@ void App::LeaveField() {
   SDL_EventState(SDL_TEXTINPUT, SDL_ENABLE);
 }
 
-// QUIT, under the pause panel's card.
-constexpr pf::UIRect::Rect kQuitButton{200, 265, 320, 80};
+// QUIT, under the pause panel's card, wherever the window's shape puts the card.
+pf::UIRect::Rect App::QuitButton() const {
+  const pf::Object* card = world_.FindByName("SettingsCard", true);
+  const pf::UIRect* r = card ? card->GetComponent<pf::UIRect>() : nullptr;
+  const pf::UIRect::Rect c = r ? r->CanvasRect() : pf::UIRect::Rect{100, 360, 520, 560};
+  return {c.x + (c.w - 320) / 2, c.y - 95, 320, 80};
+}
 
 void App::TapCanvas(float cx, float cy) {
   if (overlays_.Tap(cx, cy)) return;
-  if (QuitOffered() && kQuitButton.Contains(cx, cy)) {
+  if (QuitOffered() && QuitButton().Contains(cx, cy)) {
     SDL_Event q{};
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
@@ -728,7 +737,8 @@ void App::InputPhase(pf::World& w) {
         break;
     }
   };
-  Letterbox box = FitCanvas(static_cast<float>(windowW_), static_cast<float>(windowH_));
+  // Taps meet the canvas as the last frame showed it.
+  Letterbox box = FitRegion(static_cast<float>(windowW_), static_cast<float>(windowH_), shown_.x, shown_.y, shown_.w, shown_.h);
   // Taken out first: what they do may ask for more (a tap that opens an ad).
   std::vector<Control> controls;
   controls.swap(controls_);
@@ -851,14 +861,19 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
   }
 }
 
-void App::ArenaViewport(const Letterbox& box, int& x, int& y, int& w, int& h) const {
-  x = static_cast<int>(box.x + 0.5f), w = static_cast<int>(box.w + 0.5f), h = static_cast<int>(box.h + 0.5f);
-  y = drawableH_ - static_cast<int>(box.y + 0.5f) - h;
+Viewport App::ArenaFrame() const {
+  const Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  Viewport v;
+  v.x = static_cast<int>(box.x + 0.5f), v.w = static_cast<int>(box.w + 0.5f), v.h = static_cast<int>(box.h + 0.5f);
+  v.y = drawableH_ - static_cast<int>(box.y + 0.5f) - v.h;
+  return v;
 }
 
 Letterbox App::WindowBox() {
   SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-  return FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  // Menus in a window wider than tall are laid out along its width; an ad keeps the portrait canvas.
+  shown_ = layout_.Arrange(world_, static_cast<float>(drawableW_), static_cast<float>(drawableH_), !overlays_.active());
+  return FitRegion(static_cast<float>(drawableW_), static_cast<float>(drawableH_), shown_.x, shown_.y, shown_.w, shown_.h);
 }
 
 void App::Rehearse(bool arena) {
@@ -867,15 +882,12 @@ void App::Rehearse(bool arena) {
   glViewport(0, 0, drawableW_, drawableH_);
   std::vector<Label> labels;
   if (arena) {
-    int vx = 0, vy = 0, vw = 0, vh = 0;
-    ArenaViewport(box, vx, vy, vw, vh);
-    renderer_.DrawScene(world_, vx, vy, vw, vh, labels);
+    renderer_.DrawScene(world_, {0, 0, drawableW_, drawableH_}, ArenaFrame(), labels);
     renderer_.StretchArena();
   } else {
     ui_.Begin(drawableW_, drawableH_, box);
     std::vector<UiNode> nodes = CollectUi(world_);
     ui_.DrawCanvas(nodes, focused_.Get(), world_.time().unscaledTime);
-    ui_.DrawBars();
     ui_.End();
   }
 }
@@ -885,19 +897,13 @@ void App::Draw(pf::World& w) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
   std::vector<Label> labels;
-  int vx = 0, vy = 0, vw = 0, vh = 0;
-  ArenaViewport(box, vx, vy, vw, vh);
-  // The arena covers its viewport and clears its own depth; the window is cleared only when
-  // the canvas leaves some of it to the bars (each cleared pixel costs the rasteriser a write).
-  if (vx != 0 || vy != 0 || vw != drawableW_ || vh != drawableH_) {
-    glClearColor(0.03f, 0.03f, 0.05f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   static bool first = true;
   if (first) StartMark("first simulate");
   auto t0 = std::chrono::steady_clock::now();
-  renderer_.DrawScene(w, vx, vy, vw, vh, labels);
+  // The arena covers the whole window (and clears its own depth): where the canvas leaves
+  // bars, they show more of the arena, not black.
+  renderer_.DrawScene(w, {0, 0, drawableW_, drawableH_}, ArenaFrame(), labels);
   if (first) StartMark("first arena sent");
   if (profile) {
     glFinish();
@@ -913,17 +919,16 @@ void App::Draw(pf::World& w) {
   ui_.DrawItems(overlays_.Items());
   if (QuitOffered()) {
     DrawItem back;
-    back.r = kQuitButton;
+    back.r = QuitButton();
     back.color = {0.45f, 0.18f, 0.2f, 1};
     back.radius = 18;
     DrawItem words;
     words.kind = DrawItem::Kind::Text;
-    words.r = kQuitButton;
+    words.r = back.r;
     words.text = "QUIT";
     words.fontSize = 38;
     ui_.DrawItems({back, words});
   }
-  ui_.DrawBars();
   // The canvas is laid out (its letters, icons and portraits made) while the arena is shaded.
   renderer_.StretchArena();
   ui_.End();

@@ -7,29 +7,32 @@
 
 namespace desktop {
 
-Letterbox FitCanvas(float width, float height) {
+Letterbox FitCanvas(float width, float height) { return FitRegion(width, height, 0, 0, pf::kCanvasWidth, pf::kCanvasHeight); }
+
+Letterbox FitRegion(float width, float height, float rx, float ry, float rw, float rh) {
   Letterbox b;
   b.scale = 0;
-  if (width <= 0 || height <= 0) return b;
-  b.scale = std::min(width / pf::kCanvasWidth, height / pf::kCanvasHeight);
-  b.w = pf::kCanvasWidth * b.scale;
-  b.h = pf::kCanvasHeight * b.scale;
+  b.cx = rx, b.cy = ry, b.cw = rw, b.ch = rh;
+  if (width <= 0 || height <= 0 || rw <= 0 || rh <= 0) return b;
+  b.scale = std::min(width / rw, height / rh);
+  b.w = rw * b.scale;
+  b.h = rh * b.scale;
   b.x = (width - b.w) / 2;
   b.y = (height - b.h) / 2;
   return b;
 }
 
-bool Letterbox::WindowToCanvas(float wx, float wy, float& cx, float& cy) const {
+bool Letterbox::WindowToCanvas(float wx, float wy, float& px, float& py) const {
   if (scale <= 0) return false;
-  cx = (wx - x) / scale;
-  cy = pf::kCanvasHeight - (wy - y) / scale;
+  px = cx + (wx - x) / scale;
+  py = cy + ch - (wy - y) / scale;
   // Taps on the bars fall outside the canvas and reach nothing.
-  return cx >= 0 && cx <= pf::kCanvasWidth && cy >= 0 && cy <= pf::kCanvasHeight;
+  return px >= cx && px <= cx + cw && py >= cy && py <= cy + ch;
 }
 
-void Letterbox::CanvasToWindow(float cx, float cy, float& wx, float& wy) const {
-  wx = x + cx * scale;
-  wy = y + (pf::kCanvasHeight - cy) * scale;
+void Letterbox::CanvasToWindow(float px, float py, float& wx, float& wy) const {
+  wx = x + (px - cx) * scale;
+  wy = y + (cy + ch - py) * scale;
 }
 
 }  // namespace desktop

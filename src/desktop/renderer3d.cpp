@@ -1125,7 +1125,9 @@ void Renderer3D::ReserveTarget(int w, int h) {
   target_.Reserve(sw, sh);
 }
 
-void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels) {
+void Renderer3D::DrawScene(pf::World& world, Viewport drawn, Viewport framed, std::vector<Label>& labels) {
+  const int x = drawn.x, y = drawn.y, w = std::max(1, drawn.w), h = std::max(1, drawn.h);
+  const int fw = std::max(1, framed.w), fh = std::max(1, framed.h);
   if (!uniforms_.found) FindUniforms();
   world_ = &world;
   ++frame_;
@@ -1171,8 +1173,20 @@ void Renderer3D::DrawScene(pf::World& world, int x, int y, int w, int h, std::ve
   pf::Transform& t = camera->transform();
   view.eye = t.position();
   view.view = Mat4::View(view.eye, t.rotation());
-  view.proj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), static_cast<float>(w) / static_cast<float>(h),
+  view.proj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), static_cast<float>(fw) / static_cast<float>(fh),
                                 camera->nearClip, camera->farClip);
+  // Widened from the frame to the whole of what is drawn: clip x and y scaled to the frame's
+  // share of the viewport and moved to where the frame sits in it.
+  if (framed.x != x || framed.y != y || fw != w || fh != h) {
+    const float sx = static_cast<float>(fw) / static_cast<float>(w), sy = static_cast<float>(fh) / static_cast<float>(h);
+    const float tx = static_cast<float>(2 * (framed.x - x) + fw) / static_cast<float>(w) - 1;
+    const float ty = static_cast<float>(2 * (framed.y - y) + fh) / static_cast<float>(h) - 1;
+    for (int col = 0; col < 4; ++col) {
+      float* c = &view.proj.m[col * 4];
+      c[0] = sx * c[0] + tx * c[3];
+      c[1] = sy * c[1] + ty * c[3];
+    }
+  }
   view.viewProj = view.proj * view.view;
   view.x = x, view.y = y, view.w = w, view.h = h;
 

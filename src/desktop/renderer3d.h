@@ -35,6 +35,11 @@ struct Label {
   bool bold = false, outline = true;
 };
 
+// A rectangle of framebuffer pixels, origin bottom left (GL's rows).
+struct Viewport {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct View {
   Mat4 view, proj, viewProj;
   pf::Vec3 eye;
@@ -51,10 +56,12 @@ class Renderer3D {
   // Whether what stands still stays on the GPU between frames (the host says: not in the browser).
   bool keepStill = true;
 
-  // The scene through its highest-depth active camera (a plain dark view when
-  // it has none), into the viewport. Labels found on the way are appended. At a render scale
-  // below 1 the arena is left in its target until StretchArena.
-  void DrawScene(pf::World& world, int x, int y, int w, int h, std::vector<Label>& labels);
+  // The scene through its highest-depth active camera (a plain dark view when it has none),
+  // framed for the viewport `framed` (the portrait canvas's part of the window: the fighters
+  // stand where the canvas expects them) and drawn over all of `drawn`, which shows more of the
+  // same view around that frame instead of bars. Labels found on the way are appended. At a
+  // render scale below 1 the arena is left in its target until StretchArena.
+  void DrawScene(pf::World& world, Viewport drawn, Viewport framed, std::vector<Label>& labels);
   // Stretches the arena DrawScene left in its target over its viewport (nothing if none is
   // left). The software rasteriser holds whoever reads a target until it has drawn it, so the
   // frame lays out its canvas first and calls this just before drawing it: the arena's pixels
@@ -269,9 +276,6 @@ class Renderer3D {
   double clock_ = 0;
   int64_t frame_ = 0;
   RenderTarget target_;  // the arena at its render scale
-  struct Viewport {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
   std::optional<Viewport> toStretch_;  // where the target drawn this frame goes (StretchArena)
   const pf::World* world_ = nullptr;
 };

@@ -119,7 +119,7 @@ void UiRenderer::Begin(int fbWidth, int fbHeight, const Letterbox& box) {
   fbW_ = std::max(1, fbWidth);
   fbH_ = std::max(1, fbHeight);
   box_ = box;
-  canvasToPixels_ = {box.scale, 0, 0, box.scale, box.x, static_cast<float>(fbH_) - box.y - box.h};
+  canvasToPixels_ = {box.scale, 0, 0, box.scale, box.x - box.cx * box.scale, static_cast<float>(fbH_) - box.y - box.h - box.cy * box.scale};
   current_ = white_;
 }
 
@@ -345,6 +345,10 @@ void UiRenderer::DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputFie
           if (mode == 2) {
             Use(white_);
             Quad(xf, fr.x, fr.y, fr.x + fr.w, fr.y + fr.h, 0, 0, 1, 1, c, img->cornerRadius, 2, fillParam, 1 / shownPx);
+          } else if (img->fill == pf::Image::Fill::None) {
+            const pf::UIRect::Rect wr = ToWindowEdges(n.m, fr);
+            const bool widened = wr.w != fr.w || wr.h != fr.h;
+            Panel(xf, shownPx, wr, c, widened ? 0 : img->cornerRadius, !widened);
           } else {
             Panel(xf, shownPx, fr, c, img->cornerRadius, true);
           }
@@ -384,7 +388,7 @@ void UiRenderer::DrawItems(const std::vector<DrawItem>& items) {
   for (const DrawItem& d : items) {
     switch (d.kind) {
       case DrawItem::Kind::Rect:
-        Panel(canvasToPixels_, unitPx, d.r, d.color, d.radius, d.radius > 0);
+        Panel(canvasToPixels_, unitPx, ToWindowEdges(Affine2{}, d.r), d.color, d.radius, d.radius > 0);
         break;
       case DrawItem::Kind::Text:
         TextBlock(canvasToPixels_, unitPx, d.r, d.text, d.fontSize, d.bold, d.color, pf::Text::Align::Center, true);
@@ -399,20 +403,15 @@ void UiRenderer::DrawItems(const std::vector<DrawItem>& items) {
   }
 }
 
-void UiRenderer::DrawBars() {
-  Use(white_);
-  const pf::Color bar{0.03f, 0.03f, 0.05f, 1};
-  float W = static_cast<float>(fbW_), H = static_cast<float>(fbH_);
-  float bottom = H - box_.y - box_.h;
-  Affine2 id;
-  if (box_.x > 0.5f) {
-    Quad(id, 0, 0, box_.x, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
-    Quad(id, box_.x + box_.w, 0, W, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
-  }
-  if (box_.y > 0.5f) {
-    Quad(id, 0, 0, W, bottom, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
-    Quad(id, 0, bottom + box_.h, W, H, 0, 0, 1, 1, bar, 0, 0, 1, 1e-3f);
-  }
+pf::UIRect::Rect UiRenderer::ToWindowEdges(const Affine2& m, pf::UIRect::Rect r) const {
+  const bool placedAsLaidOut = m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
+  const float near = 0.5f;
+  if (!placedAsLaidOut || box_.scale <= 0 || std::fabs(r.x - box_.cx) > near || std::fabs(r.y - box_.cy) > near ||
+      std::fabs(r.w - box_.cw) > near || std::fabs(r.h - box_.ch) > near)
+    return r;
+  const Affine2& p = canvasToPixels_;
+  const float x0 = -p.tx / p.a, y0 = -p.ty / p.d;
+  return {x0, y0, static_cast<float>(fbW_) / p.a, static_cast<float>(fbH_) / p.d};
 }
 
 }  // namespace desktop

@@ -34,8 +34,6 @@ class UiRenderer {
   void DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputField* focused, double seconds);
   void DrawLabels(const std::vector<Label>& labels);
   void DrawItems(const std::vector<DrawItem>& items);
-  // The bars around the canvas, drawn last so nothing spills onto them.
-  void DrawBars();
   void End();
 
   std::function<SpriteTexture(const pf::Sprite&)> spriteTexture;
@@ -56,6 +54,9 @@ class UiRenderer {
   void TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, std::string_view text, float fontSize, bool bold,
                  pf::Color color, pf::Text::Align align, bool outline, bool wrap = true);
   void Panel(const Affine2& xf, float unitPx, pf::UIRect::Rect r, pf::Color c, float radius, bool shade);
+  // A plain backdrop as large as the canvas shown (a panel's dimmer, the search screen) covers
+  // the whole window, the arena around the canvas too: `r` widened to it when it is one.
+  pf::UIRect::Rect ToWindowEdges(const Affine2& m, pf::UIRect::Rect r) const;
 
   Font* font_ = nullptr;
   // The canvas's programs: every kind of quad, untextured shapes, letters.

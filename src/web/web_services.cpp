@@ -175,6 +175,8 @@ void PageShown() { FitWindowToPage(); }
 //   "active" NAME  -> true when the named object is shown
 //   "text" NAME    -> the words of the named label, or null
 //   "center" NAME  -> [x, y] of the shown element on the 720 x 1280 canvas (origin bottom left), or null
+//   "canvas"       -> [x, y, w, h] of the canvas's part the page shows, in the same points (the
+//                     portrait canvas, or the wider one of the menus on a page wider than tall)
 //   "store" KEY    -> {"type", "value"} of the profile key, or null
 //   "overlay"      -> the overlay shown: "none", "rewarded", "interstitial" or "rating"
 extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* what, const char* name) {
@@ -198,6 +200,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* wha
         node.m.Apply(node.r.x + node.r.w / 2, node.r.y + node.r.h / 2, x, y);
         result = {x, y};
       }
+  } else if (drawn && q == "canvas") {
+    pf::Object* root = w->FindByName("Canvas", true);
+    const pf::UIRect* r = root ? root->GetComponent<pf::UIRect>() : nullptr;
+    if (r) {
+      const pf::UIRect::Rect shown = r->CanvasRect();
+      result = {shown.x, shown.y, shown.w, shown.h};
+    }
   } else if (w && q == "store") {
     pf::Store& store = w->store();
     if (store.HasKey(n)) {

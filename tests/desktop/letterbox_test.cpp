@@ -72,6 +72,30 @@ TEST(Letterbox, CanvasToWindowUndoesWindowToCanvas) {
   }
 }
 
+// The menus' wide canvas in a landscape window: 1280 x 720 around the portrait canvas's centre,
+// so its left edge lies at canvas x -280; taps map into it and back, and beside it reach nothing.
+TEST(Letterbox, TheWideMenuCanvasMapsFromItsOwnCorner) {
+  desktop::Letterbox b = desktop::FitRegion(915, 412, -280, 280, 1280, 720);
+  EXPECT_NEAR(b.scale, 412.0f / 720, 1e-5f);
+  EXPECT_NEAR(b.x, (915 - 1280 * b.scale) / 2, 0.01f);
+  float cx, cy;
+  ASSERT_TRUE(b.WindowToCanvas(b.x, 0, cx, cy));
+  EXPECT_NEAR(cx, -280, 0.01f);
+  EXPECT_NEAR(cy, 1000, 0.01f);
+  ASSERT_TRUE(b.WindowToCanvas(457.5f, 206, cx, cy));
+  EXPECT_NEAR(cx, 360, 0.01f);
+  EXPECT_NEAR(cy, 640, 0.01f);
+  for (auto [px, py] : {std::pair{-280.f, 280.f}, {999.f, 999.f}, {12.5f, 700.f}}) {
+    float wx, wy;
+    b.CanvasToWindow(px, py, wx, wy);
+    ASSERT_TRUE(b.WindowToCanvas(wx, wy, cx, cy));
+    EXPECT_NEAR(cx, px, 0.01f);
+    EXPECT_NEAR(cy, py, 0.01f);
+  }
+  EXPECT_FALSE(b.WindowToCanvas(b.x - 3, 206, cx, cy));
+  EXPECT_FALSE(b.WindowToCanvas(b.x + b.w + 3, 206, cx, cy));
+}
+
 TEST(Letterbox, AnEmptyWindowHasNoCanvas) {
   desktop::Letterbox b = desktop::FitCanvas(0, 0);
   float cx, cy;

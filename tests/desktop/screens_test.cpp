@@ -254,4 +254,17 @@ TEST_F(RealClicks, QuitOnThePausePanelEndsTheGame) {
   EXPECT_NE(Slurp(trace).find("\"object\":\"settings\",\"value\":true"), std::string::npos);
 }
 
+// In a window wider than tall the menus, the pause card over them and QUIT under it are laid out
+// on the wide canvas, and a click lands where they are drawn there.
+TEST_F(RealClicks, QuitUnderThePauseCardOverTheWideMenusEndsTheGame) {
+  fs::path script = Script("setup.txt", kNamed);
+  const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
+                           "' --profile :memory: --size 960x540 --seconds 600 --script '" + script.string() + "'";
+  // QUIT's middle on the wide canvas, (360, 355), is window (480, 484) at 0.75 scale.
+  const std::string alive = "sleep 2; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 480 484 click 1"}, alive), 0)
+      << Slurp(dir / "log.txt");
+  EXPECT_EQ(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << Slurp(dir / "log.txt");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -81,17 +82,42 @@ TEST_F(Window, PlaysFramesAndDrawsTheMainScene) {
   EXPECT_GT(Colours(p, 0, p.w), 40u);
 }
 
-TEST_F(Window, AWideWindowLetterboxesTheCanvas) {
+// Where the portrait canvas leaves bars (above and below on a tall phone, beside the match in
+// a landscape window), they show more of the arena, never one dark colour; the canvas between
+// them is drawn as before.
+TEST_F(Window, TheBarsBesideTheCanvasShowTheArena) {
+  const std::string named = "0 store set IsNameEntered int 99\n0 store set IsFirstCharacterSelected int 99\n"
+                            "0 store set UserName string \"Mira\"\n";
+  const std::string menu = (dir / "menu.txt").string(), match = (dir / "match.txt").string();
+  std::ofstream(menu) << named;
+  std::ofstream(match) << named << "0.1 click main\n";
   std::string out;
-  ASSERT_EQ(Play("--profile :memory: --size 960x540", 10, out), 0) << out;
-  Picture p;
-  ASSERT_TRUE(Load(p));
-  // The bars beside the portrait canvas are one dark colour; the canvas between them is drawn.
-  int canvasW = 540 * 720 / 1280;
-  int bar = (960 - canvasW) / 2;
-  EXPECT_LE(Colours(p, 0, bar - 4), 2u);
-  EXPECT_LE(Colours(p, p.w - bar + 4, p.w), 2u);
-  EXPECT_GT(Colours(p, bar + 4, p.w - bar - 4), 20u);
+  ASSERT_EQ(Play("--profile :memory: --size 412x915 --script '" + menu + "'", 20, out), 0) << out;
+  Picture tall;
+  ASSERT_TRUE(Load(tall));
+  const int bar = (915 - 412 * 1280 / 720) / 2;
+  // The share of a band's pixels brighter than the old bars' near-black.
+  auto lit = [](Picture& p, int x0, int x1, int y0, int y1) {
+    int bright = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = x0; x < x1; x += 2, ++all) {
+        unsigned char* c = p.At(x, y);
+        bright += std::max({c[0], c[1], c[2]}) > 40 ? 1 : 0;
+      }
+    return static_cast<double>(bright) / std::max(1, all);
+  };
+  EXPECT_GT(lit(tall, 0, tall.w, 0, bar - 2), 0.9) << "the bar above";
+  EXPECT_GT(lit(tall, 0, tall.w, tall.h - bar + 2, tall.h), 0.9) << "the bar below";
+
+  ASSERT_EQ(Play("--profile :memory: --size 915x412 --script '" + match + "'", 40, out), 0) << out;
+  Picture wide;
+  ASSERT_TRUE(Load(wide));
+  const int side = (915 - 412 * 720 / 1280) / 2;
+  EXPECT_GT(lit(wide, 0, side - 4, 0, wide.h), 0.9) << "the bar on the left";
+  EXPECT_GT(lit(wide, wide.w - side + 4, wide.w, 0, wide.h), 0.9) << "the bar on the right";
+  EXPECT_GT(Colours(wide, 0, side - 4), 20u) << "the bar on the left";
+  EXPECT_GT(Colours(wide, wide.w - side + 4, wide.w), 20u) << "the bar on the right";
+  EXPECT_GT(Colours(wide, side + 4, wide.w - side - 4), 20u);
 }
 
 TEST_F(Window, KeepsTheProfileAndWritesAnalyticsBesideIt) {

@@ -108,12 +108,14 @@ export async function WaitFor(page, what, name, want, seconds = 30) {
   throw new Error(`${what} ${name}: still ${JSON.stringify(got)} after ${seconds} s, wanted ${JSON.stringify(want)}`);
 }
 
-// The 720 x 1280 canvas (origin bottom left) letterboxed into the page's canvas element.
+// The canvas (origin bottom left) letterboxed into the page's canvas element: the part the game
+// shows, 720 x 1280, or the menus' wider one on a page wider than tall.
 export async function CanvasToPage(page, cx, cy) {
   const box = await page.locator('#canvas').boundingBox();
-  const scale = Math.min(box.width / 720, box.height / 1280);
-  const left = box.x + (box.width - 720 * scale) / 2, top = box.y + (box.height - 1280 * scale) / 2;
-  return {x: left + cx * scale, y: top + (1280 - cy) * scale};
+  const [rx, ry, rw, rh] = (await Query(page, 'canvas')) || [0, 0, 720, 1280];
+  const scale = Math.min(box.width / rw, box.height / rh);
+  const left = box.x + (box.width - rw * scale) / 2, top = box.y + (box.height - rh * scale) / 2;
+  return {x: left + (cx - rx) * scale, y: top + (ry + rh - cy) * scale};
 }
 
 // Tells the page its tab was hidden or shown again, as a phone's home button would.

@@ -138,12 +138,14 @@ Test('a game played by touch replays headless to the trace the page left', async
   // The page started from an empty profile: so does the replay, from a profile file not made yet.
   SameTrace(Headless(['--replay', file, '--profile', path.join(work, 'fresh-profile.db')]), played, 'the replay', 'the page');
 
-  // Escape pauses on the settings panel, where the page shows the link; it downloads the same game, paused.
+  // Escape pauses on the settings panel; on this touch-only screen the page shows no F9 link
+  // there (a mouse's page does), and F9 downloads the same game, paused.
   await page.keyboard.press('Escape');
   await WaitFor(page, 'active', 'settings', true);
-  await page.locator('#replay').waitFor({state: 'visible', timeout: 5000});
+  await page.waitForTimeout(300);
+  assert.equal(await page.locator('#replay').isVisible(), false, 'the F9 link shows on a touch-only screen');
   const linked = page.waitForEvent('download', {timeout: 10000});
-  await page.locator('#replay').click();
+  await page.keyboard.press('F9');
   const paused = readFileSync(await (await linked).path(), 'utf8');
   assert.ok(paused.startsWith(replay.slice(0, replay.indexOf(`f${last} end`))), 'the second download is not the same game');
   assert.match(paused, /^f\d+ settings$/m);

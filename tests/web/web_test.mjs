@@ -630,4 +630,26 @@ for (const shape of [
   }, shape);
 }
 
+// The F9 link is for a keyboard: a page with a mouse shows it with the settings panel (a click
+// on it downloads the replay); a touch-only screen never shows it.
+for (const touch of [false, true]) {
+  Test(`the replay link with the settings panel, ${touch ? 'hidden on a touch-only screen' : 'shown to a mouse'}`, async (ctx) => {
+    const page = await Open(ctx);
+    await WaitFor(page, 'active', 'NamePanel', true);
+    await TapElement(page, 'NameConfirm', {mouse: !touch});
+    await WaitFor(page, 'active', 'NamePanel', false);
+    await page.keyboard.press('Escape');
+    await WaitFor(page, 'active', 'settings', true);
+    if (touch) {
+      await page.waitForTimeout(300);
+      assert.equal(await page.locator('#replay').isVisible(), false);
+      return;
+    }
+    await page.locator('#replay').waitFor({state: 'visible', timeout: 5000});
+    const download = page.waitForEvent('download', {timeout: 10000});
+    await page.locator('#replay').click();
+    assert.match((await download).suggestedFilename(), /^replay-\d{8}-\d{6}\.txt$/);
+  }, {touch});
+}
+
 await RunTests(tests, server);
