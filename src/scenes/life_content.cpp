@@ -176,8 +176,10 @@ void AddSpectator(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, floa
 }
 
 void AddSkull(pf::World& w, pf::Object& parent) {
-  pf::Object& skull = art::Prop(w, &parent, "SkullUmpire", art::SphereMesh(), {0.92f, 0.9f, 0.82f, 1}, {1.2f, 1.3f, 1.2f});
-  skull.transform().SetLocalPosition({0, 4.5f, 0});
+  // High over the ring and small, so that it watches from above the fighters rather than
+  // hanging in the view between them and the camera.
+  pf::Object& skull = art::Prop(w, &parent, "SkullUmpire", art::SphereMesh(), {0.92f, 0.9f, 0.82f, 1}, {0.8f, 0.87f, 0.8f});
+  skull.transform().SetLocalPosition({0, 6.5f, 0});
   for (float x : {-0.22f, 0.22f})
     art::Prop(w, &skull, x < 0 ? "SkullEye.L" : "SkullEye.R", art::SphereMesh(), {0.05f, 0.05f, 0.05f, 1},
               {0.22f, 0.22f, 0.1f})
