@@ -1,8 +1,8 @@
 #include "platform/events.h"
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 
 namespace pf {
 
