@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/parse.h"
 
 namespace Korvane {
 
@@ -58,15 +59,6 @@ bool ParseNumber(std::string_view text, float& out) {
   return true;
 }
 
-bool ParseInteger(std::string_view text, int& out) {
-  std::string s(text);
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || end != s.c_str() + s.size() || v < INT_MIN || v > INT_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
-}
+bool ParseInteger(std::string_view text, int& out) { return pf::ParseInt(text, out); }
 
 }  // namespace Korvane

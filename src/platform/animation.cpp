@@ -1,5 +1,6 @@
 #include "platform/animation.h"
 
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -69,11 +70,13 @@ void AnimatorController::BuildCandidates() const {
 }
 
 const std::vector<int>& AnimatorController::CandidatesFor(int state) const {
+  assert(state >= 0 && static_cast<size_t>(state) < states.size());
   if (candidates_.size() != states.size()) BuildCandidates();
   return candidates_[static_cast<size_t>(state)];
 }
 
 const std::vector<int>& AnimatorController::TimedCandidatesFor(int state) const {
+  assert(state >= 0 && static_cast<size_t>(state) < states.size());
   if (candidates_.size() != states.size()) BuildCandidates();
   return timedCandidates_[static_cast<size_t>(state)];
 }
@@ -249,6 +252,9 @@ bool Animator::Matches(const Transition& t) const {
 }
 
 void Animator::Enter(int state, float duration) {
+  // The controller's own indices (its default state, a transition's target) name its states.
+  assert(controller && state >= 0 && static_cast<size_t>(state) < controller->states.size() &&
+         "an animator entered a state its controller does not have");
   prevState_ = state_;
   prevTime_ = time_;
   state_ = state;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 
 namespace pf {
 
@@ -28,6 +29,7 @@ size_t Events::NextType() {
 }
 
 void Events::Dispatch(size_t type, const void* e) {
+  assert(type < channels_.size());
   // By index, and only over the subscribers there were when the event came: a subscriber may
   // subscribe (the vectors may grow) or leave while it is told.
   const size_t n = channels_[type].slots.size();
@@ -37,6 +39,7 @@ void Events::Dispatch(size_t type, const void* e) {
     if (s.id != 0) s.fn(e);
   }
   Channel& c = channels_[type];
+  assert(c.dispatching > 0);
   if (--c.dispatching == 0 && c.holes) {
     c.slots.erase(std::remove_if(c.slots.begin(), c.slots.end(), [](const Slot& s) { return s.id == 0; }), c.slots.end());
     c.holes = false;
@@ -44,6 +47,8 @@ void Events::Dispatch(size_t type, const void* e) {
 }
 
 void Events::Unsubscribe(size_t channel, uint64_t id) {
+  // A live subscription's channel was made when it subscribed, and its slot is only let go here.
+  assert(channel < channels_.size() && id != 0);
   if (channel >= channels_.size()) return;
   Channel& c = channels_[channel];
   for (size_t i = 0; i < c.slots.size(); ++i) {
@@ -57,6 +62,7 @@ void Events::Unsubscribe(size_t channel, uint64_t id) {
     }
     return;
   }
+  assert(false && "a subscription ended that its bus no longer held");
 }
 
 }  // namespace pf

@@ -1,6 +1,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/world.h"
@@ -69,6 +70,9 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void PhysicsWorld::Register(Collider* c, bool add) {
+  // Attached and detached once each: a second entry would push a body out twice a step.
+  assert((std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) == add &&
+         "a collider registered twice, or unregistered without being registered");
   if (add) {
     c->contactId_ = nextContactId_++;
     colliders_.push_back(c);
@@ -78,6 +82,8 @@ void PhysicsWorld::Register(Collider* c, bool add) {
 }
 
 void PhysicsWorld::Register(Rigidbody* b, bool add) {
+  assert((std::find(bodies_.begin(), bodies_.end(), b) == bodies_.end()) == add &&
+         "a body registered twice, or unregistered without being registered");
   if (add) {
     bodies_.push_back(b);
   } else {
@@ -99,6 +105,7 @@ void PhysicsWorld::Advance(float deltaTime) {
 }
 
 void PhysicsWorld::Step(float dt) {
+  assert(dt > 0);
   ++steps_;
   world_.RunPhysicsHooks();
 

@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/world.h"
 
@@ -61,8 +62,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 // --- Component ---
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
+Transform& Component::transform() const {
+  assert(object_ && "a component used before it was attached to an object");
+  return object_->transform();
+}
+World& Component::world() const {
+  assert(object_ && "a component used before it was attached to an object");
+  return object_->world();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -156,6 +163,7 @@ Object* Object::FindDescendant(std::string_view name) const {
 }
 
 void Object::SetParent(Object* parent, bool worldPositionStays) {
+  assert((!parent || parent->world_ == world_) && "an object put under one of another world");
   if (parent == parent_ || parent == this) return;
   // Under one of its own descendants the object would hang from itself.
   for (Object* p = parent; p; p = p->parent_)
@@ -182,6 +190,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
 
 void Object::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
+  assert(raw && !raw->object_ && "a component attached twice");
   raw->object_ = this;
   components_.push_back(std::move(c));
   if (isTemplate_) return;

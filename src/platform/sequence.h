@@ -13,21 +13,8 @@
 #pragma once
 
 #include <cstdlib>
-#include <utility>
 
-#if __has_include(<coroutine>)
-#include <coroutine>
-namespace pf::coro {
-using std::coroutine_handle;
-using std::suspend_always;
-}  // namespace pf::coro
-#else
-#include <experimental/coroutine>
-namespace pf::coro {
-using std::experimental::coroutine_handle;
-using std::experimental::suspend_always;
-}  // namespace pf::coro
-#endif
+#include "platform/coroutine.h"
 
 namespace pf {
 
@@ -47,28 +34,15 @@ class Sequence {
     void return_void() {}
     void unhandled_exception() { std::abort(); }
   };
-  using Handle = coro::coroutine_handle<promise_type>;
+  using Handle = OwnedCoroutine<promise_type>::Handle;
 
   Sequence() = default;
-  Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
-  Sequence& operator=(Sequence&& o) noexcept {
-    if (this != &o) {
-      if (h_) h_.destroy();
-      h_ = std::exchange(o.h_, {});
-    }
-    return *this;
-  }
-  Sequence(const Sequence&) = delete;
-  Sequence& operator=(const Sequence&) = delete;
-  ~Sequence() {
-    if (h_) h_.destroy();
-  }
 
-  Handle Release() { return std::exchange(h_, {}); }
+  Handle Release() { return h_.Release(); }
 
  private:
   explicit Sequence(Handle h) : h_(h) {}
-  Handle h_;
+  OwnedCoroutine<promise_type> h_;
 };
 
 namespace detail {

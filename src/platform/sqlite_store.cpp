@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -247,6 +248,7 @@ class SqliteStore : public StoreBackend {
   }
 
   bool Write(std::string_view key, const Entry& value, std::string& error) override {
+    assert(upsert_ && "a write before the profile was prepared");
     if (inGroup_ && undo_.find(key) == undo_.end()) undo_.emplace(std::string(key), Read(key));
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
@@ -281,6 +283,8 @@ class SqliteStore : public StoreBackend {
   // One SQLite transaction: with full synchronisation the commit is on disk when it returns,
   // and a process killed before it leaves none of the group's writes behind.
   bool Begin(std::string& error) override {
+    // The store front nests groups itself and opens one transaction for the outermost.
+    assert(!inGroup_ && "a transaction begun inside another");
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       error = Describe(db_, rc);
@@ -292,6 +296,7 @@ class SqliteStore : public StoreBackend {
   }
 
   bool Commit(std::string& error) override {
+    assert(inGroup_ && "a transaction committed that was never begun");
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
       error = Describe(db_, rc);

@@ -39,10 +39,12 @@ class MemoryStore : public StoreBackend {
 std::unique_ptr<StoreBackend> MakeMemoryStore() { return std::make_unique<MemoryStore>(); }
 
 Store::Store(Trace& trace, Log& log) : trace_(trace), log_(log), backend_(MakeMemoryStore()) {}
-Store::~Store() = default;
+// A group of writes holds the store: it ends before the store does.
+Store::~Store() { assert(depth_ == 0 && "the store went with a group of writes still open"); }
 
 void Store::SetBackend(std::unique_ptr<StoreBackend> backend) {
   assert(depth_ == 0 && "the profile changed while a group of writes was open");
+  assert(backend && "a store needs a backend");
   backend_ = std::move(backend);
   ++revision_;
 }
@@ -119,7 +121,7 @@ void Store::Begin() {
 }
 
 void Store::End() {
-  assert(depth_ > 0);
+  assert(depth_ > 0 && "a group of writes ended that was never begun");
   if (--depth_ > 0) return;
   if (groupKeys_.empty()) {
     // Nothing written, nothing to lose.

@@ -51,6 +51,7 @@ World::World(uint64_t seed)
 }
 
 World::~World() {
+  assert(phase_ == Phase::Outside && "a world freed from inside its own frame");
   // Hooks of a world being torn down must not trace into a sink that may be gone.
   trace_.SetSink(nullptr);
   trace_.SetObserver(nullptr);
@@ -198,11 +199,14 @@ bool World::Findable(const Component& c, bool includeInactive) const {
 }
 
 void World::RegisterComponent(Component* c) {
+  assert(c && c->object_ && "a component registered before it was attached to an object");
   components_.push_back(c);
   ++componentsGeneration_;
 }
 
 void World::RunCreate(Component& c) {
+  // A template's components are copied, never run.
+  assert(!c.object_->isTemplate_ && "a template's component was brought to life");
   if (c.created_) return;
   c.created_ = true;
   c.createdFrame_ = time_.frameCount;
@@ -266,6 +270,7 @@ void World::LoadScene(std::string_view name) {
 }
 
 void World::RequestLoad(int index) {
+  assert(index >= 0 && index < SceneCount());
   if (pendingLoad_) {
     log_.Info("load of \"" + scenes_[static_cast<size_t>(index)].name + "\" dropped: \"" +
               scenes_[static_cast<size_t>(*pendingLoad_)].name + "\" loads at the end of this frame");
@@ -294,6 +299,8 @@ void World::LoadSceneNow(int buildIndex) {
 }
 
 void World::UnloadScene() {
+  // Freeing the scene's objects inside a frame would free the hooks being run.
+  assert((phase_ == Phase::Outside || phase_ == Phase::Cleanup) && "a scene unloaded in the middle of a frame");
   events_.Emit(SceneLeaving{activeSceneIndex_});
   for (Object* r : std::vector<Object*>(roots_))
     if (!r->keepAcrossLoads_) Destroy(*r);
@@ -312,6 +319,8 @@ void World::UnloadScene() {
 }
 
 void World::BuildScene(int index) {
+  assert(index >= 0 && index < SceneCount());
+  assert(building_ == 0 && !loadingScene_ && "a scene built while another is being built");
   activeSceneIndex_ = index;
   activeSceneName_ = scenes_[static_cast<size_t>(index)].name;
   builtThisLoad_.clear();
@@ -349,6 +358,11 @@ void World::StartSequence(Component& owner, std::string name, Sequence seq) {
 }
 
 void World::ResumeSequence(SequenceEntry& e) {
+  // A stopped or finished sequence's frame is gone, a running one is on the stack below, and
+  // an owner marked for destruction never sees its sequences go on.
+  assert(e.handle && !e.handle.done() && "a sequence resumed after it ended");
+  assert(!e.dead && !e.running && "a sequence resumed after it was stopped, or from inside its own step");
+  assert(e.owner && !e.owner->object_->destroyed_ && "a sequence resumed after its owner's death");
   e.running = true;
   e.handle.promise().request = {};
   e.handle.resume();
@@ -507,6 +521,9 @@ void World::Post(std::function<void()> fn, int framesLater) {
 }
 
 void World::RegisterAnimator(Animator* a, bool add) {
+  // Attached and detached once each: a second entry would advance the animator twice a frame.
+  assert((std::find(animators_.begin(), animators_.end(), a) == animators_.end()) == add &&
+         "an animator registered twice, or unregistered without being registered");
   if (add) {
     animators_.push_back(a);
   } else {
@@ -515,6 +532,8 @@ void World::RegisterAnimator(Animator* a, bool add) {
 }
 
 void World::RegisterAudioSource(AudioSource* s, bool add) {
+  assert((std::find(audioSources_.begin(), audioSources_.end(), s) == audioSources_.end()) == add &&
+         "a sound source registered twice, or unregistered without being registered");
   if (add) {
     audioSources_.push_back(s);
   } else {
@@ -526,6 +545,7 @@ void World::RegisterAudioSource(AudioSource* s, bool add) {
 
 void World::FreeDestroyed() {
   if (destroyQueue_.empty()) return;
+  assert((phase_ == Phase::Outside || phase_ == Phase::Cleanup) && "objects freed in the middle of a frame");
   while (!destroyQueue_.empty()) {
     std::vector<Object*> batch = std::move(destroyQueue_);
     destroyQueue_.clear();
@@ -608,6 +628,8 @@ void World::RunHookList(std::vector<Component*>& list, bool Component::*skip, vo
 void World::RunPhysicsHooks() { RunHookList(physicsList_, &Component::noPhysicsStep_, &Component::OnPhysicsStep); }
 
 void World::Frame(double realDelta) {
+  // A hook that ran a frame would run every hook of this one again, under the loops that run them.
+  assert(phase_ == Phase::Outside && "a frame started from inside a frame");
   time_.frameCount++;
   time_.unscaledDeltaTime = static_cast<float>(realDelta);
   time_.unscaledTime += realDelta;

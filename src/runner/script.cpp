@@ -11,6 +11,7 @@
 
 #include "platform/handlers.h"
 #include "platform/input.h"
+#include "platform/parse.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -98,15 +99,7 @@ constexpr double kMinScriptTime = 1e-6;
 // over whole turns.
 constexpr double kMaxTimeScale = 100;
 
-bool ParseInt(const std::string& s, int& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || end != s.c_str() + s.size() || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
-}
+using pf::ParseInt;
 
 // An argument of a call: int, float, true/false, or a quoted string. Says what is wrong, or nothing.
 std::string ParseArg(const Token& t, pf::Value& out) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/jobs.h"
-#include "platform/sequence.h"
+#include "platform/coroutine.h"
 #include "scenes/art.h"
 
 namespace art {
@@ -45,25 +45,11 @@ class Slices {
     void unhandled_exception() { std::abort(); }
   };
 
-  Slices(Slices&& o) noexcept : h_(std::exchange(o.h_, {})) {}
-  Slices& operator=(Slices&& o) noexcept {
-    if (this != &o) {
-      if (h_) h_.destroy();
-      h_ = std::exchange(o.h_, {});
-    }
-    return *this;
-  }
-  Slices(const Slices&) = delete;
-  Slices& operator=(const Slices&) = delete;
-  ~Slices() {
-    if (h_) h_.destroy();
-  }
-
-  bool Done() const { return h_.done(); }
+  bool Done() const { return h_.Get().done(); }
   // Runs the next slice: of the innermost helper under way, else of the making itself.
   void Step() {
-    if (h_.done()) return;
-    Handle h = h_;
+    if (h_.Get().done()) return;
+    Handle h = h_.Get();
     while (h.promise().helper) h = h.promise().helper;
     h.resume();
     // The helper's frame stays until the awaiting making resumes and drops it.
@@ -73,14 +59,14 @@ class Slices {
   // Awaited by another making.
   bool await_ready() const noexcept { return false; }
   void await_suspend(Handle awaiting) noexcept {
-    h_.promise().awaiting = awaiting;
-    awaiting.promise().helper = h_;
+    h_.Get().promise().awaiting = awaiting;
+    awaiting.promise().helper = h_.Get();
   }
   void await_resume() const noexcept {}
 
  private:
   explicit Slices(Handle h) : h_(h) {}
-  Handle h_;
+  pf::OwnedCoroutine<promise_type> h_;
 };
 
 // Where a loop over samples ends a slice: every few thousand samples of one pass, well under a
