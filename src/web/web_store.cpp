@@ -159,8 +159,14 @@ bool OpenProfile(pf::World& world, std::string& error) {
     error = "the page did not read the profile";
     return false;
   }
-  const std::string unavailable = state.value("unavailable", "");
-  const std::string movedAside = state.value("movedAside", "");
+  // The page's own words, read as text only where they are text: a field of another kind (an
+  // edited or damaged state) counts as absent rather than ending the game.
+  auto text = [&state](const char* key) {
+    auto it = state.find(key);
+    return it != state.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  const std::string unavailable = text("unavailable");
+  const std::string movedAside = text("movedAside");
   if (!unavailable.empty())
     world.log().Warning("the browser keeps no profile (" + unavailable + "); progress lasts until the page closes");
   if (!movedAside.empty())
