@@ -245,10 +245,14 @@ TEST_F(RealClicks, QuitOnThePausePanelEndsTheGame) {
                            "' --profile :memory: --size 360x640 --seconds 600 --script '" + script.string() + "' --trace '" +
                            trace.string() + "'";
   // Canvas (360, 290), under the pause card, is window (180, 495) at half scale.
+  // Without the panel the game is still running two seconds on; with it, it ends within a
+  // minute (a sanitizer build on a loaded machine is slow).
   const std::string alive = "sleep 2; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
+  const std::string ended =
+      "i=0; while [ $i -lt 600 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; i=$((i+1)); done; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
   ASSERT_EQ(gametest::DriveWindow(dir, game, {"mousemove --window $w 180 495 click 1"}, alive), 0) << Slurp(dir / "log.txt");
   EXPECT_NE(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << "quit without the pause panel";
-  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 180 495 click 1"}, alive), 0)
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 180 495 click 1"}, ended), 0)
       << Slurp(dir / "log.txt");
   EXPECT_EQ(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << Slurp(dir / "log.txt");
   EXPECT_NE(Slurp(trace).find("\"object\":\"settings\",\"value\":true"), std::string::npos);
@@ -260,9 +264,11 @@ TEST_F(RealClicks, QuitUnderThePauseCardOverTheWideMenusEndsTheGame) {
   fs::path script = Script("setup.txt", kNamed);
   const std::string game = std::string("SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '") + DIALBRAWL_EXE +
                            "' --profile :memory: --size 960x540 --seconds 600 --script '" + script.string() + "'";
-  // QUIT's middle on the wide canvas, (360, 355), is window (480, 484) at 0.75 scale.
-  const std::string alive = "sleep 2; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
-  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 480 484 click 1"}, alive), 0)
+  // QUIT's middle on the wide canvas, (360, 355), is window (480, 484) at 0.75 scale. The game
+  // ends within a minute (a sanitizer build on a loaded machine is slow).
+  const std::string ended =
+      "i=0; while [ $i -lt 600 ] && kill -0 $pid 2>/dev/null; do sleep 0.1; i=$((i+1)); done; kill -0 $pid 2>/dev/null && echo 'game: still running'\n";
+  ASSERT_EQ(gametest::DriveWindow(dir, game, {"key Escape", "mousemove --window $w 480 484 click 1"}, ended), 0)
       << Slurp(dir / "log.txt");
   EXPECT_EQ(Slurp(dir / "log.txt").find("game: still running"), std::string::npos) << Slurp(dir / "log.txt");
 }
