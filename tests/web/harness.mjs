@@ -4,9 +4,10 @@
 import {createServer} from 'node:http';
 import {readFile, stat} from 'node:fs/promises';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync} from 'node:fs';
+import {existsSync, mkdtempSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 import {chromium} from 'playwright-core';
 
@@ -14,6 +15,17 @@ const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
+
+// The built page's folder: the test's first argument, or build/web; a test without one stops.
+export function PageRoot() {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
+  if (!existsSync(path.join(root, 'index.html'))) {
+    console.error(`no page at ${root}: run scripts/build-web first`);
+    process.exit(2);
+  }
+  return root;
+}
 
 // Serves `root` on 127.0.0.1 at a free port, gzip-compressed as a real host would.
 // `replace(name, bytes)` serves other contents under a file's name from then on (a new build).

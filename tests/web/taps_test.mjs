@@ -2,19 +2,9 @@
 // itself (its middle, its number, its end) punches, in portrait and landscape pages.
 // Usage: node taps_test.mjs [PAGE_DIR]   (default: build/web)
 import assert from 'node:assert/strict';
-import path from 'node:path';
-import {fileURLToPath} from 'node:url';
-import {existsSync} from 'node:fs';
-import {Serve, Query, WaitFor, TapElement, CanvasToPage, RunTests} from './harness.mjs';
+import {PageRoot, Serve, Query, WaitFor, TapElement, CanvasToPage, RunTests} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
-if (!existsSync(path.join(root, 'index.html'))) {
-  console.error(`no page at ${root}: run scripts/build-web first`);
-  process.exit(2);
-}
-
-const server = await Serve(root);
+const server = await Serve(PageRoot());
 const tests = [];
 
 // Taps one point of the dial (canvas offset from the dial's centre) on every turn of ours until

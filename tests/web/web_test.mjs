@@ -3,16 +3,10 @@
 // Usage: node web_test.mjs [PAGE_DIR]   (default: build/web)
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
-import {existsSync, readFileSync} from 'node:fs';
-import {Serve, Launch, Query, WaitFor, TapElement, SetHidden, CanvasToPage, RunTests} from './harness.mjs';
+import {readFileSync} from 'node:fs';
+import {PageRoot, Serve, Launch, Query, WaitFor, TapElement, SetHidden, CanvasToPage, RunTests} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(process.argv[2] || path.join(here, '../../build/web'));
-if (!existsSync(path.join(root, 'index.html'))) {
-  console.error(`no page at ${root}: run scripts/build-web first`);
-  process.exit(2);
-}
+const root = PageRoot();
 
 const server = await Serve(root);
 const tests = [];
@@ -249,6 +243,15 @@ async function PutRecords(page, records) {
   }), records);
 }
 
+// A player past the first run with 5000 cash, on the start panel of a fresh page load.
+async function RichPlayer(page, name) {
+  await FirstRun(page, name);
+  await WritesDone(page);
+  await PutRecords(page, [['GameCash', 'i', 5000]]);
+  await page.reload();
+  await WaitFor(page, 'active', 'main', true);
+}
+
 // The records as the profile holds them, read by a page of the same site.
 async function StoredRecords(page, keys) {
   return page.evaluate((ks) => new Promise((resolve, reject) => {
@@ -291,11 +294,7 @@ Test('a purchase the browser cannot keep takes no cash and gives no level, then 
     };
   });
   let page = await Open(ctx);
-  await FirstRun(page, 'Buyer');
-  await WritesDone(page);
-  await PutRecords(page, [['GameCash', 'i', 5000]]);
-  await page.reload();
-  await WaitFor(page, 'active', 'main', true);
+  await RichPlayer(page, 'Buyer');
   const level = await Query(page, 'store', 'PlayerHealthLevel');
   await page.evaluate(() => { window.__refuse = 'HealthLevel'; });
   await TapElement(page, 'healthButton');
@@ -341,11 +340,7 @@ async function BuyHealth(page) {
 
 Test('two tabs: the second waits and takes the game over at a tap, from what the first kept; the first stops', async (ctx) => {
   const first = await Open(ctx);
-  await FirstRun(first, 'Alpha');
-  await WritesDone(first);
-  await PutRecords(first, [['GameCash', 'i', 5000]]);
-  await first.reload();
-  await WaitFor(first, 'active', 'main', true);
+  await RichPlayer(first, 'Alpha');
   await WaitFor(first, 'store', 'GameCash', {type: 'int', value: 5000});
 
   const second = await OpenTab(ctx);
@@ -387,11 +382,7 @@ Test('two tabs: the second waits and takes the game over at a tap, from what the
 Test('two tabs without Web Locks: the newer plays, and the older one\'s next write is refused and stops it', async (ctx) => {
   await ctx.addInitScript(() => { Object.defineProperty(Navigator.prototype, 'locks', {configurable: true, get: () => undefined}); });
   const first = await Open(ctx);
-  await FirstRun(first, 'Alpha');
-  await WritesDone(first);
-  await PutRecords(first, [['GameCash', 'i', 5000]]);
-  await first.reload();
-  await WaitFor(first, 'active', 'main', true);
+  await RichPlayer(first, 'Alpha');
 
   const second = await OpenTab(ctx);
   await second.waitForFunction(() => window.Module && Module.calledRun, null, {timeout: 30000});
