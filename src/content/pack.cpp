@@ -150,6 +150,12 @@ const Pack& PackOf(const pf::World& world) {
   return *BuiltInPack();
 }
 
-void UsePack(pf::World& world, std::shared_ptr<const Pack> pack) { world.SetWorldValue<Pack>(std::move(pack)); }
+void UsePack(pf::World& world, std::shared_ptr<const Pack> pack) {
+  // A trace of another pack says which: the same taps play another game. The built-in pack's
+  // traces stay as they always were.
+  if (pack && pack->hash != BuiltInPack()->hash && world.trace().wanted())
+    world.trace().Emit("pack", {{"hash", pack->hash}});
+  world.SetWorldValue<Pack>(std::move(pack));
+}
 
 }  // namespace content

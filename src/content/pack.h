@@ -69,6 +69,7 @@ std::string_view BuiltInPackText();
 
 // The pack of the running world: the one it was given, else the built-in one.
 const Pack& PackOf(const pf::World& world);
+// Gives the world its pack before its first scene loads (a trace notes a pack not built in).
 void UsePack(pf::World& world, std::shared_ptr<const Pack> pack);
 
 }  // namespace content
