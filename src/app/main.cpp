@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/pack_check.h"
 #include "app/runner.h"
 #include "app/seed_check.h"
 #include "app/version.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   std::string size;
   int frames = 0;
   std::string screenshot;
+  std::string checkPackPath, packPath;
 
   cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
   cli.add_option("--replay", replayPath, "Headless: play a recorded game back (it carries its own seed, scene and steps)")
       ->check(CLI::ExistingFile);
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
+  cli.add_option("--check-pack", checkPackPath, "Check a content pack: every problem with its place, or its hash");
+  cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960 (180x240 to 16384x16384)")->check(WindowSize());
@@ -133,6 +137,25 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     int rc = cli.exit(e);
     return rc == 0 ? 0 : 2;
+  }
+
+  if (!checkPackPath.empty()) {
+    app::PackCheck checked = app::CheckPackFile(checkPackPath);
+    if (!checked.pack) {
+      std::cerr << app::DescribeProblems(checkPackPath, checked.problems);
+      return 2;
+    }
+    std::cout << checkPackPath << ": good, pack " << checked.pack->hash << "\n";
+    return 0;
+  }
+
+  if (!packPath.empty()) {
+    app::PackCheck checked = app::CheckPackFile(packPath);
+    if (!checked.pack) {
+      std::cerr << app::DescribeProblems(packPath, checked.problems);
+      return 2;
+    }
+    run.pack = checked.pack;
   }
 
   // A replay carries what the game was started with; a recording is of a player's window.
@@ -173,6 +196,7 @@ int main(int argc, char** argv) {
     d.trace = tracePath;
     d.script = scriptPath;
     d.record = recordPath;
+    d.pack = run.pack;
     std::string error;
     int rc = desktop::Run(d, error);
     if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";
@@ -216,7 +240,7 @@ int main(int argc, char** argv) {
   };
   std::string error;
   int rc = replayPath.empty() ? app::RunHeadless(run, script, openTrace, error)
-                              : app::RunReplay(replay, run.profile, openTrace, error);
+                              : app::RunReplay(replay, run.profile, openTrace, error, run.pack);
   // A full disk may show only when the rest of the trace is flushed: then the run failed too.
   if (trace) trace->flush();
   if (traceFile.is_open()) traceFile.close();

@@ -39,8 +39,9 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, s
   return RunHeadless(options, script, Given(trace), error);
 }
 
-int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error) {
-  return RunReplay(replay, profile, Given(trace), error);
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error,
+              const std::shared_ptr<const content::Pack>& pack) {
+  return RunReplay(replay, profile, Given(trace), error, pack);
 }
 
 int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, const TraceOpener& openTrace,
@@ -55,6 +56,7 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   std::ostringstream early;
   world.trace().SetSink(&early);
   scenes::Register(world, {options.dev});
+  if (options.pack) content::UsePack(world, options.pack);
 
   int sceneIndex = 0;
   if (!runner::ResolveScene(world, options.scene, sceneIndex, error)) return 2;
@@ -81,11 +83,20 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
 }
 
 int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, const TraceOpener& openTrace,
-              std::string& error) {
+              std::string& error, const std::shared_ptr<const content::Pack>& pack) {
+  // Another pack's prices and fighters play another game from the same taps.
+  const std::string& recorded = replay.pack.empty() ? content::BuiltInPack()->hash : replay.pack;
+  const std::string& given = pack ? pack->hash : content::BuiltInPack()->hash;
+  if (recorded != given) {
+    error = "the replay was recorded under pack " + recorded + ", this run plays pack " + given +
+            ": give --pack the pack it was recorded under";
+    return 2;
+  }
   pf::World world(replay.seed);
   std::ostringstream early;
   world.trace().SetSink(&early);
   scenes::Register(world, {replay.dev});
+  if (pack) content::UsePack(world, pack);
   if (replay.scene >= world.SceneCount()) {
     error = "the replay starts in scene " + std::to_string(replay.scene) + ", which this build does not have";
     return 2;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/script.h"
+#include "content/pack.h"
 #include "runner/replay.h"
 
 namespace app {
@@ -24,6 +25,7 @@ struct RunOptions {
   double seconds = 60;     // 0 to kMaxRunSeconds
   std::string profile = ":memory:";
   bool dev = false;           // place the developer aids on the fighters
+  std::shared_ptr<const content::Pack> pack;  // --pack, checked; null: the built-in one
 };
 
 // Opens the trace of a run once its profile is open and locked, so that no trace can be aimed
@@ -40,8 +42,10 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
 // Plays a recorded game back headless, with its own seed, scene and steps, and the
 // services answering as the recording says. Status 1 when the game parts from the
 // recorded one (a fingerprint differs), with the frame in `error`.
-int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error);
+// A replay recorded under another pack than `pack` (null: the built-in one) is refused, status 2.
+int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, std::ostream* trace, std::string& error,
+              const std::shared_ptr<const content::Pack>& pack = nullptr);
 int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, const TraceOpener& openTrace,
-              std::string& error);
+              std::string& error, const std::shared_ptr<const content::Pack>& pack = nullptr);
 
 }  // namespace app

@@ -1000,6 +1000,7 @@ int App::Run(std::string& error) {
   // is traced meanwhile is kept for the trace.
   std::ostringstream early;
   if (!options_.trace.empty()) world_.trace().SetSink(&early);
+  if (options_.pack) content::UsePack(world_, options_.pack);
   std::string notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
   if (!options_.trace.empty()) {
@@ -1038,7 +1039,7 @@ int App::Run(std::string& error) {
   // The replay starts with what the game starts from. Script lines that steer the local
   // services only are left out: the window's own services answer, and the replay keeps
   // their answers; the end line stands for a quit.
-  recorder_.Start(options_.seed, sceneIndex, options_.dev, host_.KeepsProfile());
+  recorder_.Start(options_.seed, sceneIndex, options_.dev, host_.KeepsProfile(), content::PackOf(world_).hash);
   host_.KeepReplay(recorder_);
   overlays_.SetRecorder(&recorder_, &world_);
   script_.OnRun([this](const runner::ScriptCommand& c) {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "content/pack.h"
 
 namespace desktop {
 
@@ -23,6 +26,7 @@ struct Options {
   std::string trace;       // the trace as JSON lines to this file, or "-" for stdout; empty: none
   std::string script;      // timed commands in the headless runner's format
   std::string record;      // the replay of the game to this file at exit, or "-" for stdout; empty: kept for a crash only
+  std::shared_ptr<const content::Pack> pack;  // --pack, checked; null: the built-in one
 };
 
 // Opens the window and plays until it is closed. Returns the exit status and,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/pack.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "platform/world.h"
@@ -21,15 +22,17 @@ bool Versus(pf::World& w) { return w.ActiveSceneName() == "Multiplayer"; }
 
 int AI::MeterDamage() const {
   int x = Versus(world()) ? RandomPower : Stage(world());
-  return maxMeteDamage + 10 * x - 10;
+  const content::Line& growth = content::PackOf(world()).opponentMeter;
+  return maxMeteDamage + growth.per * x + growth.base;
 }
 
 void AI::OnCreate() {
   Character::OnCreate();
   int s = Stage(world());
   pf::Random& rnd = world().random();
-  RandomHealth = rnd.Range(s - 3, s + 7);
-  RandomPower = rnd.Range(s - 3, s + 5);
+  const content::Pack& pack = content::PackOf(world());
+  RandomHealth = rnd.Range(s - pack.healthBelow, s + pack.healthAbove);
+  RandomPower = rnd.Range(s - pack.powerBelow, s + pack.powerAbove);
 }
 
 void AI::OnFirstFrame() {
@@ -42,10 +45,11 @@ void AI::OnFirstFrame() {
 }
 
 void AI::StartHealthPower() {
-  maxMeteDamage = MeterDamage() + world().random().Range(5, 20);
+  const content::Pack& pack = content::PackOf(world());
+  maxMeteDamage = MeterDamage() + world().random().Range(pack.opponentMeterLeast, pack.opponentMeterMost);
   int s = Stage(world());
-  maxHealh = static_cast<float>(Versus(world()) ? 30 * RandomHealth + 75 : 40 * s + 75);
-  if (maxHealh < 100) maxHealh = 100;
+  maxHealh = static_cast<float>(Versus(world()) ? pack.versusHealth.At(RandomHealth) : pack.opponentHealth.At(s));
+  if (maxHealh < static_cast<float>(pack.opponentLeastHealth)) maxHealh = static_cast<float>(pack.opponentLeastHealth);
   currentHealth = maxHealh + 200;
   if (GameManager::Instance && GameManager::Instance->uiManager)
     GameManager::Instance->uiManager->ShowAIHealth(currentHealth, maxHealh + 200);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "content/pack.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "platform/world.h"
@@ -24,7 +25,8 @@ std::string FloatText(float v) {
 void Player::OnFirstFrame() {
   Character::OnFirstFrame();
   GameManager& gm = *GameManager::Instance;
-  meterSpeed = std::min(meterSpeed + 0.05f * static_cast<float>(gm.LevelNo()), 3.5f);
+  const content::Pack& pack = content::PackOf(world());
+  meterSpeed = std::min(pack.meterSpeed + pack.meterSpeedPerStage * static_cast<float>(gm.LevelNo()), pack.fastestMeter);
   world().log().Info("Meter Speed: " + FloatText(meterSpeed));
   animator->SetBool(vAnimation().OnAttack, true);
   if (gm.uiManager) {
@@ -39,8 +41,9 @@ void Player::OnFirstFrame() {
 
 void Player::StartHealthPower() {
   GameManager& gm = *GameManager::Instance;
-  maxMeteDamage = 12 * gm.PowerLevel(myName) + 50;
-  maxHealh = static_cast<float>(20 * gm.HealthLevel(myName) + 100);
+  const content::Pack& pack = content::PackOf(world());
+  maxMeteDamage = pack.playerPower.At(gm.PowerLevel(myName));
+  maxHealh = static_cast<float>(pack.playerHealth.At(gm.HealthLevel(myName)));
   currentHealth = maxHealh + 200;
   if (gm.playerMeter) gm.playerMeter->SetValue(maxMeteDamage, meterSpeed);
   if (gm.uiManager) gm.uiManager->ShowPlayerHealth(currentHealth, maxHealh + 200);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "content/pack.h"
 #include "fighters/character.h"
 #include "match/number_format.h"
 #include "match/player_meter.h"
@@ -48,7 +49,7 @@ void GameManager::OnCreate() {
   Instance = this;
   // The count outlives the scene: a countdown cut short by a reload must not
   // carry its stale value into the next match's first countdown.
-  counter = 5;
+  counter = content::PackOf(world()).countdownSeconds;
   world().services().analytics->Initialize();
   DamageText->GetComponent<pf::Text>()->SetText("");
   pf::Random& rnd = world().random();
@@ -137,7 +138,7 @@ void GameManager::OnAttack(float damage, float angle) {
 }
 
 void GameManager::ResetCountdown() {
-  counter = 5;
+  counter = content::PackOf(world()).countdownSeconds;
   CancelInvoke("DecrementCounter");
   CancelInvoke("StartCountDown");
   CountDonwText->SetActive(false);
@@ -167,7 +168,7 @@ void GameManager::DecrementCounter() {
   world().events().Emit(game::CountdownTicked{counter});
   --counter;
   if (counter >= 0) return;
-  counter = 5;
+  counter = content::PackOf(world()).countdownSeconds;
   playerMeter->OnClicked();
   CountDonwText->SetActive(false);
   CancelInvoke("DecrementCounter");
@@ -189,12 +190,12 @@ pf::Sequence GameManager::GameEnd(bool HasPlayerWon) {
     if (SoundController::Instance) SoundController::Instance->OnGameWin();
     player->OnGameWin();
     if (WinParticle) WinParticle->SetActive(true);
-    Experience::GainExp(world(), 20);
+    Experience::GainExp(world(), content::PackOf(world()).winExperience);
   } else {
     GA_ProgressionEvent(2, "Player Lost");
     if (SoundController::Instance) SoundController::Instance->OnGameOver();
     enemy->OnGameWin();
-    Experience::GainExp(world(), 5);
+    Experience::GainExp(world(), content::PackOf(world()).lossExperience);
   }
   co_await pf::Wait(1);
   if (cameraController) {

@@ -158,6 +158,18 @@ class World {
   const std::vector<Animator*>& animators() const { return animators_; }
 
   bool building() const { return building_ > 0; }
+
+  // Values the game keeps for the whole running world (its content, say), one of each type:
+  // several worlds side by side each keep their own. Null until set.
+  template <class T>
+  const T* WorldValue() const {
+    auto it = worldValues_.find(std::type_index(typeid(T)));
+    return it == worldValues_.end() ? nullptr : static_cast<const T*>(it->second.get());
+  }
+  template <class T>
+  void SetWorldValue(std::shared_ptr<const T> value) {
+    worldValues_[std::type_index(typeid(T))] = std::move(value);
+  }
   size_t sequenceCount() const { return sequences_.size(); }
 
  private:
@@ -228,6 +240,7 @@ class World {
     TypedComponents matches;
   };
   mutable std::unordered_map<std::type_index, TypeCache> typeCache_;
+  std::unordered_map<std::type_index, std::shared_ptr<const void>> worldValues_;
   // Per-hook lists, so a frame visits only what needs it. Started components
   // join the lists in start order; those whose hook turns out to be the empty
   // default leave them.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/pack.h"
 #include "platform/events.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -33,9 +34,9 @@ class MatchReview : public pf::Component {
   void OnCreate() override;
 
   // The cheapest turn of the match: POWER +1, HEALTH +1, POWER +2 and so on. Power scales every
-  // blow dealt (12 damage a level on a dial of 50 + 12 a level); health lets the player take
-  // 20 more a level, and each blow more survived buys a turn of the player's average blow.
-  static Upgrade TurningUpgrade(const Record& match);
+  // blow dealt (the pack's dial grows by so much a level); health lets the player take the
+  // pack's health a level more, and each blow more survived buys a turn of the average blow.
+  static Upgrade TurningUpgrade(const Record& match, const content::Pack& pack = *content::BuiltInPack());
   static std::string Words(const Upgrade& u);
 
  private:

@@ -70,10 +70,10 @@ uint32_t Fingerprint(pf::World& world) {
   return h;
 }
 
-void ReplayRecorder::Start(uint64_t seed, int scene, bool dev, bool profileFile) {
+void ReplayRecorder::Start(uint64_t seed, int scene, bool dev, bool profileFile, const std::string& pack) {
   text_ = "# dialbrawl replay " + std::to_string(kReplayFormat) + " build " + kGameVersion + "\n";
   text_ += "seed " + std::to_string(seed) + "\nscene " + std::to_string(scene) + "\ndev " + (dev ? "on" : "off") +
-           "\nprofile " + (profileFile ? "file" : "memory") + "\n";
+           "\nprofile " + (profileFile ? "file" : "memory") + "\npack " + pack + "\n";
   step_ = -1;
   frames_ = 0;
 }

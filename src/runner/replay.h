@@ -33,7 +33,7 @@ inline constexpr int64_t kCheckEvery = 60;
 
 class ReplayRecorder {
  public:
-  void Start(uint64_t seed, int scene, bool dev, bool profileFile);
+  void Start(uint64_t seed, int scene, bool dev, bool profileFile, const std::string& pack);
   // The step of `frame`, before it runs; written only when it changes.
   void Step(int64_t frame, double step);
   // First thing in each frame's input step: the fingerprint when one is due.

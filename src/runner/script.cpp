@@ -443,8 +443,13 @@ ParsedReplay ParseReplay(std::string_view text, std::string_view build) {
         if (tok.size() != 2 || (tok[1].text != "memory" && tok[1].text != "file"))
           return fail(lineNo, "usage: profile memory|file");
         out.profileFile = tok[1].text == "file";
+      } else if (key == "pack") {
+        if (tok.size() != 2 || tok[1].text.size() != 16 ||
+            tok[1].text.find_first_not_of("0123456789abcdef") != std::string::npos)
+          return fail(lineNo, "usage: pack HASH (16 hex digits)");
+        out.pack = tok[1].text;
       } else {
-        return fail(lineNo, "the line must start with a frame, as f12, or be seed, scene, dev or profile before the first frame");
+        return fail(lineNo, "the line must start with a frame, as f12, or be seed, scene, dev, profile or pack before the first frame");
       }
       continue;
     }

@@ -58,6 +58,7 @@ struct ParsedReplay {
   int scene = 0;
   bool dev = false;
   bool profileFile = false;  // recorded against a profile file, whose start the replay does not carry
+  std::string pack;          // the content pack's hash; empty in replays from before packs: the built-in one
   int64_t frames = 0;        // the frame of the end line
   bool ok() const { return script.ok(); }
 };

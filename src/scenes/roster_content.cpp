@@ -1,5 +1,6 @@
 // The character roster panel: the row of character buttons made from one
 // template, the name, the price and buy control, the lock and the close control.
+#include "content/pack.h"
 #include "fighters/character.h"
 #include "roster/player_selection.h"
 #include "roster/skin_item.h"
@@ -14,9 +15,6 @@ namespace scenes {
 namespace {
 
 const pf::Color kCard{0.15f, 0.17f, 0.25f, 0.95f};
-
-// Free first, then dearer along the roster: each new character costs several matches' rewards.
-constexpr int kPrices[art::kCharacterCount] = {0, 500, 800, 1200, 1600, 2000, 2500, 3000};
 
 // Lays the buttons of the roster out in a centred row, in roster order, as they are added.
 class RowLayout : public pf::Component {
@@ -58,10 +56,12 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, Pu
 
   pf::Object* fighter = w.FindByName("Player", true);
   if (fighter) roster.player = fighter->GetComponent<Korvane::Character>();
-  for (int i = 0; i < art::kCharacterCount; ++i) {
+  // The pack's rows in roster order; a checked pack has one for every body the game draws.
+  const std::vector<content::FighterDef>& rows = content::PackOf(w).characters;
+  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(art::kCharacterCount); ++i) {
     Korvane::PlayerSelection::Skin skin;
-    skin.Name = art::kCharacterNames[i];
-    skin.Price = kPrices[i];
+    skin.Name = rows[i].name;
+    skin.Price = rows[i].price;
     roster.skins.push_back(skin);
   }
   roster.itemPrefab = &ItemTemplate(w);

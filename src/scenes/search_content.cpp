@@ -1,7 +1,7 @@
 // The versus search screen: the two names with the emblem between them, the
 // found banner, the tip line and the close control.
+#include "content/pack.h"
 #include "scenes/menu_content.h"
-#include "scenes/opponent_names.h"
 #include "scenes/ui_builder.h"
 #include "search/search_handler.h"
 #include "ui/ui_manager.h"
@@ -16,7 +16,9 @@ void BuildSearchPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
   pf::Object& panel = Panel(w, menu, "LoadingPanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0.05f, 0.05f, 0.08f, 1});
   ui.LoadingPanel = &panel;
   auto& search = panel.AddComponent<SearchHandler>();
-  search.textFile = OpponentNamesText();
+  const content::Pack& pack = content::PackOf(w);
+  search.textFile = pack.OpponentNamesText();
+  search.tips = pack.tips;
 
   Label(w, panel, "SearchTitle", {{0.5f, 1}, {0, -220}, {660, 70}}, "SEARCHING FOR AN OPPONENT...", 40, kGold).bold = true;
   // The names stand clear of the VS badge between them, each on one line.

@@ -2,6 +2,7 @@
 // the timing from the screen opening to the versus match.
 #include "search/search_handler.h"
 
+#include "content/pack.h"
 #include "match/number_format.h"
 #include "platform/tween.h"
 #include "platform/world.h"
@@ -36,8 +37,9 @@ std::vector<std::string> SearchHandler::SplitNames(const std::string& text) {
 
 // Every opening, the first one included, starts a fresh search.
 void SearchHandler::OnEnable() {
-  InvokeRepeating("TypeInvoker", 0, 12);
-  Invoke("ShowSearchComplete", static_cast<float>(world().random().Range(5, 20)));
+  const content::Pack& pack = content::PackOf(world());
+  InvokeRepeating("TypeInvoker", 0, pack.tipEvery);
+  Invoke("ShowSearchComplete", static_cast<float>(world().random().Range(pack.searchWaitLeast, pack.searchWaitMost)));
 }
 
 // The names are drawn once per life of the screen; a later opening keeps them.

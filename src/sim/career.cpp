@@ -117,7 +117,8 @@ class Career {
   std::vector<MatchRecord> Run() {
     // The class-wide values of the game outlive a world; a career starts from
     // them as a fresh process has them, whatever career ran before in this process.
-    Korvane::GameManager::counter = 5;
+    if (config_.pack) content::UsePack(world_, config_.pack);
+    Korvane::GameManager::counter = content::PackOf(world_).countdownSeconds;
     Korvane::Character::isShieldPressed = false;
     world_.trace().SetObserver([this](const Fields& e) { Observe(e); });
     scenes::Register(world_);

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "content/pack.h"
 
 namespace sim {
 
@@ -63,6 +66,7 @@ struct CareerConfig {
   int startStage = 1;
   double videoSeconds = 30;         // a rewarded video's share of the minutes of play
   double interstitialSeconds = 5;   // an interstitial's
+  std::shared_ptr<const content::Pack> pack;  // --pack, checked; null: the built-in one
 };
 
 struct MatchRecord {

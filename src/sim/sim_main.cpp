@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/pack_check.h"
 #include "app/seed_check.h"
 #include "sim/report.h"
 #include "sim/sweep.h"
@@ -101,6 +102,8 @@ int Main(int argc, char** argv) {
   cli.add_option("--until-minutes", career.untilMinutes,
                  "End a career after this many minutes of play (default: no limit)")
       ->check(Decimal(0, 1e6, "a number of minutes from 0 to 1000000"));
+  std::string packPath;
+  cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
   cli.add_option("--start-stage", career.startStage,
                  "The fresh profile begins at this stage, as a returning player's would (default 1)")
       ->check(CLI::Range(1, 1000000));
@@ -183,6 +186,14 @@ int Main(int argc, char** argv) {
   }
   if (cli.count("--offset") > 0)
     for (Archetype& a : sweep.archetypes) a.offsetMs = offset;
+  if (!packPath.empty()) {
+    app::PackCheck checked = app::CheckPackFile(packPath);
+    if (!checked.pack) {
+      std::cerr << app::DescribeProblems(packPath, checked.problems);
+      return 2;
+    }
+    career.pack = checked.pack;
+  }
   Parse(buy, career.policy.buy);
   Parse(magic, career.policy.magic);
   Parse(shield, career.policy.shield);

@@ -1,5 +1,6 @@
 #include "ui/ui_manager.h"
 
+#include "content/pack.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "match/player_meter.h"
@@ -147,7 +148,8 @@ void UIManager::OnGameEnd(bool isWin) {
   int stage = GameManager::Instance->LevelNo();
   eTitle->SetText(isWin ? "YOU WIN !" : "YOU LOSE !");
   eType->SetText(isWin ? "CLAIM" : "HOME");
-  int reward = isWin ? stage * 25 + 100 : stage * 10 + 40;
+  const content::Pack& pack = content::PackOf(world());
+  int reward = isWin ? pack.winReward.At(stage) : pack.lossReward.At(stage);
   eReward->SetText(Format00(reward));
   // Bound once however often the panel opens: the upgrade buttons may already
   // carry these bindings from the scene, and a second one would buy twice per

@@ -106,7 +106,7 @@ class UIManager : public pf::Component {
   void CompleteMethodPower(bool completed, std::string advertiser);
   void CompleteMethodSpecialAttack(bool completed, std::string advertiser);
   void CompleteMethodShield(bool completed, std::string advertiser);
-  int getPowerCash(int lvl) const { return lvl * 50 + 50; }
+  int getPowerCash(int lvl) const;  // the pack's upgrade price of level lvl
   void RefreshVideoBadges();
 
   // --- menus and settings ---

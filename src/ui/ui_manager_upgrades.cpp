@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "content/pack.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "match/saturating.h"
@@ -14,9 +15,10 @@
 namespace Korvane {
 
 namespace {
-constexpr int kConsumablePrice = 250;
 const std::string& FighterName() { return GameManager::Instance->player->myName; }
 }  // namespace
+
+int UIManager::getPowerCash(int lvl) const { return content::PackOf(world()).upgradePrice.At(lvl); }
 
 void UIManager::ShowUpgrade() {
   upgradePanel->SetActive(true);
@@ -29,9 +31,9 @@ void UIManager::ShowUpgrade() {
   healthTitle->SetText("HEALTH(" + Decimal(h + 1) + ")");
   powerPrice->SetText(Format00(getPowerCash(p + 1)));
   powerTitle->SetText("POWER(" + Decimal(p + 1) + ")");
-  specialAttackPrice->SetText("250");
+  specialAttackPrice->SetText(Decimal(content::PackOf(world()).consumablePrice));
   specialAttackTitle->SetText("Attacks(" + Decimal(a) + ")");
-  shieldPrice->SetText("250");
+  shieldPrice->SetText(Decimal(content::PackOf(world()).consumablePrice));
   shieldTitle->SetText("Shields(" + Decimal(s) + ")");
   RefreshVideoBadges();
 }
@@ -51,8 +53,8 @@ void UIManager::RefreshVideoBadges() {
   int p = gm.PowerLevel(FighterName());
   videoadHealth->SetActive(LevelOnSale(h) && c < getPowerCash(h + 1));
   videoad->SetActive(LevelOnSale(p) && c < getPowerCash(p + 1));
-  specialAttackvideoad->SetActive(StockOnSale(gm.TotalAttacks()) && c < kConsumablePrice);
-  shieldvideoad->SetActive(StockOnSale(gm.TotalShields()) && c < kConsumablePrice);
+  specialAttackvideoad->SetActive(StockOnSale(gm.TotalAttacks()) && c < content::PackOf(world()).consumablePrice);
+  shieldvideoad->SetActive(StockOnSale(gm.TotalShields()) && c < content::PackOf(world()).consumablePrice);
 }
 
 namespace {
@@ -142,16 +144,17 @@ void GrantLevel(UIManager& ui, const LevelItem& item) {
 void BuyStock(UIManager& ui, const StockItem& item, void (UIManager::*onVideo)(bool, std::string)) {
   GameManager& gm = *GameManager::Instance;
   if (!StockOnSale((gm.*item.get)())) return;
-  if (gm.Cash() < kConsumablePrice) {
+  const int price = content::PackOf(ui.world()).consumablePrice;
+  if (gm.Cash() < price) {
     ui.world().services().ads->ShowRewarded(Callback(&ui, onVideo));
     return;
   }
   {
     pf::Store::Transaction purchase(ui.world().store());
-    gm.SetCash(gm.Cash() - kConsumablePrice);
+    gm.SetCash(gm.Cash() - price);
     (gm.*item.set)(SaturatingAdd((gm.*item.get)(), 1));
   }
-  ui.world().events().Emit(game::Purchased{item.item, kConsumablePrice, game::PaidBy::Cash});
+  ui.world().events().Emit(game::Purchased{item.item, price, game::PaidBy::Cash});
   ui.ShowUpgrade();
   gm.GA_DesignEvent(item.boughtGold);
 }

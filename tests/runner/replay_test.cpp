@@ -67,6 +67,7 @@ TEST(Replay, BadReplaysSayTheirLineAndWhatIsWrong) {
       {kHead + "seed -1\n", "line 3: usage: seed N"},
       {kHead + "scene x\n", "line 3: usage: scene INDEX"},
       {kHead + "dev maybe\n", "line 3: usage: dev on|off"},
+      {kHead + "pack 12ab\n", "line 3: usage: pack HASH (16 hex digits)"},
       {kHead + "f1 step 0.1\nseed 2\n", "line 4: the line must start with a frame"},
       {kHead + "1 click main\n", "line 3: the line must start with a frame"},
       {kHead + "fx click main\n", "line 3: the line must start with a frame"},
@@ -111,7 +112,7 @@ TEST(Replay, BadReplaysSayTheirLineAndWhatIsWrong) {
 TEST(Replay, ARecordingReadsBackAsTheSameCommandsAndExactSteps) {
   pf::World world(5);
   runner::ReplayRecorder rec;
-  rec.Start(5, 0, false, false);
+  rec.Start(5, 0, false, false, "00112233445566ff");
   runner::ScriptCommand store;
   store.kind = K::StoreSet;
   store.target = "Volume";
@@ -140,6 +141,7 @@ TEST(Replay, ARecordingReadsBackAsTheSameCommandsAndExactSteps) {
   runner::ParsedReplay r = Parse(text);
   ASSERT_TRUE(r.ok()) << r.script.error << "\n" << text;
   EXPECT_EQ(r.seed, 5u);
+  EXPECT_EQ(r.pack, "00112233445566ff");
   EXPECT_EQ(r.frames, 6);
   runner::ReplayPlayer player;
   player.Play(r);

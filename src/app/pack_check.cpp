@@ -1,0 +1,165 @@
+// Checking a content pack: the parser's line and column for bad JSON, the schema by valijson,
+// then the pack's own rules.
+#include "app/pack_check.h"
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <valijson/adapters/nlohmann_json_adapter.hpp>
+#include <valijson/schema.hpp>
+#include <valijson/schema_parser.hpp>
+#include <valijson/validation_results.hpp>
+#include <valijson/validator.hpp>
+
+#include "match/game_manager.h"
+#include "scenes/art.h"
+
+namespace content {
+extern const char kPackSchemaText[];  // data/pack.schema.json, compiled in by the build
+}
+
+namespace app {
+
+namespace {
+
+using content::Problem;
+using nlohmann::json;
+
+// valijson names a place as "<root>", "[prices]", "[0]", ...; a pointer escapes ~ and /.
+std::string Pointer(const std::vector<std::string>& context) {
+  std::string out;
+  for (const std::string& step : context) {
+    if (step == "<root>") continue;
+    std::string token = step.size() >= 2 && step.front() == '[' && step.back() == ']' ? step.substr(1, step.size() - 2) : step;
+    out += '/';
+    for (char c : token) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+  }
+  return out;
+}
+
+const valijson::Schema& PackSchema() {
+  static const std::unique_ptr<valijson::Schema> schema = [] {
+    auto s = std::make_unique<valijson::Schema>();
+    json doc = json::parse(content::kPackSchemaText);
+    valijson::SchemaParser parser;
+    valijson::adapters::NlohmannJsonAdapter adapter(doc);
+    parser.populateSchema(adapter, *s);
+    return s;
+  }();
+  return *schema;
+}
+
+// A ladder that must climb, and whose top value (at `top` levels or stages) still fits the game's numbers.
+void Climbs(const content::Line& line, int64_t top, const std::string& pointer, const char* per,
+            std::vector<Problem>& problems) {
+  if (line.per <= 0) problems.push_back({pointer + "/" + per, "must be above 0: each step climbs"});
+  const int64_t most = int64_t{line.per} * top + line.base;
+  if (most > std::numeric_limits<int>::max() || most < std::numeric_limits<int>::min())
+    problems.push_back({pointer, "too large at step " + std::to_string(top)});
+}
+
+// What the schema cannot say.
+void CrossCheck(const content::Pack& p, std::vector<Problem>& problems) {
+  const int64_t stages = Korvane::kStageBound, levels = Korvane::kLevelBound;
+  Climbs(p.upgradePrice, levels + 1, "/prices/upgrade", "perLevel", problems);
+  if (p.upgradePrice.At(1) <= 0) problems.push_back({"/prices/upgrade", "the first level's price must be above 0"});
+  if (p.consumablePrice <= 0) problems.push_back({"/prices/consumable", "must be above 0"});
+  Climbs(p.winReward, stages, "/rewards/win", "perStage", problems);
+  Climbs(p.lossReward, stages, "/rewards/loss", "perStage", problems);
+  if (p.winReward.At(1) <= 0) problems.push_back({"/rewards/win", "a stage-1 win must pay"});
+  if (p.lossReward.At(1) < 0) problems.push_back({"/rewards/loss", "a stage-1 loss must not cost"});
+  Climbs(p.playerPower, levels, "/player/power", "perLevel", problems);
+  Climbs(p.playerHealth, levels, "/player/health", "perLevel", problems);
+  Climbs(p.opponentHealth, stages, "/opponent/health", "perStage", problems);
+  Climbs(p.versusHealth, stages + 1000, "/opponent/versusHealth", "perLevel", problems);
+  Climbs(p.opponentMeter, stages + 1000, "/opponent/meter", "perStage", problems);
+  if (p.opponentMeterLeast > p.opponentMeterMost)
+    problems.push_back({"/opponent/meter/randomLeast", "above randomMost"});
+  if (p.searchWaitLeast > p.searchWaitMost) problems.push_back({"/search/waitLeast", "above waitMost"});
+  if (p.meterSpeed > p.fastestMeter) problems.push_back({"/meter/speed", "above fastest"});
+
+  std::set<std::string> seen;
+  for (size_t i = 0; i < p.opponentNames.size(); ++i)
+    if (!p.opponentNames[i].empty() && !seen.insert(p.opponentNames[i]).second)
+      problems.push_back({"/search/names/" + std::to_string(i), "\"" + p.opponentNames[i] + "\" is named twice"});
+  // One row for every body the game draws, in the roster's order; a new player owns the free ones.
+  if (p.characters.size() != static_cast<size_t>(art::kCharacterCount))
+    problems.push_back({"/characters", std::to_string(p.characters.size()) + " characters; the game draws " +
+                                           std::to_string(art::kCharacterCount)});
+  seen.clear();
+  bool free = false;
+  for (size_t i = 0; i < p.characters.size(); ++i) {
+    const content::FighterDef& c = p.characters[i];
+    const std::string row = "/characters/" + std::to_string(i);
+    if (!seen.insert(c.name).second) problems.push_back({row + "/name", "\"" + c.name + "\" is named twice"});
+    if (i < static_cast<size_t>(art::kCharacterCount) && c.name != art::kCharacterNames[i])
+      problems.push_back({row + "/name", "the game draws " + std::string(art::kCharacterNames[i]) + " here"});
+    free = free || c.price == 0;
+    if (i > 0 && c.price <= p.characters[i - 1].price)
+      problems.push_back({row + "/price", "must be above the one before: the roster grows dearer"});
+  }
+  if (!p.characters.empty() && !free) problems.push_back({"/characters", "none is free: a new player owns nothing"});
+}
+
+}  // namespace
+
+PackCheck CheckPack(std::string_view text) {
+  PackCheck out;
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    // The parser's words carry the line and column; its own error number is no help to a designer.
+    std::string what = e.what();
+    size_t words = what.find("] ");
+    out.problems.push_back({"", words == std::string::npos ? what : what.substr(words + 2)});
+    return out;
+  }
+  valijson::Validator validator;
+  valijson::ValidationResults results;
+  valijson::adapters::NlohmannJsonAdapter adapter(doc);
+  if (!validator.validate(PackSchema(), adapter, &results)) {
+    valijson::ValidationResults::Error error;
+    while (results.popError(error)) {
+      // The schema's own summary lines ("failed to match ...") repeat the ones beneath them.
+      if (error.description.rfind("Failed to validate against schema associated with property", 0) == 0) continue;
+      out.problems.push_back({Pointer(error.context), error.description});
+    }
+    if (out.problems.empty()) out.problems.push_back({"", "does not match the pack's schema"});
+    return out;
+  }
+  std::vector<Problem> read;
+  auto pack = content::ReadPack(text, read);
+  if (!pack) {
+    out.problems = std::move(read);
+    return out;
+  }
+  CrossCheck(*pack, out.problems);
+  if (out.problems.empty()) out.pack = std::move(pack);
+  return out;
+}
+
+PackCheck CheckPackFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    PackCheck out;
+    out.problems.push_back({"", "cannot be read"});
+    return out;
+  }
+  return CheckPack(text.str());
+}
+
+std::string DescribeProblems(const std::string& path, const std::vector<content::Problem>& problems) {
+  std::string out;
+  for (const content::Problem& p : problems)
+    out += path + ": " + (p.pointer.empty() ? "" : p.pointer + ": ") + p.message + "\n";
+  return out;
+}
+
+}  // namespace app
