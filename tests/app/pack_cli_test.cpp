@@ -94,7 +94,9 @@ TEST_F(PackCommandLine, AReplayPlaysOnlyUnderThePackItWasRecordedUnder) {
     std::ofstream((dir_ / "r.txt").string(), std::ios::binary) << Replay(c.packLine);
     Ran r = Launch("--headless --replay " + Path("r.txt") + " " + c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
-    if (!c.says.empty()) EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (!c.says.empty()) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
   }
 }
 
