@@ -21,7 +21,8 @@ int RunHeadless(const RunOptions& options, const ParsedScript& script, const Tra
   std::ostream* trace = nullptr;
   return openTrace(trace, error) ? 0 : 2;
 }
-int RunReplay(const runner::ParsedReplay& replay, const std::string&, const TraceOpener& openTrace, std::string& error) {
+int RunReplay(const runner::ParsedReplay& replay, const std::string&, const TraceOpener& openTrace, std::string& error,
+              const std::shared_ptr<const content::Pack>&) {
   if (!replay.ok()) std::abort();
   std::ostream* trace = nullptr;
   return openTrace(trace, error) ? 0 : 2;
