@@ -150,12 +150,8 @@ int main(int argc, char** argv) {
   }
 
   if (!packPath.empty()) {
-    app::PackCheck checked = app::CheckPackFile(packPath);
-    if (!checked.pack) {
-      std::cerr << app::DescribeProblems(packPath, checked.problems);
-      return 2;
-    }
-    run.pack = checked.pack;
+    run.pack = app::LoadPackOrSay(packPath);
+    if (!run.pack) return 2;
   }
 
   // A replay carries what the game was started with; a recording is of a player's window.

@@ -2,6 +2,8 @@
 // then the pack's own rules.
 #include "app/pack_check.h"
 
+#include <iostream>
+
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -160,6 +162,12 @@ std::string DescribeProblems(const std::string& path, const std::vector<content:
   for (const content::Problem& p : problems)
     out += path + ": " + (p.pointer.empty() ? "" : p.pointer + ": ") + p.message + "\n";
   return out;
+}
+
+std::shared_ptr<const content::Pack> LoadPackOrSay(const std::string& path) {
+  PackCheck checked = CheckPackFile(path);
+  if (!checked.pack) std::cerr << DescribeProblems(path, checked.problems);
+  return checked.pack;
 }
 
 }  // namespace app

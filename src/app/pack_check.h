@@ -22,5 +22,7 @@ PackCheck CheckPack(std::string_view text);
 PackCheck CheckPackFile(const std::string& path);
 // One line a problem: "FILE: /pointer: message" ("FILE: message" for the whole document).
 std::string DescribeProblems(const std::string& path, const std::vector<content::Problem>& problems);
+// The pack of a `--pack PATH` option: checked, or null with every problem written to stderr.
+std::shared_ptr<const content::Pack> LoadPackOrSay(const std::string& path);
 
 }  // namespace app

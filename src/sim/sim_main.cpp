@@ -187,12 +187,8 @@ int Main(int argc, char** argv) {
   if (cli.count("--offset") > 0)
     for (Archetype& a : sweep.archetypes) a.offsetMs = offset;
   if (!packPath.empty()) {
-    app::PackCheck checked = app::CheckPackFile(packPath);
-    if (!checked.pack) {
-      std::cerr << app::DescribeProblems(packPath, checked.problems);
-      return 2;
-    }
-    career.pack = checked.pack;
+    career.pack = app::LoadPackOrSay(packPath);
+    if (!career.pack) return 2;
   }
   Parse(buy, career.policy.buy);
   Parse(magic, career.policy.magic);
