@@ -2,10 +2,9 @@
 // then the pack's own rules.
 #include "app/pack_check.h"
 
-#include <iostream>
-
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <set>
