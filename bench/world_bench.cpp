@@ -1,6 +1,6 @@
 // One frame of a scene of 1,000 objects, each with one component that runs a
-// sequence and a timed call. The figure to watch is ns_per_component (the
-// README's "Performance" section quotes it for the release build).
+// sequence and a timed call. The figure to watch is ns_per_component (docs/performance.md
+// quotes it for the release build).
 #include <benchmark/benchmark.h>
 
 #include <string>
