@@ -2,6 +2,7 @@
 // then the pack's own rules.
 #include "app/pack_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <valijson/adapters/nlohmann_json_adapter.hpp>
@@ -19,6 +21,7 @@
 
 #include "match/game_manager.h"
 #include "scenes/art.h"
+#include "scenes/fighter_content.h"
 
 namespace content {
 extern const char kPackSchemaText[];  // data/pack.schema.json, compiled in by the build
@@ -64,6 +67,12 @@ void Climbs(const content::Line& line, int64_t top, const std::string& pointer, 
     problems.push_back({pointer, "too large at step " + std::to_string(top)});
 }
 
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
 // What the schema cannot say.
 void CrossCheck(const content::Pack& p, std::vector<Problem>& problems) {
   const int64_t stages = Korvane::kStageBound, levels = Korvane::kLevelBound;
@@ -88,18 +97,23 @@ void CrossCheck(const content::Pack& p, std::vector<Problem>& problems) {
   for (size_t i = 0; i < p.opponentNames.size(); ++i)
     if (!p.opponentNames[i].empty() && !seen.insert(p.opponentNames[i]).second)
       problems.push_back({"/search/names/" + std::to_string(i), "\"" + p.opponentNames[i] + "\" is named twice"});
-  // One row for every body the game draws, in the roster's order; a new player owns the free ones.
-  if (p.characters.size() != static_cast<size_t>(art::kCharacterCount))
-    problems.push_back({"/characters", std::to_string(p.characters.size()) + " characters; the game draws " +
-                                           std::to_string(art::kCharacterCount)});
+  // Every character throws clips the fighters have; a new player owns the free ones.
+  const std::vector<std::string>& clips = scenes::AttackClipNames();
   seen.clear();
   bool free = false;
   for (size_t i = 0; i < p.characters.size(); ++i) {
     const content::FighterDef& c = p.characters[i];
     const std::string row = "/characters/" + std::to_string(i);
     if (!seen.insert(c.name).second) problems.push_back({row + "/name", "\"" + c.name + "\" is named twice"});
-    if (i < static_cast<size_t>(art::kCharacterCount) && c.name != art::kCharacterNames[i])
-      problems.push_back({row + "/name", "the game draws " + std::string(art::kCharacterNames[i]) + " here"});
+    // The body is found by its name among the fighter's objects and bones.
+    bool taken = c.name == "Player" || c.name == "AI";
+    for (const art::BoneDef& bone : art::Bones()) taken = taken || c.name == bone.name;
+    if (taken) problems.push_back({row + "/name", "\"" + c.name + "\" is a name the fighters' objects have"});
+    for (const auto& [family, names] : {std::pair{"light", &c.lightClips}, std::pair{"heavy", &c.heavyClips}})
+      for (size_t k = 0; k < names->size(); ++k)
+        if (std::find(clips.begin(), clips.end(), (*names)[k]) == clips.end())
+          problems.push_back({row + "/clips/" + family + "/" + std::to_string(k),
+                              "no clip \"" + (*names)[k] + "\" (the fighters have " + Listed(clips) + ")"});
     free = free || c.price == 0;
     if (i > 0 && c.price <= p.characters[i - 1].price)
       problems.push_back({row + "/price", "must be above the one before: the roster grows dearer"});

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +59,29 @@ class Reader {
     Int(pointer + "/" + per, out.per);
     Int(pointer + "/base", out.base);
   }
+  void Bool(const std::string& pointer, bool& out) {
+    if (const json* v = At(pointer)) {
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        problems_.push_back({pointer, "not true or false"});
+    }
+  }
+  void Colour(const std::string& pointer, Rgb& out) {
+    const json* v = At(pointer);
+    if (!v) return;
+    if (!v->is_array() || v->size() != 3) {
+      problems_.push_back({pointer, "not three numbers"});
+      return;
+    }
+    Float(pointer + "/0", out.r);
+    Float(pointer + "/1", out.g);
+    Float(pointer + "/2", out.b);
+  }
+  void Texts(const std::string& pointer, std::vector<std::string>& out) {
+    out.resize(Count(pointer));
+    for (size_t i = 0; i < out.size(); ++i) Text(pointer + "/" + std::to_string(i), out[i]);
+  }
   size_t Count(const std::string& pointer) {
     const json* v = At(pointer);
     if (v && !v->is_array()) problems_.push_back({pointer, "not a list"});
@@ -77,7 +101,38 @@ std::string Fnv1a64(const std::string& bytes) {
   return hex;
 }
 
+void ReadFighter(Reader& r, const std::string& row, FighterDef& f) {
+  Look& l = f.look;
+  const std::string build = row + "/look/build/";
+  r.Float(build + "height", l.height);
+  r.Float(build + "bulk", l.bulk);
+  r.Float(build + "arm", l.arm);
+  r.Float(build + "head", l.head);
+  r.Float(build + "leg", l.leg);
+  r.Float(build + "glove", l.glove);
+  r.Bool(row + "/look/bareTorso", l.bareTorso);
+  r.Bool(row + "/look/longSleeves", l.longSleeves);
+  r.Bool(row + "/look/longPants", l.longPants);
+  r.Text(row + "/look/gear", l.gear);
+  r.Text(row + "/look/eyes", l.eyes);
+  r.Texts(row + "/look/features", l.features);
+  Colours& c = f.colours;
+  const std::pair<const char*, Rgb*> colours[] = {
+      {"skin", &c.skin},     {"face", &c.face},     {"top", &c.top},         {"sleeve", &c.sleeve}, {"bottom", &c.bottom},
+      {"gloves", &c.gloves}, {"shoes", &c.shoes},   {"accent", &c.accent},   {"hair", &c.hair},     {"neck", &c.neck},
+      {"belt", &c.belt},     {"tint", &c.tint},     {"projectile", &c.projectile}};
+  for (const auto& [key, out] : colours) r.Colour(row + "/colours/" + key, *out);
+  r.Texts(row + "/clips/light", f.lightClips);
+  r.Texts(row + "/clips/heavy", f.heavyClips);
+}
+
 }  // namespace
+
+bool Look::Has(std::string_view feature) const {
+  for (const std::string& f : features)
+    if (f == feature) return true;
+  return false;
+}
 
 std::string Pack::OpponentNamesText() const {
   std::string text;
@@ -129,6 +184,11 @@ std::shared_ptr<const Pack> ReadPack(std::string_view text, std::vector<Problem>
     const std::string row = "/characters/" + std::to_string(i);
     r.Text(row + "/name", p.characters[i].name);
     r.Int(row + "/price", p.characters[i].price);
+    ReadFighter(r, row, p.characters[i]);
+    const json& def = doc["characters"][i];
+    if (def.is_object())
+      p.characters[i].bodyKey = json{{"name", def.value("name", json())}, {"look", def.value("look", json())},
+                                     {"colours", def.value("colours", json())}}.dump();
   }
   p.hash = Fnv1a64(doc.dump());
   if (!problems.empty()) return nullptr;

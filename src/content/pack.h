@@ -20,10 +20,38 @@ struct Line {
   int At(int step) const { return per * step + base; }
 };
 
-// One character of the roster.
+// A colour of a character, red, green and blue from 0 to 1 (always opaque).
+struct Rgb {
+  float r = 0, g = 0, b = 0;
+};
+
+// How a character's body is built: its proportions against the common skeleton, what it
+// wears on its head, its eyes, and the parts only some bodies have (see data/pack.schema.json).
+struct Look {
+  float height = 1, bulk = 1, arm = 1, head = 1, leg = 1, glove = 1;
+  bool bareTorso = false, longSleeves = false, longPants = false;
+  std::string gear, eyes;
+  std::vector<std::string> features;
+  bool Has(std::string_view feature) const;
+};
+
+// The colours of a character's body, its portrait backdrop and outfit tint, and its Magic Punch.
+struct Colours {
+  Rgb skin, face, top, sleeve, bottom, gloves, shoes, accent, hair, neck, belt, tint, projectile;
+};
+
+// One character of the roster; its place in the pack's list is its number in the game (the
+// stored selection, the stage's opponent, the bodies on a fighter).
 struct FighterDef {
-  std::string name;
+  std::string name;  // the body's object name, its display name and its purchase key
   int price = 0;
+  Look look;
+  Colours colours;
+  // The attack clips the character throws for a weak and for a well-timed tap, three of each,
+  // named from the fighters' clips (scenes::AttackClipNames()).
+  std::vector<std::string> lightClips, heavyClips;
+  // The name, look and colours as one text: two rows with the same one have the same body.
+  std::string bodyKey;
 };
 
 // Every value is read from the pack; the built-in one is data/default-pack.json.

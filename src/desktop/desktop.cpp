@@ -378,7 +378,7 @@ void App::OpenController(int index) {
 SpriteTexture App::SpriteFor(const pf::Sprite& s) {
   SpriteTexture t;
   if (!s.portraitOf.empty()) {
-    t.id = portraits_.Get(renderer_, s.portraitOf);
+    t.id = portraits_.Get(renderer_, content::PackOf(world_), s.portraitOf);
     t.keepAspect = t.rounded = t.id != 0;
     if (t.id) return t;
   }

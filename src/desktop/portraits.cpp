@@ -1,6 +1,7 @@
 // Portraits: each body is built in a world of its own, posed, and drawn into a texture.
 #include "desktop/portraits.h"
 
+#include "content/pack.h"
 #include "desktop/renderer3d.h"
 #include "platform/world.h"
 #include "scenes/art.h"
@@ -19,23 +20,24 @@ Portraits::~Portraits() {
   if (depth_) glDeleteRenderbuffers(1, &depth_);
 }
 
-GLuint Portraits::Get(Renderer3D& renderer, std::string_view body) {
+GLuint Portraits::Get(Renderer3D& renderer, const content::Pack& pack, std::string_view body) {
   std::string key(body);
   auto it = textures_.find(key);
   if (it != textures_.end()) return it->second;
   int character = -1;
-  for (int i = 0; i < art::kCharacterCount; ++i)
-    if (key == art::kCharacterNames[i]) character = i;
+  for (size_t i = 0; i < pack.characters.size(); ++i)
+    if (key == pack.characters[i].name) character = static_cast<int>(i);
   if (character < 0) return textures_[key] = 0;
+  const content::FighterDef& row = pack.characters[static_cast<size_t>(character)];
 
   pf::World& w = *world_;
   pf::Object& root = w.CreateObject(key + "Portrait");
   root.transform().SetPosition({static_cast<float>(character) * 10.0f, 0, 0});
-  pf::Object& figure = art::BuildBody(w, root, character);
+  pf::Object& figure = art::BuildBody(w, root, row);
   // A calm idle pose, a little turned towards the viewer's left.
   pf::AnimationClip idle;
   idle.length = 2;
-  art::Pose(idle, art::ClipKind::Idle, 0);
+  art::Pose(idle, art::ClipKind::Idle, 0, {row.name});
   for (const pf::BoneTrack& t : idle.tracks)
     if (pf::Object* bone = figure.FindDescendant(t.bone)) {
       pf::BoneKey k = idle.Sample(t, 0.5f);
@@ -75,7 +77,7 @@ GLuint Portraits::Get(Renderer3D& renderer, std::string_view body) {
     complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   if (complete_) {
-    pf::Color tint = art::CharacterTint(character);
+    pf::Color tint = art::CharacterTint(row);
     pf::RenderSettings settings;
     auto backdrop = std::make_shared<pf::SkyMaterial>();
     backdrop->top = {tint.r * 0.45f, tint.g * 0.45f, tint.b * 0.45f, 1};

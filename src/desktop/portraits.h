@@ -11,6 +11,9 @@
 namespace pf {
 class World;
 }
+namespace content {
+struct Pack;
+}
 
 namespace desktop {
 
@@ -20,8 +23,9 @@ class Portraits {
  public:
   Portraits();
   ~Portraits();
-  // A square RGBA texture of the named body's head and shoulders; 0 for an unknown body.
-  GLuint Get(Renderer3D& renderer, std::string_view body);
+  // A square RGBA texture of the named body of `pack`'s roster, head and shoulders; 0 for an
+  // unknown body.
+  GLuint Get(Renderer3D& renderer, const content::Pack& pack, std::string_view body);
 
  private:
   std::unique_ptr<pf::World> world_;  // holds the posed bodies, never runs a frame

@@ -318,6 +318,9 @@ int Character::ActiveBodyIndex() const {
 void Character::WearBody(int index) {
   for (size_t b = 0; b < levelBodies.size(); ++b)
     if (levelBodies[b]) levelBodies[b]->SetActive(static_cast<int>(b) == index);
+  if (animator && index >= 0 && index < static_cast<int>(levelControllers.size()) &&
+      animator->controller != levelControllers[static_cast<size_t>(index)])
+    animator->controller = levelControllers[static_cast<size_t>(index)];
   if (animator && index >= 0 && index < static_cast<int>(levelAvatars.size()))
     animator->SetAvatar(levelAvatars[static_cast<size_t>(index)]);
 }

@@ -31,6 +31,8 @@ class Character : public pf::Component {
   pf::Ref<pf::Object> groundHitParticle;                  // content
   std::vector<pf::Ref<pf::Object>> levelBodies;           // content
   std::vector<std::shared_ptr<pf::Avatar>> levelAvatars;  // content
+  // content: the moves of each body (its attack clips); bodies of the same clips share one
+  std::vector<std::shared_ptr<pf::AnimatorController>> levelControllers;
   bool IsDeath = false;
   int maxMeteDamage = 50;  // content default
   float maxHealh = 100;    // content default

@@ -89,7 +89,7 @@ void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
   pf::Object& director = w.CreateObject("GameManager");
   auto& gm = director.AddComponent<Korvane::GameManager>();
   gm.Targets = {{"Perfect", 90, 80, 0}, {"Good", 80, 60, 5}, {"Early or late", 60, -1, 21}};
-  for (int i = 0; i < art::kCharacterCount; ++i) gm.characterIcons.push_back(art::Icon(i));
+  for (int i = 0; i < art::RosterSize(w); ++i) gm.characterIcons.push_back(art::Icon(w, art::Fighter{i}));
   gm.player = &player;
   gm.enemy = &enemy;
   gm.playerMeter = hud.meter;

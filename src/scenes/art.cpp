@@ -13,9 +13,6 @@
 
 namespace art {
 
-const char* const kCharacterNames[kCharacterCount] = {"Brawler", "Golem", "Orc", "Biker",
-                                                      "Rat",     "Luchador", "Robot", "Yeti"};
-
 std::shared_ptr<pf::Mesh> BoxMesh() {
   static auto box = [] {
     MeshBuilder m;

@@ -17,18 +17,26 @@
 namespace pf {
 class World;
 }
+namespace content {
+struct FighterDef;
+struct Pack;
+struct Rgb;
+}
 
 namespace art {
 
-// The roster, in order. A character's number is its place here: the stored selection,
-// the price list, the bodies on a fighter and every table per character count this way.
-enum class Fighter { Brawler, Golem, Orc, Biker, Rat, Luchador, Robot, Yeti };
+// A character of the roster: its place in the pack's list of characters. The stored selection,
+// the price list, the bodies on a fighter and every table per character count this way; a
+// number past the roster wraps round to a character of it.
+enum class Fighter : int {};
 constexpr int Number(Fighter f) { return static_cast<int>(f); }
 
-inline constexpr int kCharacterCount = 8;
-static_assert(Number(Fighter::Yeti) + 1 == kCharacterCount, "one Fighter per character of the roster");
-// Roster order; each is the object name of the body, its display name and its purchase key.
-extern const char* const kCharacterNames[kCharacterCount];
+// The world's roster (its pack's characters): one row, how many, and their body names in order.
+const content::FighterDef& Row(const pf::World& world, Fighter who);
+int RosterSize(const pf::World& world);
+std::vector<std::string> BodyNames(const pf::World& world);
+// The character whose skin is palest: its body stands in for the skeletons of the audience.
+Fighter Palest(const content::Pack& pack);
 
 // Bone object names shared by every body and its ragdoll. Parents come before children.
 struct BoneDef {
@@ -37,19 +45,21 @@ struct BoneDef {
 };
 const std::vector<BoneDef>& Bones();
 
-// The body of `character` under `parent`: an object named kCharacterNames[character]
-// holding the bone hierarchy, each bone drawn by MeshRenderers. A body only ever seen
-// from afar (the audience) is built from coarser shapes.
+// The body of a character under `parent`: an object named after the character holding the
+// bone hierarchy, each bone drawn by MeshRenderers. A body only ever seen from afar (the
+// audience) is built from coarser shapes.
 enum class Detail { Near, Far };
-pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail = Detail::Near);
-// Makes the bodies' meshes of `detail` now rather than in the first BuildBody (they are made
-// once per process): a start-up cut into short steps does it ahead of the scene's build.
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, Fighter who, Detail detail = Detail::Near);
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, const content::FighterDef& row, Detail detail = Detail::Near);
+// Makes the built-in roster's meshes of `detail` now rather than in the first BuildBody (they are
+// made once per process): a start-up cut into short steps does it ahead of the scene's build.
 void PrepareBodies(Detail detail);
-std::shared_ptr<pf::Avatar> MakeAvatar(int character);
+std::shared_ptr<pf::Avatar> MakeAvatar(const pf::World& world, Fighter who);
 // The portrait icon of a character; its name contains the body's name ("Icon_Golem").
-std::shared_ptr<pf::Sprite> Icon(int character);
-// The character's signature colour (outfit, portrait backdrop, projectile).
-pf::Color CharacterTint(int character);
+std::shared_ptr<pf::Sprite> Icon(const pf::World& world, Fighter who);
+// The character's signature colour (outfit, portrait backdrop).
+pf::Color CharacterTint(const content::FighterDef& row);
+pf::Color Colour(content::Rgb c);
 
 // Named UI pictures the front-ends draw crisply at any size: "Fist", "Shield",
 // "Coin", "Video", "Lock", "SoundOn", "SoundOff", "Gear", "Heart", "Bolt",
@@ -60,9 +70,10 @@ pf::Color CharacterTint(int character);
 // same centre, so a needle image laid over the dial turns about its own centre).
 std::shared_ptr<pf::Sprite> UiIcon(std::string_view name);
 
-// What a clip shows; Pose fills its bone tracks to fit its length.
+// What a clip shows; Pose fills its bone tracks to fit its length, and the body roots of
+// `bodies` (the body root carries the lunges and falls; only the worn body answers to its own).
 enum class ClipKind { Idle, Intro, AttackGood, AttackWeak, PowerPunch, Hit, HitHeavy, Death, Victory, Walk };
-void Pose(pf::AnimationClip& clip, ClipKind kind, int variant);
+void Pose(pf::AnimationClip& clip, ClipKind kind, int variant, const std::vector<std::string>& bodies);
 
 std::vector<std::shared_ptr<pf::SkyMaterial>> Skies();         // at least three
 std::vector<std::shared_ptr<pf::Texture>> ArenaTextures();     // at least three

@@ -1,10 +1,12 @@
-// The eight fighters: one skeleton, eight silhouettes. Each bone carries one
-// mesh built from rounded primitives with vertex colours, scaled to the bone's
+// The fighters' bodies: one skeleton, a silhouette for each character of the pack. Each bone
+// carries one mesh built from rounded primitives with vertex colours, scaled to the bone's
 // bounds (the ragdoll sizes its colliders from that scale).
-#include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <utility>
 
+#include "content/pack.h"
 #include "platform/world.h"
 #include "scenes/art.h"
 #include "scenes/art_mesh.h"
@@ -14,58 +16,43 @@ namespace art {
 namespace {
 
 enum class Gear { Headband, Rock, Topknot, Bandana, RatEars, Mask, Antenna, Horns };
+enum class Eyes { Round, Glowing, Shades };
 
+// A pack's look and colours, as the mesh code reads them.
 struct Look {
-  pf::Color skin, top, sleeve, bottom, gloves, shoes, accent, hair;
+  pf::Color skin, face, top, sleeve, bottom, gloves, shoes, accent, hair, neck, belt;
   float height, bulk, arm, head, leg, glove;
   bool bareTorso, longSleeves, longPants;
   Gear gear;
+  Eyes eyes;
+  bool ears, snout, buckle, tail, abs, pecs, plating, jacket, pauldron, boulders, fur, boots, claws;
 };
 
 constexpr pf::Color C(float r, float g, float b) { return {r, g, b, 1}; }
 
-const Look kLooks[kCharacterCount] = {
-    // Brawler: the classic boxer, bare chest, red gloves and trunks.
-    {.skin = C(0.93f, 0.7f, 0.52f), .top = C(0.93f, 0.7f, 0.52f), .sleeve = C(0.93f, 0.7f, 0.52f), .bottom = C(0.85f, 0.12f, 0.12f),
-     .gloves = C(0.9f, 0.1f, 0.1f), .shoes = C(0.95f, 0.95f, 0.95f), .accent = C(0.95f, 0.95f, 0.95f), .hair = C(0.15f, 0.1f, 0.08f),
-     .height = 1.0f, .bulk = 1.0f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
-     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::Headband},
-    // Golem: a slab of stone with glowing eyes.
-    {.skin = C(0.52f, 0.52f, 0.56f), .top = C(0.46f, 0.46f, 0.5f), .sleeve = C(0.5f, 0.5f, 0.54f), .bottom = C(0.4f, 0.4f, 0.44f),
-     .gloves = C(0.42f, 0.42f, 0.46f), .shoes = C(0.36f, 0.36f, 0.4f), .accent = C(1.0f, 0.55f, 0.1f), .hair = C(0.3f, 0.3f, 0.33f),
-     .height = 1.15f, .bulk = 1.55f, .arm = 1.05f, .head = 0.8f, .leg = 0.85f, .glove = 1.35f,
-     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Rock},
-    // Orc: green, tusked, with a topknot and an iron pauldron.
-    {.skin = C(0.36f, 0.62f, 0.28f), .top = C(0.36f, 0.62f, 0.28f), .sleeve = C(0.36f, 0.62f, 0.28f), .bottom = C(0.42f, 0.28f, 0.15f),
-     .gloves = C(0.3f, 0.2f, 0.12f), .shoes = C(0.25f, 0.17f, 0.1f), .accent = C(0.55f, 0.55f, 0.6f), .hair = C(0.08f, 0.08f, 0.08f),
-     .height = 1.08f, .bulk = 1.3f, .arm = 1.05f, .head = 1.05f, .leg = 0.95f, .glove = 1.1f,
-     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Topknot},
-    // Biker: black leather, jeans, shades and a beard.
-    {.skin = C(0.86f, 0.66f, 0.52f), .top = C(0.1f, 0.1f, 0.11f), .sleeve = C(0.12f, 0.12f, 0.13f), .bottom = C(0.2f, 0.32f, 0.6f),
-     .gloves = C(0.12f, 0.12f, 0.12f), .shoes = C(0.35f, 0.22f, 0.12f), .accent = C(0.85f, 0.15f, 0.15f), .hair = C(0.4f, 0.25f, 0.12f),
-     .height = 1.02f, .bulk = 1.15f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
-     .bareTorso = false, .longSleeves = true, .longPants = true, .gear = Gear::Bandana},
-    // Rat: small, hunched, big ears, a tail.
-    {.skin = C(0.55f, 0.47f, 0.42f), .top = C(0.55f, 0.47f, 0.42f), .sleeve = C(0.55f, 0.47f, 0.42f), .bottom = C(0.9f, 0.75f, 0.2f),
-     .gloves = C(0.95f, 0.6f, 0.1f), .shoes = C(0.85f, 0.6f, 0.6f), .accent = C(0.95f, 0.65f, 0.7f), .hair = C(0.45f, 0.38f, 0.34f),
-     .height = 0.86f, .bulk = 0.85f, .arm = 1.0f, .head = 1.15f, .leg = 0.9f, .glove = 0.95f,
-     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::RatEars},
-    // Luchador: a masked wrestler in pink and gold.
-    {.skin = C(0.8f, 0.55f, 0.4f), .top = C(0.8f, 0.55f, 0.4f), .sleeve = C(0.8f, 0.55f, 0.4f), .bottom = C(0.95f, 0.2f, 0.6f),
-     .gloves = C(0.95f, 0.75f, 0.15f), .shoes = C(0.95f, 0.2f, 0.6f), .accent = C(0.98f, 0.8f, 0.2f), .hair = C(0.95f, 0.2f, 0.6f),
-     .height = 1.0f, .bulk = 1.12f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.0f,
-     .bareTorso = true, .longSleeves = false, .longPants = false, .gear = Gear::Mask},
-    // Robot: brushed metal, a visor and an antenna.
-    {.skin = C(0.7f, 0.76f, 0.82f), .top = C(0.55f, 0.62f, 0.7f), .sleeve = C(0.62f, 0.68f, 0.75f), .bottom = C(0.4f, 0.45f, 0.52f),
-     .gloves = C(0.3f, 0.35f, 0.42f), .shoes = C(0.3f, 0.34f, 0.4f), .accent = C(0.2f, 0.95f, 1.0f), .hair = C(0.9f, 0.2f, 0.2f),
-     .height = 1.05f, .bulk = 1.2f, .arm = 1.0f, .head = 1.0f, .leg = 1.0f, .glove = 1.1f,
-     .bareTorso = false, .longSleeves = true, .longPants = true, .gear = Gear::Antenna},
-    // Yeti: huge, white, horned, long-armed.
-    {.skin = C(0.92f, 0.94f, 0.98f), .top = C(0.9f, 0.92f, 0.97f), .sleeve = C(0.9f, 0.92f, 0.97f), .bottom = C(0.86f, 0.88f, 0.94f),
-     .gloves = C(0.85f, 0.87f, 0.93f), .shoes = C(0.75f, 0.78f, 0.86f), .accent = C(0.35f, 0.55f, 0.85f), .hair = C(0.55f, 0.55f, 0.6f),
-     .height = 1.2f, .bulk = 1.45f, .arm = 1.2f, .head = 0.95f, .leg = 0.9f, .glove = 1.25f,
-     .bareTorso = true, .longSleeves = false, .longPants = true, .gear = Gear::Horns},
-};
+template <typename E, size_t N>
+E Named(const std::string& name, const char* const (&names)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<E>(i);
+  return static_cast<E>(0);  // a checked pack names one of them
+}
+
+Look LookOf(const content::FighterDef& row) {
+  const content::Look& l = row.look;
+  const content::Colours& c = row.colours;
+  static const char* const kGears[] = {"headband", "rock", "topknot", "bandana", "ratEars", "mask", "antenna", "horns"};
+  static const char* const kEyes[] = {"round", "glowing", "shades"};
+  return {.skin = Colour(c.skin), .face = Colour(c.face), .top = Colour(c.top), .sleeve = Colour(c.sleeve),
+          .bottom = Colour(c.bottom), .gloves = Colour(c.gloves), .shoes = Colour(c.shoes), .accent = Colour(c.accent),
+          .hair = Colour(c.hair), .neck = Colour(c.neck), .belt = Colour(c.belt),
+          .height = l.height, .bulk = l.bulk, .arm = l.arm, .head = l.head, .leg = l.leg, .glove = l.glove,
+          .bareTorso = l.bareTorso, .longSleeves = l.longSleeves, .longPants = l.longPants,
+          .gear = Named<Gear>(l.gear, kGears), .eyes = Named<Eyes>(l.eyes, kEyes),
+          .ears = l.Has("ears"), .snout = l.Has("snout"), .buckle = l.Has("buckle"), .tail = l.Has("tail"),
+          .abs = l.Has("abs"), .pecs = l.Has("pecs"), .plating = l.Has("plating"), .jacket = l.Has("jacket"),
+          .pauldron = l.Has("pauldron"), .boulders = l.Has("boulders"), .fur = l.Has("fur"), .boots = l.Has("boots"),
+          .claws = l.Has("claws")};
+}
 
 pf::Color Shade(pf::Color c, float k) { return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a}; }
 
@@ -105,13 +92,12 @@ Skeleton SkeletonOf(const Look& L) {
   return s;
 }
 
-void Head(MeshBuilder& m, const Look& L, Fighter who) {
+void Head(MeshBuilder& m, const Look& L) {
   float k = L.head;
   const pf::Color white = C(0.97f, 0.97f, 0.97f), dark = C(0.06f, 0.05f, 0.05f);
-  pf::Color face = L.skin;
-  if (who == Fighter::Yeti) face = C(0.45f, 0.62f, 0.9f);  // the yeti's blue face in its white fur
+  const pf::Color face = L.face;
   pf::Vec3 c{0, 0.15f * k, 0.01f};
-  if (who == Fighter::Robot) {
+  if (L.gear == Gear::Antenna) {  // a box for a head, with a visor and an antenna
     m.Box(c, pf::Vec3{0.13f, 0.14f, 0.13f} * k, L.top);
     m.Box(c + pf::Vec3{0, 0.02f, 0.125f} * k, pf::Vec3{0.11f, 0.04f, 0.02f} * k, L.accent);  // the glowing visor
     m.Box(c + pf::Vec3{0, -0.08f, 0.13f} * k, pf::Vec3{0.07f, 0.015f, 0.01f} * k, dark);
@@ -121,7 +107,7 @@ void Head(MeshBuilder& m, const Look& L, Fighter who) {
     return;
   }
   m.Sphere(c, pf::Vec3{0.125f, 0.145f, 0.135f} * k, face);
-  if (who == Fighter::Rat) {  // the rat's snout, nose and teeth
+  if (L.snout) {  // a snout, nose and teeth
     m.Cone(c + pf::Vec3{0, -0.03f, 0.08f} * k, c + pf::Vec3{0, -0.05f, 0.27f} * k, 0.085f * k, face);
     m.Sphere(c + pf::Vec3{0, -0.05f, 0.27f} * k, pf::Vec3{0.03f, 0.025f, 0.025f} * k, L.accent);
     m.Box(c + pf::Vec3{0, -0.1f, 0.17f} * k, pf::Vec3{0.02f, 0.02f, 0.005f} * k, white);
@@ -129,12 +115,11 @@ void Head(MeshBuilder& m, const Look& L, Fighter who) {
     m.Sphere(c + pf::Vec3{0, -0.01f, 0.135f} * k, pf::Vec3{0.025f, 0.035f, 0.03f} * k, Shade(face, 0.92f));
     m.Box(c + pf::Vec3{0, -0.075f, 0.12f} * k, pf::Vec3{0.04f, 0.008f, 0.01f} * k, C(0.45f, 0.15f, 0.15f));
   }
-  bool glow = who == Fighter::Golem;
   for (float x : {-1.0f, 1.0f}) {
     pf::Vec3 eye = c + pf::Vec3{0.048f * x, 0.035f, 0.112f} * k;
-    if (glow) {
+    if (L.eyes == Eyes::Glowing) {
       m.Sphere(eye, pf::Vec3{0.03f, 0.018f, 0.02f} * k, L.accent);
-    } else if (who == Fighter::Biker) {
+    } else if (L.eyes == Eyes::Shades) {
       m.Box(eye + pf::Vec3{0, 0, 0.015f} * k, pf::Vec3{0.042f, 0.022f, 0.01f} * k, dark);  // shades
     } else {
       m.Sphere(eye, pf::Vec3{0.026f, 0.026f, 0.02f} * k, white);
@@ -142,7 +127,7 @@ void Head(MeshBuilder& m, const Look& L, Fighter who) {
       m.Box(eye + pf::Vec3{0, 0.04f, 0.008f} * k, pf::Vec3{0.03f, 0.008f, 0.01f} * k, Shade(L.hair, 0.9f),
             pf::Quat::Euler(0, 0, -12 * x));
     }
-    if (who != Fighter::Rat && who != Fighter::Luchador) m.Sphere(c + pf::Vec3{0.125f * x, 0.0f, 0} * k, pf::Vec3{0.02f, 0.04f, 0.03f} * k, face);
+    if (L.ears) m.Sphere(c + pf::Vec3{0.125f * x, 0.0f, 0} * k, pf::Vec3{0.02f, 0.04f, 0.03f} * k, face);
   }
   switch (L.gear) {
     case Gear::Headband:
@@ -204,16 +189,16 @@ void Head(MeshBuilder& m, const Look& L, Fighter who) {
 }
 
 // What one bone carries, in the bone's own space (limbs hang along -y from the joint).
-void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::string& bone, Fighter who) {
+void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::string& bone) {
   const float b = L.bulk;
   const pf::Color torso = L.bareTorso ? L.skin : L.top;
   const bool left = bone.size() > 2 && bone.substr(bone.size() - 2) == ".L";
   const float side = left ? -1.0f : 1.0f;
   if (bone == "Hips") {
     m.Sphere({0, 0.02f, 0}, {0.17f * b, 0.12f, 0.12f * b}, L.bottom);
-    m.Box({0, 0.1f, 0}, {0.168f * b, 0.03f, 0.123f * b}, who == Fighter::Robot ? L.sleeve : L.accent);
-    if (who == Fighter::Luchador) m.Box({0, 0.1f, 0.125f * b}, {0.05f, 0.035f, 0.01f}, L.accent);  // the champion's buckle
-    if (who == Fighter::Rat) {  // the rat's tail
+    m.Box({0, 0.1f, 0}, {0.168f * b, 0.03f, 0.123f * b}, L.belt);
+    if (L.buckle) m.Box({0, 0.1f, 0.125f * b}, {0.05f, 0.035f, 0.01f}, L.accent);  // a champion's buckle
+    if (L.tail) {
       pf::Vec3 a{0, 0.0f, -0.11f}, c1{0, -0.2f, -0.35f}, c2{0, -0.35f, -0.6f}, c3{0, -0.3f, -0.85f};
       m.Tube(a, c1, 0.03f, 0.024f, L.accent, 6);
       m.Tube(c1, c2, 0.024f, 0.017f, L.accent, 6);
@@ -221,40 +206,40 @@ void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::strin
     }
   } else if (bone == "Spine") {
     m.Sphere({0, 0.09f, 0}, {0.16f * b, 0.15f, 0.11f * b}, torso);
-    if (L.bareTorso && who != Fighter::Golem && who != Fighter::Yeti)
+    if (L.bareTorso && L.abs)
       for (float y : {0.06f, 0.14f})
         for (float x : {-0.045f, 0.045f}) m.Sphere({x * b, y, 0.095f * b}, {0.04f * b, 0.03f, 0.02f}, Shade(L.skin, 0.96f));
-    if (who == Fighter::Robot) m.Box({0, 0.1f, 0.1f * b}, {0.07f, 0.06f, 0.02f}, Shade(L.sleeve, 0.8f));
+    if (L.plating) m.Box({0, 0.1f, 0.1f * b}, {0.07f, 0.06f, 0.02f}, Shade(L.sleeve, 0.8f));
   } else if (bone == "Chest") {
     m.Sphere({0, 0.1f, 0}, {0.22f * b, 0.17f, 0.14f * b}, torso);
     for (float x : {-1.0f, 1.0f}) m.Sphere({(s.shoulderX - 0.04f) * x, 0.18f, 0}, pf::Vec3{0.085f, 0.08f, 0.085f} * b, L.longSleeves ? L.sleeve : torso);
-    if (L.bareTorso && who != Fighter::Golem)
+    if (L.bareTorso && L.pecs)
       for (float x : {-1.0f, 1.0f}) m.Sphere({0.085f * x * b, 0.13f, 0.11f * b}, {0.08f * b, 0.06f, 0.035f * b}, Shade(L.skin, 0.95f));
-    if (who == Fighter::Biker) {  // the jacket's open front and collar
+    if (L.jacket) {  // the jacket's open front and collar
       m.Box({0, 0.1f, 0.13f * b}, {0.05f, 0.13f, 0.02f}, C(0.85f, 0.85f, 0.82f));
       m.Box({0, 0.27f, -0.02f}, {0.13f * b, 0.04f, 0.1f * b}, L.top);
     }
-    if (who == Fighter::Robot) {  // the chest lamp
+    if (L.plating) {  // the chest lamp
       m.Box({0, 0.12f, 0.14f * b}, {0.08f, 0.07f, 0.02f}, Shade(L.top, 0.7f));
       m.Sphere({0, 0.12f, 0.16f * b}, {0.04f, 0.04f, 0.02f}, L.accent);
     }
-    if (who == Fighter::Orc) {  // the iron pauldron
+    if (L.pauldron) {  // the iron pauldron
       m.Sphere({-(s.shoulderX - 0.02f), 0.22f, 0}, pf::Vec3{0.13f, 0.07f, 0.12f} * b, L.accent);
       for (float z : {-0.05f, 0.05f}) m.Cone({-(s.shoulderX - 0.02f), 0.27f, z * b}, {-(s.shoulderX + 0.02f), 0.4f, z * b}, 0.03f, L.accent, 6);
     }
-    if (who == Fighter::Golem)
+    if (L.boulders)
       for (float x : {-1.0f, 1.0f})
         m.Box({0.12f * x * b, 0.2f, 0.09f * b}, {0.07f * b, 0.05f, 0.05f * b}, Shade(L.skin, 0.85f), pf::Quat::Euler(10, 15 * x, 8 * x));
-    if (who == Fighter::Yeti) m.Sphere({0, 0.22f, -0.05f}, {0.24f * b, 0.14f, 0.15f * b}, L.top);
+    if (L.fur) m.Sphere({0, 0.22f, -0.05f}, {0.24f * b, 0.14f, 0.15f * b}, L.top);
   } else if (bone == "Neck") {
-    m.Tube({0, -0.02f, 0}, {0, 0.12f, 0}, 0.06f * b, 0.055f * b, L.longSleeves && who == Fighter::Robot ? L.sleeve : L.skin, 8, false);
+    m.Tube({0, -0.02f, 0}, {0, 0.12f, 0}, 0.06f * b, 0.055f * b, L.neck, 8, false);
   } else if (bone == "Head") {
-    Head(m, L, who);
+    Head(m, L);
   } else if (bone.rfind("UpperArm", 0) == 0) {
     pf::Color c = L.longSleeves ? L.sleeve : L.skin;
     m.Tube({0, 0, 0}, {0, -s.armUpper, 0}, 0.068f * b, 0.056f * b, c);
-    if (L.bareTorso && who != Fighter::Golem && who != Fighter::Yeti) m.Sphere({0, -s.armUpper * 0.45f, 0.03f}, pf::Vec3{0.055f, 0.09f, 0.05f} * b, Shade(L.skin, 0.97f));
-    if (who == Fighter::Yeti) m.Sphere({0.02f * side, -s.armUpper * 0.5f, 0}, pf::Vec3{0.085f, 0.15f, 0.085f} * b, L.top);
+    if (L.bareTorso && L.abs) m.Sphere({0, -s.armUpper * 0.45f, 0.03f}, pf::Vec3{0.055f, 0.09f, 0.05f} * b, Shade(L.skin, 0.97f));
+    if (L.fur) m.Sphere({0.02f * side, -s.armUpper * 0.5f, 0}, pf::Vec3{0.085f, 0.15f, 0.085f} * b, L.top);
     (void)side;
   } else if (bone.rfind("LowerArm", 0) == 0) {
     pf::Color c = L.longSleeves ? L.sleeve : L.skin;
@@ -276,11 +261,10 @@ void BonePart(MeshBuilder& m, const Look& L, const Skeleton& s, const std::strin
   } else if (bone.rfind("LowerLeg", 0) == 0) {
     pf::Color c = L.longPants ? L.bottom : L.skin;
     m.Tube({0, 0, 0}, {0, -s.legLower, 0}, 0.068f * b, 0.052f * b, c);
-    bool boots = who == Fighter::Biker || who == Fighter::Luchador || who == Fighter::Brawler;
-    if (boots) m.Tube({0, -s.legLower * 0.55f, 0}, {0, -s.legLower, 0}, 0.062f * b, 0.06f * b, L.shoes, 10, false);
+    if (L.boots) m.Tube({0, -s.legLower * 0.55f, 0}, {0, -s.legLower, 0}, 0.062f * b, 0.06f * b, L.shoes, 10, false);
   } else if (bone.rfind("Foot", 0) == 0) {
     m.Box({0, -0.045f, 0.05f}, pf::Vec3{0.065f, 0.045f, 0.12f} * std::max(1.0f, b * 0.85f), L.shoes);
-    if (who == Fighter::Yeti || who == Fighter::Rat)
+    if (L.claws)
       for (float x : {-0.035f, 0.0f, 0.035f}) m.Sphere({x * b, -0.05f, 0.17f * b}, {0.02f, 0.02f, 0.02f}, C(0.3f, 0.3f, 0.35f));
   }
 }
@@ -290,32 +274,40 @@ struct BoneMesh {
   pf::Vec3 centre, size;
 };
 
-using BodyParts = std::array<std::map<std::string, BoneMesh>, kCharacterCount>;
+using BodyParts = std::map<std::string, BoneMesh>;  // by bone
 
-BodyParts MakeBodyMeshes(Detail detail) {
+BodyParts MakeBodyMeshes(const content::FighterDef& row, Detail detail) {
   BodyParts out;
-  for (int i = 0; i < kCharacterCount; ++i) {
-    Skeleton s = SkeletonOf(kLooks[i]);
-    for (const BoneDef& bone : Bones()) {
-      MeshBuilder m(detail == Detail::Far);
-      BonePart(m, kLooks[i], s, bone.name, static_cast<Fighter>(i));
-      if (m.empty()) continue;
-      pf::Vec3 lo, hi;
-      m.Bounds(lo, hi);
-      pf::Vec3 size{std::max(0.02f, hi.x - lo.x), std::max(0.02f, hi.y - lo.y), std::max(0.02f, hi.z - lo.z)};
-      pf::Vec3 centre = (lo + hi) * 0.5f;
-      std::string name = std::string(kCharacterNames[i]) + "_" + bone.name + (detail == Detail::Far ? "Far" : "");
-      out[static_cast<size_t>(i)][bone.name] = {m.Normalized(name, centre, size), centre, size};
-    }
+  const Look look = LookOf(row);
+  Skeleton s = SkeletonOf(look);
+  for (const BoneDef& bone : Bones()) {
+    MeshBuilder m(detail == Detail::Far);
+    BonePart(m, look, s, bone.name);
+    if (m.empty()) continue;
+    pf::Vec3 lo, hi;
+    m.Bounds(lo, hi);
+    pf::Vec3 size{std::max(0.02f, hi.x - lo.x), std::max(0.02f, hi.y - lo.y), std::max(0.02f, hi.z - lo.z)};
+    pf::Vec3 centre = (lo + hi) * 0.5f;
+    std::string name = row.name + "_" + bone.name + (detail == Detail::Far ? "Far" : "");
+    out[bone.name] = {m.Normalized(name, centre, size), centre, size};
   }
   return out;
 }
 
-const BodyParts& BodyMeshes(Detail detail) {
-  static const BodyParts near = MakeBodyMeshes(Detail::Near);
-  if (detail == Detail::Near) return near;
-  static const BodyParts far = MakeBodyMeshes(Detail::Far);
-  return far;
+// Made once per process for each body (the same name, look and colours in any pack) and detail.
+const BodyParts& BodyMeshes(const content::FighterDef& row, Detail detail) {
+  static std::mutex guard;
+  static std::map<std::pair<std::string, Detail>, BodyParts> made;
+  std::lock_guard lock(guard);
+  auto key = std::make_pair(row.bodyKey, detail);
+  auto it = made.find(key);
+  if (it == made.end()) it = made.emplace(key, MakeBodyMeshes(row, detail)).first;
+  return it->second;
+}
+
+const content::FighterDef& RowOf(const content::Pack& pack, Fighter who) {
+  const int n = static_cast<int>(pack.characters.size());
+  return pack.characters[static_cast<size_t>(((Number(who) % n) + n) % n)];
 }
 
 }  // namespace
@@ -331,21 +323,36 @@ const std::vector<BoneDef>& Bones() {
   return bones;
 }
 
-pf::Color CharacterTint(int character) {
-  const pf::Color tints[kCharacterCount] = {C(0.85f, 0.15f, 0.15f), C(0.95f, 0.55f, 0.15f), C(0.35f, 0.65f, 0.25f),
-                                            C(0.25f, 0.35f, 0.65f), C(0.95f, 0.75f, 0.2f),  C(0.9f, 0.25f, 0.6f),
-                                            C(0.2f, 0.8f, 0.95f),   C(0.55f, 0.7f, 0.95f)};
-  return tints[((character % kCharacterCount) + kCharacterCount) % kCharacterCount];
+pf::Color Colour(content::Rgb c) { return {c.r, c.g, c.b, 1}; }
+
+const content::FighterDef& Row(const pf::World& world, Fighter who) { return RowOf(content::PackOf(world), who); }
+
+int RosterSize(const pf::World& world) { return static_cast<int>(content::PackOf(world).characters.size()); }
+
+Fighter Palest(const content::Pack& pack) {
+  const auto& rows = pack.characters;
+  size_t palest = 0;
+  const auto light = [](content::Rgb c) { return c.r + c.g + c.b; };
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (light(rows[i].colours.skin) > light(rows[palest].colours.skin)) palest = i;
+  return Fighter(static_cast<int>(palest));
 }
 
-void PrepareBodies(Detail detail) { BodyMeshes(detail); }
+pf::Color CharacterTint(const content::FighterDef& row) { return Colour(row.colours.tint); }
 
-pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detail detail) {
-  character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
-  pf::Object& body = world.CreateObject(kCharacterNames[character], &parent);
-  auto material = FlatMaterial(std::string(kCharacterNames[character]) + "Skin", pf::Color::White());
-  const Skeleton s = SkeletonOf(kLooks[character]);
-  const auto& meshes = BodyMeshes(detail)[static_cast<size_t>(character)];
+void PrepareBodies(Detail detail) {
+  for (const content::FighterDef& row : content::BuiltInPack()->characters) BodyMeshes(row, detail);
+}
+
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, Fighter who, Detail detail) {
+  return BuildBody(world, parent, Row(world, who), detail);
+}
+
+pf::Object& BuildBody(pf::World& world, pf::Object& parent, const content::FighterDef& row, Detail detail) {
+  pf::Object& body = world.CreateObject(row.name, &parent);
+  auto material = FlatMaterial(row.name + "Skin", pf::Color::White());
+  const Skeleton s = SkeletonOf(LookOf(row));
+  const auto& meshes = BodyMeshes(row, detail);
   std::map<std::string, pf::Object*> made;
   for (const BoneDef& def : Bones()) {
     pf::Object* p = def.parent ? made[def.parent] : &body;
@@ -364,20 +371,26 @@ pf::Object& BuildBody(pf::World& world, pf::Object& parent, int character, Detai
   return body;
 }
 
-std::shared_ptr<pf::Avatar> MakeAvatar(int character) {
+std::shared_ptr<pf::Avatar> MakeAvatar(const pf::World& world, Fighter who) {
   auto a = std::make_shared<pf::Avatar>();
-  a->name = std::string(kCharacterNames[((character % kCharacterCount) + kCharacterCount) % kCharacterCount]) + "Avatar";
+  a->name = Row(world, who).name + "Avatar";
   for (const BoneDef& b : Bones()) a->bones.push_back(b.name);
   return a;
 }
 
-std::shared_ptr<pf::Sprite> Icon(int character) {
-  character = ((character % kCharacterCount) + kCharacterCount) % kCharacterCount;
+std::shared_ptr<pf::Sprite> Icon(const pf::World& world, Fighter who) {
+  const content::FighterDef& row = Row(world, who);
   auto s = std::make_shared<pf::Sprite>();
-  s->name = std::string("Icon_") + kCharacterNames[character];
-  s->color = CharacterTint(character);
-  s->portraitOf = kCharacterNames[character];
+  s->name = "Icon_" + row.name;
+  s->color = CharacterTint(row);
+  s->portraitOf = row.name;
   return s;
+}
+
+std::vector<std::string> BodyNames(const pf::World& world) {
+  std::vector<std::string> names;
+  for (const content::FighterDef& row : content::PackOf(world).characters) names.push_back(row.name);
+  return names;
 }
 
 }  // namespace art

@@ -60,14 +60,11 @@ void Keys(pf::AnimationClip& clip, const std::vector<std::pair<float, P>>& keys)
     }
     clip.tracks.push_back(std::move(t));
   }
-  // The body root has each character's name; only the worn body answers to its own.
-  for (int c = 0; c < kCharacterCount; ++c) {
-    pf::BoneTrack t;
-    t.bone = kCharacterNames[c];
-    t.hasOffset = true;
-    for (const auto& [at, pose] : keys) t.keys.push_back({at * L, pose.rootEuler, pose.rootOffset});
-    clip.tracks.push_back(std::move(t));
-  }
+  // The body root, named by Pose after each character of the roster.
+  pf::BoneTrack t;
+  t.hasOffset = true;
+  for (const auto& [at, pose] : keys) t.keys.push_back({at * L, pose.rootEuler, pose.rootOffset});
+  clip.tracks.push_back(std::move(t));
 }
 
 P Mirror(P p) {
@@ -315,7 +312,7 @@ void Walk(pf::AnimationClip& clip, int variant) {
 
 }  // namespace
 
-void Pose(pf::AnimationClip& clip, ClipKind kind, int variant) {
+void Pose(pf::AnimationClip& clip, ClipKind kind, int variant, const std::vector<std::string>& bodies) {
   clip.tracks.clear();
   switch (kind) {
     case ClipKind::Idle: Idle(clip, variant); break;
@@ -329,6 +326,19 @@ void Pose(pf::AnimationClip& clip, ClipKind kind, int variant) {
     case ClipKind::Victory: Victory(clip, variant); break;
     case ClipKind::Walk: Walk(clip, variant); break;
   }
+  // The body root has each character's name; only the worn body answers to its own.
+  std::vector<pf::BoneTrack> tracks;
+  for (pf::BoneTrack& t : clip.tracks) {
+    if (!t.bone.empty()) {
+      tracks.push_back(std::move(t));
+      continue;
+    }
+    for (const std::string& body : bodies) {
+      tracks.push_back(t);
+      tracks.back().bone = body;
+    }
+  }
+  clip.tracks = std::move(tracks);
 }
 
 }  // namespace art

@@ -1,5 +1,11 @@
+// The fighters' content: one animation controller per set of attack clips, and the fighter
+// objects with every body of the pack's roster, their effects, projectiles and shield.
 #include "scenes/fighter_content.h"
 
+#include <map>
+#include <mutex>
+
+#include "content/pack.h"
 #include "fighters/ai.h"
 #include "fighters/player.h"
 #include "platform/audio.h"
@@ -21,6 +27,8 @@ struct ControllerBuilder {
     c.parameters.emplace_back(name, type);
     return pf::Animator::StringToHash(name);
   }
+  std::vector<std::string> bodies;  // the roster's body names, keyed by every clip
+
   int State(std::string name, float length, bool loop, art::ClipKind kind, int variant,
             std::vector<pf::AnimationEvent> events = {}, pf::Vec3 rootMotion = {}) {
     auto clip = std::make_shared<pf::AnimationClip>();
@@ -29,7 +37,7 @@ struct ControllerBuilder {
     clip->loop = loop;
     clip->events = std::move(events);
     clip->rootMotion = rootMotion;
-    art::Pose(*clip, kind, variant);
+    art::Pose(*clip, kind, variant, bodies);
     c.states.push_back({std::move(name), clip, 1});
     return static_cast<int>(c.states.size()) - 1;
   }
@@ -48,9 +56,29 @@ pf::AnimationEvent Event(float time, const char* handler, std::vector<pf::Value>
   return {time, handler, std::move(args)};
 }
 
-std::shared_ptr<pf::AnimatorController> MakeController() {
+// The attack clips a character's row may name: what each shows and how long it lasts.
+struct AttackClip {
+  const char* name;
+  art::ClipKind kind;
+  int variant;
+  float length;
+};
+const AttackClip kAttackClips[] = {
+    {"Jab", art::ClipKind::AttackWeak, 0, 1.0f},       {"Hook", art::ClipKind::AttackWeak, 1, 1.1f},
+    {"Body", art::ClipKind::AttackWeak, 2, 1.0f},      {"Cross", art::ClipKind::AttackGood, 3, 1.2f},
+    {"Uppercut", art::ClipKind::AttackGood, 4, 1.3f},  {"Haymaker", art::ClipKind::AttackGood, 5, 1.3f},
+};
+
+const AttackClip& AttackClipNamed(const std::string& name) {
+  for (const AttackClip& clip : kAttackClips)
+    if (name == clip.name) return clip;
+  return kAttackClips[0];  // a checked pack names one of them
+}
+
+std::shared_ptr<pf::AnimatorController> MakeController(const content::FighterDef& row, std::vector<std::string> bodies) {
   ControllerBuilder b;
   b.c.name = "Fighter";
+  b.bodies = std::move(bodies);
   int attackId = b.Param("AttackID", pf::ParamType::Float);
   int idle = b.Param("Idle", pf::ParamType::Float);
   int attack = b.Param("Attack", pf::ParamType::Trigger);
@@ -72,17 +100,18 @@ std::shared_ptr<pf::AnimatorController> MakeController() {
       b.State("Intro2", 2.2f, false, art::ClipKind::Intro, 1),
       b.State("Intro3", 1.8f, false, art::ClipKind::Intro, 2, {Event(1.1f, "OnGroundSound")}),
   };
-  // Well-timed taps (ids 0 to 14) throw the heavy family, the rest (21 to 35) the light one.
+  // Well-timed taps (ids 0 to 14) throw the row's heavy clips, the rest (21 to 35) its light
+  // ones, five ids to a clip.
   struct Family {
-    const char* name;
+    const AttackClip& clip;
     int lo, hi;
-    art::ClipKind kind;
-    float length;
+  };
+  const auto clip = [&](const std::vector<std::string>& names, size_t i) -> const AttackClip& {
+    return AttackClipNamed(i < names.size() ? names[i] : std::string());
   };
   const Family attacks[] = {
-      {"Jab", 21, 25, art::ClipKind::AttackWeak, 1.0f},      {"Hook", 26, 30, art::ClipKind::AttackWeak, 1.1f},
-      {"Body", 31, 35, art::ClipKind::AttackWeak, 1.0f},     {"Cross", 0, 4, art::ClipKind::AttackGood, 1.2f},
-      {"Uppercut", 5, 9, art::ClipKind::AttackGood, 1.3f},   {"Haymaker", 10, 14, art::ClipKind::AttackGood, 1.3f},
+      {clip(row.lightClips, 0), 21, 25}, {clip(row.lightClips, 1), 26, 30}, {clip(row.lightClips, 2), 31, 35},
+      {clip(row.heavyClips, 0), 0, 4},   {clip(row.heavyClips, 1), 5, 9},   {clip(row.heavyClips, 2), 10, 14},
   };
   auto idRange = [&](float lo, float hi) {
     return std::vector<pf::Condition>{{attackId, Op::Greater, lo - 0.5f}, {attackId, Op::Less, hi + 0.5f}};
@@ -104,7 +133,8 @@ std::shared_ptr<pf::AnimatorController> MakeController() {
 
   for (int f = 0; f < 6; ++f) {
     const Family& fam = attacks[f];
-    int s = b.State(fam.name, fam.length, false, fam.kind, f, {Event(fam.length * 0.85f, "OnCurrentToStart")});
+    const AttackClip& a = fam.clip;
+    int s = b.State(a.name, a.length, false, a.kind, a.variant, {Event(a.length * 0.85f, "OnCurrentToStart")});
     b.Go(-1, s, withTrigger(attack, idRange(static_cast<float>(fam.lo), static_cast<float>(fam.hi))), -1, 0.08f);
     returning.push_back(s);
   }
@@ -130,15 +160,38 @@ std::shared_ptr<pf::AnimatorController> MakeController() {
 }
 
 
-const pf::Color kProjectileColors[art::kCharacterCount] = {
-    {1, 0.6f, 0.1f, 1}, {0.6f, 0.6f, 0.7f, 1}, {0.3f, 1, 0.3f, 1},  {1, 0.3f, 0.1f, 1},
-    {0.8f, 0.8f, 0.2f, 1}, {1, 0.2f, 0.6f, 1}, {0.2f, 0.8f, 1, 1}, {0.7f, 0.9f, 1, 1}};
-
 }  // namespace
 
-std::shared_ptr<pf::AnimatorController> FighterController() {
-  static const auto controller = MakeController();
+const std::vector<std::string>& AttackClipNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const AttackClip& clip : kAttackClips) out.push_back(clip.name);
+    return out;
+  }();
+  return names;
+}
+
+std::shared_ptr<pf::AnimatorController> FighterController(const content::FighterDef& row,
+                                                          const std::vector<std::string>& bodies) {
+  // One controller for each set of clips and roster, made once a process and shared by every
+  // fighter wearing such a body.
+  static std::mutex guard;
+  static std::map<std::vector<std::string>, std::shared_ptr<pf::AnimatorController>> made;
+  std::vector<std::string> key = row.lightClips;
+  key.insert(key.end(), row.heavyClips.begin(), row.heavyClips.end());
+  key.push_back("|");
+  key.insert(key.end(), bodies.begin(), bodies.end());
+  std::lock_guard lock(guard);
+  auto& controller = made[key];
+  if (!controller) controller = MakeController(row, bodies);
   return controller;
+}
+
+std::shared_ptr<pf::AnimatorController> FighterController() {
+  const content::Pack& pack = *content::BuiltInPack();
+  std::vector<std::string> bodies;
+  for (const content::FighterDef& row : pack.characters) bodies.push_back(row.name);
+  return FighterController(pack.characters.front(), bodies);
 }
 
 Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position, float yaw) {
@@ -156,21 +209,25 @@ Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position,
     c = &o.AddComponent<Korvane::AI>();
     c->myName = "AI";
   }
+  const std::vector<std::string> bodies = art::BodyNames(w);
   auto& anim = o.AddComponent<pf::Animator>();
-  anim.controller = FighterController();
   auto& box = o.AddComponent<pf::BoxCollider>();
   box.center = {0, 1.1f, 0};
   box.size = {1.0f, 2.2f, 0.8f};
   o.AddComponent<pf::AudioSource>();
 
-  // Every body of the roster rides along; the first one is worn until the fighter is dressed.
-  constexpr int worn = art::Number(art::Fighter::Brawler);
-  for (int i = 0; i < art::kCharacterCount; ++i) {
-    pf::Object& body = art::BuildBody(w, o, i);
+  // Every body of the roster rides along, each with the moves of its clips; the first one is
+  // worn until the fighter is dressed.
+  constexpr size_t worn = 0;
+  for (int i = 0; i < art::RosterSize(w); ++i) {
+    const art::Fighter who{i};
+    pf::Object& body = art::BuildBody(w, o, who);
     body.SetActive(i == worn);
     c->levelBodies.push_back(pf::Ref<pf::Object>(body));
-    c->levelAvatars.push_back(art::MakeAvatar(i));
+    c->levelAvatars.push_back(art::MakeAvatar(w, who));
+    c->levelControllers.push_back(FighterController(art::Row(w, who), bodies));
   }
+  anim.controller = c->levelControllers[worn];
   anim.SetAvatar(c->levelAvatars[worn]);
 
   std::string side = isPlayer ? "Player" : "AI";
@@ -187,15 +244,17 @@ Korvane::Character& BuildFighter(pf::World& w, bool isPlayer, pf::Vec3 position,
   spawn.transform().SetLocalPosition({0.3f, 1.5f, 0.9f});
   c->PowerParticlePosition = &spawn;
 
-  for (int i = 0; i < art::kCharacterCount; ++i) {
-    pf::Object& t = w.CreateTemplate(std::string("Projectile_") + art::kCharacterNames[i]);
+  for (int i = 0; i < art::RosterSize(w); ++i) {
+    const content::FighterDef& row = art::Row(w, art::Fighter{i});
+    const pf::Color colour = art::Colour(row.colours.projectile);
+    pf::Object& t = w.CreateTemplate("Projectile_" + row.name);
     auto& r = t.AddComponent<pf::MeshRenderer>();
     r.mesh = art::SphereMesh();
-    r.material = art::FlatMaterial(t.name(), kProjectileColors[i]);
-    r.material->emission = kProjectileColors[i];
+    r.material = art::FlatMaterial(t.name(), colour);
+    r.material->emission = colour;
     auto& glow = t.AddComponent<pf::ParticleEffect>();
     glow.kind = pf::ParticleEffect::Kind::Glow;
-    glow.color = kProjectileColors[i];
+    glow.color = colour;
     glow.loop = true;
     t.transform().SetLocalScale({0.3f, 0.3f, 0.3f});
     c->powerProjectiles.push_back(pf::Ref<pf::Object>(t));

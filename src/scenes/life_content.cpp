@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/pack.h"
 #include "devtools/developer_aids.h"
 #include "devtools/ragdoll_throw.h"
 #include "fighters/action_trigger.h"
@@ -24,8 +25,6 @@ namespace {
 
 using Op = pf::Condition::Op;
 
-// The palest body stands in for the skeletons.
-constexpr int kSkeleton = art::Number(art::Fighter::Yeti);
 
 const char* const kReactions[5] = {"first", "second", "third", "fourth", "fifth"};
 // What each reaction looks like: arms up, a flinch, a sway, a stomp, a recoil.
@@ -37,19 +36,18 @@ const art::ClipKind kReactionLooks[5] = {art::ClipKind::Victory, art::ClipKind::
 // to stay cheap.
 const char* const kAudienceBones[] = {"Chest", "Head", "UpperArm.L", "UpperArm.R"};
 
-// A clip for a figure of one character. The poses also key the body roots of every
-// other character; a figure has only its own, and a track with no bone to drive
-// would send the animator looking for it every frame.
+// A clip for a figure of one character: it keys that body's root alone, as a track with no
+// bone to drive would send the animator looking for it every frame.
 std::shared_ptr<pf::AnimationClip> Clip(std::string name, float length, bool loop, art::ClipKind kind, int variant,
-                                        int character) {
+                                        const std::string& body) {
   auto clip = std::make_shared<pf::AnimationClip>();
   clip->name = std::move(name);
   clip->length = length;
   clip->loop = loop;
-  art::Pose(*clip, kind, variant);
+  art::Pose(*clip, kind, variant, {body});
   std::vector<pf::BoneTrack> kept;
   for (pf::BoneTrack& t : clip->tracks) {
-    bool own = t.bone == art::kCharacterNames[character];
+    bool own = t.bone == body;
     for (const char* b : kAudienceBones) own = own || t.bone == b;
     if (own) kept.push_back(std::move(t));
   }
@@ -59,7 +57,7 @@ std::shared_ptr<pf::AnimationClip> Clip(std::string name, float length, bool loo
 
 // Idle, one state per reaction trigger, and for the crowd a "Death" that stays down
 // until the next reaction picks the member up again.
-std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath, int character) {
+std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath, const std::string& character) {
   auto c = std::make_shared<pf::AnimatorController>();
   c->name = withDeath ? "Crowd" : "Prisoner";
   c->states.push_back({"Idle", Clip("AudienceIdle", 2.4f, true, art::ClipKind::Idle, 2, character), 1});
@@ -93,9 +91,9 @@ std::shared_ptr<pf::AnimatorController> MakeAudienceController(bool withDeath, i
   return c;
 }
 
-// One controller per kind of figure and character, made once and shared.
-std::shared_ptr<pf::AnimatorController> AudienceController(bool withDeath, int character) {
-  static std::map<std::pair<bool, int>, std::shared_ptr<pf::AnimatorController>> made;
+// One controller per kind of figure and body, made once and shared.
+std::shared_ptr<pf::AnimatorController> AudienceController(bool withDeath, const std::string& character) {
+  static std::map<std::pair<bool, std::string>, std::shared_ptr<pf::AnimatorController>> made;
   auto& c = made[{withDeath, character}];
   if (!c) c = MakeAudienceController(withDeath, character);
   return c;
@@ -111,26 +109,26 @@ pf::Object& Block(pf::World& w, pf::Object& parent, std::string name, pf::Vec3 c
 }
 
 // A seated figure facing the ring (yaw), with a body of the given character.
-pf::Object& Figure(pf::World& w, pf::Object& parent, std::string name, int character, pf::Vec3 at, float yaw,
+pf::Object& Figure(pf::World& w, pf::Object& parent, std::string name, art::Fighter character, pf::Vec3 at, float yaw,
                    float scale) {
   pf::Object& o = w.CreateObject(std::move(name), &parent);
   o.transform().SetLocalPosition(at);
   o.transform().SetLocalEulerAngles({0, yaw, 0});
   o.transform().SetLocalScale({scale, scale, scale});
-  art::BuildBody(w, o, character % art::kCharacterCount, art::Detail::Far);
+  art::BuildBody(w, o, character, art::Detail::Far);
   return o;
 }
 
-// The bodies of the crowd's members and of the prisoners, by their numbers.
-int CrowdCharacter(int index) { return index % art::kCharacterCount; }
-int PrisonerCharacter(int index) { return (2 + index) % art::kCharacterCount; }
+// The bodies of the crowd's members and of the prisoners, by their numbers, in a roster of `count`.
+art::Fighter CrowdCharacter(int index, int count) { return art::Fighter{index % count}; }
+art::Fighter PrisonerCharacter(int index, int count) { return art::Fighter{(2 + index) % count}; }
 // As many as BuildAudience seats: PrepareAudience makes their moves ahead.
 constexpr int kCrowdMembers = 6, kPrisoners = 2;
 
 void AddCrowdMember(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  int character = CrowdCharacter(index);
+  const art::Fighter character = CrowdCharacter(index, art::RosterSize(w));
   pf::Object& o = Figure(w, parent, "CrowdMember" + std::to_string(index), character, at, yaw, 0.8f);
-  o.AddComponent<pf::Animator>().controller = AudienceController(true, character);
+  o.AddComponent<pf::Animator>().controller = AudienceController(true, art::Row(w, character).name);
   o.AddComponent<Korvane::Crowd>();
   // The volume a flying body has to enter: the member's whole height and a little around it.
   auto& volume = o.AddComponent<pf::BoxCollider>();
@@ -150,25 +148,30 @@ void AddPrisoner(pf::World& w, pf::Object& parent, int index, pf::Vec3 at) {
         .SetLocalPosition({x, 1.3f, z});
   }
   art::Prop(w, &cage, "CageRoof", art::BoxMesh(), iron, {1.8f, 0.1f, 1.8f}).transform().SetLocalPosition({0, 2.6f, 0});
-  int character = PrisonerCharacter(index);
+  const art::Fighter character = PrisonerCharacter(index, art::RosterSize(w));
   pf::Object& o = Figure(w, cage, "Prisoner" + std::to_string(index), character, {}, 0, 0.85f);
-  o.AddComponent<pf::Animator>().controller = AudienceController(false, character);
+  o.AddComponent<pf::Animator>().controller = AudienceController(false, art::Row(w, character).name);
   o.AddComponent<Prisoners>();
 }
 
-// The skeletons' moves, made once and shared.
-const std::vector<std::shared_ptr<pf::AnimationClip>>& SkeletonClips() {
-  static const std::vector<std::shared_ptr<pf::AnimationClip>> clips = {
-      Clip("SkeletonIdle1", 2.0f, true, art::ClipKind::Idle, 0, kSkeleton),
-      Clip("SkeletonIdle2", 2.6f, true, art::ClipKind::Idle, 3, kSkeleton),
-      Clip("SkeletonSway", 3.2f, true, art::ClipKind::Walk, 1, kSkeleton),
-  };
+// The skeletons' moves for the body standing in for them, made once and shared.
+const std::vector<std::shared_ptr<pf::AnimationClip>>& SkeletonClips(const std::string& body) {
+  static std::map<std::string, std::vector<std::shared_ptr<pf::AnimationClip>>> made;
+  auto& clips = made[body];
+  if (clips.empty())
+    clips = {
+        Clip("SkeletonIdle1", 2.0f, true, art::ClipKind::Idle, 0, body),
+        Clip("SkeletonIdle2", 2.6f, true, art::ClipKind::Idle, 3, body),
+        Clip("SkeletonSway", 3.2f, true, art::ClipKind::Walk, 1, body),
+    };
   return clips;
 }
 
 void AddSpectator(pf::World& w, pf::Object& parent, int index, pf::Vec3 at, float yaw) {
-  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), kSkeleton, at, yaw, 0.75f);
-  const auto& clips = SkeletonClips();
+  // The palest body stands in for the skeletons.
+  const art::Fighter skeleton = art::Palest(content::PackOf(w));
+  pf::Object& o = Figure(w, parent, "Skeleton" + std::to_string(index), skeleton, at, yaw, 0.75f);
+  const auto& clips = SkeletonClips(art::Row(w, skeleton).name);
   auto& player = o.AddComponent<pf::ClipPlayer>();
   player.clips = clips;
   player.Play(clips[static_cast<size_t>(index) % clips.size()]->name);
@@ -219,9 +222,13 @@ pf::Object& Burst(pf::World& w, pf::Object& parent, std::string name, pf::Partic
 }  // namespace
 
 void PrepareAudience() {
-  for (int n = 1; n <= kCrowdMembers; ++n) AudienceController(true, CrowdCharacter(n));
-  for (int n = 1; n <= kPrisoners; ++n) AudienceController(false, PrisonerCharacter(n));
-  SkeletonClips();
+  // The built-in roster's; another pack's are made by the scene's build.
+  const content::Pack& pack = *content::BuiltInPack();
+  const auto name = [&](art::Fighter who) { return pack.characters[static_cast<size_t>(art::Number(who))].name; };
+  const int count = static_cast<int>(pack.characters.size());
+  for (int n = 1; n <= kCrowdMembers; ++n) AudienceController(true, name(CrowdCharacter(n, count)));
+  for (int n = 1; n <= kPrisoners; ++n) AudienceController(false, name(PrisonerCharacter(n, count)));
+  SkeletonClips(name(art::Palest(pack)));
 }
 
 void BuildAudience(pf::World& w, pf::Object& arena) {
@@ -273,10 +280,10 @@ void BuildAudience(pf::World& w, pf::Object& arena) {
 
 namespace {
 
-pf::Object& BuildRagdoll(pf::World& w, Korvane::Character& fighter, const std::string& name, int character) {
+pf::Object& BuildRagdoll(pf::World& w, Korvane::Character& fighter, const std::string& name, art::Fighter character) {
   // Built on the fighter so that it starts where the fighter stands, then lifted to
   // the top of the scene: the crowd knows a ragdoll by the root of what touches it.
-  pf::Object& root = art::BuildBody(w, fighter.object(), character % art::kCharacterCount);
+  pf::Object& root = art::BuildBody(w, fighter.object(), character);
   root.SetParent(nullptr, true);
   root.SetName(name);
   auto& manager = root.AddComponent<Korvane::RagdollManager>();
@@ -322,8 +329,8 @@ void BuildRagdolls(pf::World& w, Korvane::Character& player, Korvane::Character&
   // Each ragdoll looks like the body its fighter will most likely wear.
   int selected = w.store().GetInt("SelectedPlayer", 0);
   int stage = w.store().GetInt("GameLevel", 1);
-  BuildRagdoll(w, player, "PlayerRagdoll", selected < 0 ? 0 : selected);
-  BuildRagdoll(w, enemy, "AIRagdoll", stage < 0 ? 0 : stage);
+  BuildRagdoll(w, player, "PlayerRagdoll", art::Fighter{selected < 0 ? 0 : selected});
+  BuildRagdoll(w, enemy, "AIRagdoll", art::Fighter{stage < 0 ? 0 : stage});
   AddHitZone(w, player);
   AddHitZone(w, enemy);
 }

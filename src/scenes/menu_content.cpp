@@ -1,6 +1,7 @@
 // The main scene's menu panels: start, upgrades, settings, name entry, the first character choice.
 #include "scenes/menu_content.h"
 
+#include "content/pack.h"
 #include "scenes/art.h"
 #include "scenes/ui_builder.h"
 #include "ui/player_name.h"
@@ -134,15 +135,15 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& firstPick = Panel(w, menu, "CharacterSelectionPanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.8f});
   ui.CharacterSelectionPanel = &firstPick;
   Label(w, firstPick, "CharacterSelectionTitle", {{0.5f, 1}, {0, -260}, {640, 70}}, "CHOOSE YOUR FIGHTER", 46, kGold).bold = true;
-  for (int i = 0; i < art::kCharacterCount; ++i) {
+  for (int i = 0; i < art::RosterSize(w); ++i) {
     float x = -240.0f + static_cast<float>(i % 4) * 160.0f;
     float y = 120.0f - static_cast<float>(i / 4) * 220.0f;
     pf::Button& pick = MakeButton(w, firstPick, "Character" + std::to_string(i), {{0.5f, 0.5f}, {x, y}, {150, 200}}, kCard);
     pf::Object& icon = Panel(w, pick.object(), "Character" + std::to_string(i) + "Icon", {{0.5f, 1}, {0, -70}, {120, 120}},
                              pf::Color::White());
-    icon.GetComponent<pf::Image>()->sprite = art::Icon(i);
+    icon.GetComponent<pf::Image>()->sprite = art::Icon(w, art::Fighter{i});
     Label(w, pick.object(), "Character" + std::to_string(i) + "Name", {{0.5f, 0}, {0, 30}, {150, 40}},
-          art::kCharacterNames[i], 24);
+          art::Row(w, art::Fighter{i}).name, 24);
     pick.AddListener([uiRef, i] {
       if (uiRef) uiRef->OnCharacterSelectionPanelPressed(i);
     });

@@ -56,9 +56,9 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, Pu
 
   pf::Object* fighter = w.FindByName("Player", true);
   if (fighter) roster.player = fighter->GetComponent<Korvane::Character>();
-  // The pack's rows in roster order; a checked pack has one for every body the game draws.
+  // The pack's rows in roster order, one for every body the fighter carries.
   const std::vector<content::FighterDef>& rows = content::PackOf(w).characters;
-  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(art::kCharacterCount); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
     Korvane::PlayerSelection::Skin skin;
     skin.Name = rows[i].name;
     skin.Price = rows[i].price;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/pack.h"
 #include "platform/store.h"
 #include "roster/player_selection.h"
 #include "support/game_harness.h"
@@ -130,6 +131,6 @@ TEST(PurchaseGroups, TheFirstRunAndALevelUpAreGroupsOfWrites) {
   };
   EXPECT_TRUE(has({"LeftExp", "CurrentLvl", "IsFirstTimeExp"})) << "the experience bar's first values";
   EXPECT_TRUE(has({"IsFirstCharacterSelected", "UserName"})) << "the name panel closed";
-  EXPECT_TRUE(has({"SelectedPlayer", std::string(art::kCharacterNames[2]) + "Player"})) << "the first pick, owned";
+  EXPECT_TRUE(has({"SelectedPlayer", content::BuiltInPack()->characters[2].name + "Player"})) << "the first pick, owned";
   EXPECT_TRUE(has({"CurrentExp", "CurrentLvl", "LeftExp"})) << "experience and its level-up";
 }
