@@ -171,6 +171,10 @@ std::shared_ptr<const Pack> ReadPack(std::string_view text, std::vector<Problem>
   r.Float("/meter/speedPerStage", p.meterSpeedPerStage);
   r.Float("/meter/fastest", p.fastestMeter);
   r.Int("/countdown/seconds", p.countdownSeconds);
+  r.Int("/match/extraHealth", p.extraHealth);
+  r.Int("/ads/interstitialAfterStage", p.interstitialAfterStage);
+  r.Int("/ads/interstitialEvery", p.interstitialEvery);
+  r.Int("/rating/promptEvery", p.ratingEvery);
   r.Int("/search/waitLeast", p.searchWaitLeast);
   r.Int("/search/waitMost", p.searchWaitMost);
   r.Float("/search/tipEvery", p.tipEvery);

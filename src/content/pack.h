@@ -70,6 +70,12 @@ struct Pack {
   // The player's timing meter: its swing speed grows with the stage up to `fastestMeter`.
   float meterSpeed = 0, meterSpeedPerStage = 0, fastestMeter = 0;
   int countdownSeconds = 0;
+  // Added to both fighters' health at the start of a match, on top of their levels' or stage's.
+  int extraHealth = 0;
+  // A free game shows an interstitial on claiming a stage's end above `interstitialAfterStage`
+  // that is a multiple of `interstitialEvery`; the rating prompt is forced every `ratingEvery`
+  // stages (until the player says never).
+  int interstitialAfterStage = 0, interstitialEvery = 1, ratingEvery = 1;
   // The versus search: its wait, how often a tip changes, the tips and the opponents' names.
   int searchWaitLeast = 0, searchWaitMost = 0;
   float tipEvery = 0;

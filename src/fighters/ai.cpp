@@ -50,9 +50,9 @@ void AI::StartHealthPower() {
   int s = Stage(world());
   maxHealh = static_cast<float>(Versus(world()) ? pack.versusHealth.At(RandomHealth) : pack.opponentHealth.At(s));
   if (maxHealh < static_cast<float>(pack.opponentLeastHealth)) maxHealh = static_cast<float>(pack.opponentLeastHealth);
-  currentHealth = maxHealh + 200;
+  currentHealth = FullHealth();
   if (GameManager::Instance && GameManager::Instance->uiManager)
-    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, maxHealh + 200);
+    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, FullHealth());
 }
 
 void AI::SetAttack() {
@@ -74,7 +74,7 @@ pf::Sequence AI::Action() {
 void AI::OnDamage(int playerID, float damage, int attackID) {
   Character::OnDamage(playerID, damage, attackID);
   if (GameManager::Instance && GameManager::Instance->uiManager)
-    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, maxHealh + 200);
+    GameManager::Instance->uiManager->ShowAIHealth(currentHealth, FullHealth());
 }
 
 void AI::SetLevelBody() {

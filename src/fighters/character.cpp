@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/pack.h"
 #include "fighters/ai.h"
 #include "game_events.h"
 #include "fighters/player.h"
@@ -307,6 +308,10 @@ void Character::OnShieldPressed() {
 void Character::DestroyShield() {
   isShieldPressed = false;
   if (currentShield) world().Destroy(*currentShield);
+}
+
+float Character::FullHealth() const {
+  return maxHealh + static_cast<float>(content::PackOf(world()).extraHealth);
 }
 
 int Character::ActiveBodyIndex() const {

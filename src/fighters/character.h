@@ -82,6 +82,8 @@ class Character : public pf::Component {
 
   // Which body is showing: the first active entry of levelBodies, or -1.
   int ActiveBodyIndex() const;
+  // The health a match starts with: maxHealh and the pack's extra health on top.
+  float FullHealth() const;
 
   // Every swing winds up this long before it is launched.
   static constexpr float kWindUpSeconds = 0.5f;

@@ -44,9 +44,9 @@ void Player::StartHealthPower() {
   const content::Pack& pack = content::PackOf(world());
   maxMeteDamage = pack.playerPower.At(gm.PowerLevel(myName));
   maxHealh = static_cast<float>(pack.playerHealth.At(gm.HealthLevel(myName)));
-  currentHealth = maxHealh + 200;
+  currentHealth = FullHealth();
   if (gm.playerMeter) gm.playerMeter->SetValue(maxMeteDamage, meterSpeed);
-  if (gm.uiManager) gm.uiManager->ShowPlayerHealth(currentHealth, maxHealh + 200);
+  if (gm.uiManager) gm.uiManager->ShowPlayerHealth(currentHealth, FullHealth());
 }
 
 void Player::SetAttack() {
@@ -62,7 +62,7 @@ void Player::SetDefend() {
 void Player::OnDamage(int playerID, float damage, int attackID) {
   Character::OnDamage(playerID, damage, attackID);
   if (GameManager::Instance && GameManager::Instance->uiManager)
-    GameManager::Instance->uiManager->ShowPlayerHealth(currentHealth, maxHealh + 200);
+    GameManager::Instance->uiManager->ShowPlayerHealth(currentHealth, FullHealth());
 }
 
 void Player::SetLevelBody() {

@@ -75,7 +75,8 @@ void GameManager::OnFirstFrame() {
   playerMeter->HideMeter();
   if (InMultiplayer()) {
     TapToStart();
-  } else if (LevelNo() > 0 && LevelNo() % 10 == 0 && world().store().GetInt("FirstShow", 0) != 2) {
+  } else if (LevelNo() > 0 && LevelNo() % content::PackOf(world()).ratingEvery == 0 &&
+             world().store().GetInt("FirstShow", 0) != 2) {
     world().services().rating->ForceShow();
   }
   GA_ProgressionEvent(1, "Level No: " + Decimal(LevelNo()));

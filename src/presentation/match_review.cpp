@@ -26,9 +26,9 @@ void MatchReview::OnEnd(bool won) {
     advice->SetText("");
     return;
   }
-  record_.opponentFull = gm->enemy->maxHealh + 200;
+  record_.opponentFull = gm->enemy->FullHealth();
   record_.opponentLeft = gm->enemy->currentHealth;
-  record_.playerFull = gm->player->maxHealh + 200;
+  record_.playerFull = gm->player->FullHealth();
   record_.powerLevel = gm->PowerLevel(gm->player->myName);
   advice->SetText(Words(TurningUpgrade(record_, content::PackOf(world()))));
 }

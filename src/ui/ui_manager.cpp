@@ -169,7 +169,9 @@ void UIManager::EndAction(bool raiseStage) {
   pf::Store::Transaction claim(world().store());  // the reward and the stage saved as one
   GameManager& gm = *GameManager::Instance;
   int stage = gm.LevelNo();
-  if (isFree && stage > 3 && stage % 2 == 0) world().services().ads->ShowInterstitial();
+  const content::Pack& pack = content::PackOf(world());
+  if (isFree && stage > pack.interstitialAfterStage && stage % pack.interstitialEvery == 0)
+    world().services().ads->ShowInterstitial();
   int reward = 0;
   bool parsed = ParseInteger(eReward->text(), reward);
   if (!parsed) reward = 0;

@@ -83,6 +83,9 @@ TEST(PackCheck, EveryProblemIsNamedByItsPlace) {
       {"a name with a space", [](json& p) { p["characters"][6]["name"] = "Robo Cop"; }, {"pack: /characters/6/name:"}},
       {"an opponent named twice", [](json& p) { p["search"]["names"][5] = "IronJaw"; },
        {"pack: /search/names/5: \"IronJaw\" is named twice"}},
+      {"an interstitial on no stage", [](json& p) { p["ads"]["interstitialEvery"] = 0; }, {"pack: /ads/interstitialEvery:"}},
+      {"no rating rule", [](json& p) { p.erase("rating"); }, {"pack: Missing required property 'rating'"}},
+      {"health taken at the start", [](json& p) { p["match"]["extraHealth"] = -200; }, {"pack: /match/extraHealth:"}},
       {"a wait the wrong way round", [](json& p) { p["search"]["waitLeast"] = 25; }, {"pack: /search/waitLeast: above waitMost"}},
   };
   for (const Case& c : cases) {

@@ -3,9 +3,13 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "content/pack.h"
+#include "fighters/character.h"
 #include "roster/player_selection.h"
 #include "support/game_harness.h"
+#include "ui/ui_manager.h"
 
 using gametest::Game;
 
@@ -47,4 +51,31 @@ TEST(Pack, AWorldPlaysByThePackItWasGiven) {
   ASSERT_TRUE(roster);
   ASSERT_EQ(roster->skins.size(), 8u);
   EXPECT_EQ(roster->skins[1].Price, 650);
+}
+
+// The match's extra health and the interstitial's and rating prompt's stages are the pack's:
+// a pack that adds 50 and asks on every stage, against the built-in 200 and stages 4, 6 ... and 10.
+TEST(Pack, TheExtraHealthAndTheAdAndRatingStagesAreThePacks) {
+  nlohmann::json doc = nlohmann::json::parse(content::BuiltInPackText());
+  doc["match"]["extraHealth"] = 50;
+  doc["ads"] = {{"interstitialAfterStage", 0}, {"interstitialEvery", 1}};
+  doc["rating"]["promptEvery"] = 1;
+  std::vector<content::Problem> problems;
+  std::shared_ptr<const content::Pack> pack = content::ReadPack(doc.dump(), problems);
+  ASSERT_TRUE(pack);
+  for (bool given : {true, false}) {
+    SCOPED_TRACE(given ? "the pack given" : "the built-in pack");
+    Game g("Main", [&](pf::World& w) {
+      if (given) content::UsePack(w, pack);
+      gametest::Returning(w);
+      w.store().SetInt("GameLevel", 2);
+    });
+    g.Frame();
+    auto* player = g.world.FindByName("Player", true)->GetComponent<Korvane::Character>();
+    EXPECT_EQ(player->currentHealth, player->maxHealh + (given ? 50 : 200));
+    EXPECT_EQ(g.Find("rating").size(), given ? 1u : 0u) << "stage 2";
+    g.world.FindObjectOfType<Korvane::UIManager>()->OnGameEnd(true);
+    ASSERT_TRUE(g.Click("eButton"));
+    EXPECT_EQ(g.Find("ad", "type", "interstitial").size(), given ? 1u : 0u) << "stage 2";
+  }
 }
