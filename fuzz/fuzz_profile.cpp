@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "content/pack.h"
 #include "play.h"
 #include "platform/sqlite_store.h"
 #include "platform/world.h"
-#include "scenes/art.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gKeys = {"UserName", "OpponentName", "AIName", "GameLevel", "LeftExp", "CurrentExp", "IsFirstTimeExp",
            "SelectedPlayer", "GameSound", "CurrentLvl", "SpecialAttacksCount", "ShieldsCount", "IsNameEntered",
            "IsFirstCharacterSelected", "GameCash", "FirstShow"};
-  for (const char* n : art::kCharacterNames) {
-    gKeys.push_back(std::string(n) + "HealthLevel");
-    gKeys.push_back(std::string(n) + "PowerLevel");
-    gKeys.push_back(std::string(n) + "Player");
+  for (const content::FighterDef& c : content::BuiltInPack()->characters) {
+    gKeys.push_back(c.name + "HealthLevel");
+    gKeys.push_back(c.name + "PowerLevel");
+    gKeys.push_back(c.name + "Player");
   }
   // The player's fighter's own upgrade keys, and the coach's counters.
   for (const char* k : {"PlayerHealthLevel", "PlayerPowerLevel", "DialCoachGood", "DialCoachLosses"}) gKeys.push_back(k);

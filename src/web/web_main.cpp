@@ -4,14 +4,19 @@
 //   ?trace    write the trace to the console as JSON lines
 //   ?seconds=S  for tests: S seconds of frames at the fixed 1/60 s step, then stop
 //   ?script=TEXT  for tests: timed commands in the headless runner's format (the file's text)
+// It plays by the content pack shipped beside it (/pack.json: data/default-pack.json, or the one
+// scripts/build-web --pack was given), as the command line's --pack would.
 #include <emscripten.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "content/pack.h"
 #include "desktop/desktop.h"
 
 // clang-format off
@@ -38,11 +43,37 @@ int Refuse(const std::string& error) {
   return 2;
 }
 
+// The pack shipped with the page; null (with `error` said) when it cannot be read. The build
+// checked it against the schema; the built-in one plays as it is.
+std::shared_ptr<const content::Pack> ShippedPack(std::string& error) {
+  std::ifstream in("/pack.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    error = "the page's content pack (pack.json) is missing";
+    return nullptr;
+  }
+  std::vector<content::Problem> problems;
+  auto pack = content::ReadPack(text.str(), problems);
+  if (!pack) {
+    error = "the page's content pack (pack.json) is not one:";
+    for (const content::Problem& p : problems) error += " " + (p.pointer.empty() ? "" : p.pointer + ": ") + p.message + ";";
+    return nullptr;
+  }
+  return pack->hash == content::BuiltInPack()->hash ? content::BuiltInPack() : pack;
+}
+
 }  // namespace
 
 int main() {
   desktop::Options options;
   std::string value;
+  {
+    std::string error;
+    auto pack = ShippedPack(error);
+    if (!pack) return Refuse(error);
+    if (pack != content::BuiltInPack()) options.pack = pack;
+  }
   if (Query("seed", value)) {
     char* end = nullptr;
     unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
