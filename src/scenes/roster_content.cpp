@@ -1,5 +1,7 @@
 // The character roster panel: the row of character buttons made from one
 // template, the name, the price and buy control, the lock and the close control.
+#include <algorithm>
+
 #include "content/pack.h"
 #include "fighters/character.h"
 #include "roster/player_selection.h"
@@ -16,7 +18,8 @@ namespace {
 
 const pf::Color kCard{0.15f, 0.17f, 0.25f, 0.95f};
 
-// Lays the buttons of the roster out in a centred row, in roster order, as they are added.
+// Lays the buttons of the roster out in a centred row, in roster order, as they are added; a
+// roster too long for the row at `spacing` closes up to fit its width.
 class RowLayout : public pf::Component {
   PF_COMPONENT(RowLayout)
  public:
@@ -26,8 +29,11 @@ class RowLayout : public pf::Component {
     for (pf::Object* child : object().children())
       if (!child->destroyed() && child->activeSelf())
         if (auto* r = child->GetComponent<pf::UIRect>()) rects.push_back(r);
-    float first = -spacing * static_cast<float>(rects.size() - (rects.empty() ? 0 : 1)) / 2;
-    for (size_t i = 0; i < rects.size(); ++i) rects[i]->offset = {first + spacing * static_cast<float>(i), 0};
+    float step = spacing;
+    if (auto* row = object().GetComponent<pf::UIRect>(); row && !rects.empty())
+      step = std::min(step, row->size.x / static_cast<float>(rects.size()));
+    float first = -step * static_cast<float>(rects.size() - (rects.empty() ? 0 : 1)) / 2;
+    for (size_t i = 0; i < rects.size(); ++i) rects[i]->offset = {first + step * static_cast<float>(i), 0};
   }
 };
 

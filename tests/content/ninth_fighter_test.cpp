@@ -53,6 +53,11 @@ TEST(NinthFighter, IsBoughtWornAndFoughtWithTheClipsOfItsRow) {
   ASSERT_TRUE(roster->items[8]->object().GetComponent<pf::Button>()->Click());
   g.Run(0.5);
   EXPECT_EQ(g.TextOf("Name"), knight.name);
+  for (size_t i = 0; i < roster->items.size(); ++i) {
+    SCOPED_TRACE(i);
+    const pf::UIRect& rect = *roster->items[i]->object().GetComponent<pf::UIRect>();
+    EXPECT_LE(std::fabs(rect.offset.x) + 40, 360) << "every button on the 720-wide screen";
+  }
   EXPECT_EQ(g.TextOf("buyPrice"), std::to_string(knight.price));
   ASSERT_TRUE(g.Click("Buy"));
   if (g.Active("ConfirmPurchase")) {
