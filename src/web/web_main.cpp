@@ -4,6 +4,8 @@
 //   ?trace    write the trace to the console as JSON lines
 //   ?seconds=S  for tests: S seconds of frames at the fixed 1/60 s step, then stop
 //   ?script=TEXT  for tests: timed commands in the headless runner's format (the file's text)
+// For tests, a content pack's text in the page's global dialbrawlTestPack (set before the page
+// loads; too long for an address) is played instead of the one shipped.
 // It plays by the content pack shipped beside it (/pack.json: data/default-pack.json, or the one
 // scripts/build-web --pack was given), as the command line's --pack would.
 #include <emscripten.h>
@@ -24,6 +26,10 @@ EM_JS(char*, dialbrawl_query, (const char* name), {
   var v = new URLSearchParams(location.search).get(UTF8ToString(name));
   return v === null ? 0 : allocateUTF8(v);
 });
+EM_JS(char*, dialbrawl_test_pack, (), {
+  var v = globalThis.dialbrawlTestPack;
+  return typeof v === 'string' ? allocateUTF8(v) : 0;
+});
 EM_JS(void, dialbrawl_show_error, (const char* text), { Module['showError'](UTF8ToString(text)); });
 // clang-format on
 
@@ -43,20 +49,28 @@ int Refuse(const std::string& error) {
   return 2;
 }
 
-// The pack shipped with the page; null (with `error` said) when it cannot be read. The build
-// checked it against the schema; the built-in one plays as it is.
+// The pack shipped with the page (or a test's); null (with `error` said) when it cannot be read.
+// The build checked the shipped one against the schema; the built-in one plays as it is.
 std::shared_ptr<const content::Pack> ShippedPack(std::string& error) {
-  std::ifstream in("/pack.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    error = "the page's content pack (pack.json) is missing";
-    return nullptr;
+  std::string text;
+  if (char* given = dialbrawl_test_pack()) {
+    text = given;
+    std::free(given);
+  } else {
+    std::ifstream in("/pack.json", std::ios::binary);
+    std::stringstream file;
+    file << in.rdbuf();
+    if (!in) {
+      error = "the page's content pack (pack.json) is missing";
+      return nullptr;
+    }
+    text = file.str();
   }
   std::vector<content::Problem> problems;
-  auto pack = content::ReadPack(text.str(), problems);
-  if (!pack) {
-    error = "the page's content pack (pack.json) is not one:";
+  auto pack = content::ReadPack(text, problems);
+  if (pack && pack->characters.empty()) problems.push_back({"/characters", "no character"});
+  if (!pack || !problems.empty()) {
+    error = "the page's content pack is not one:";
     for (const content::Problem& p : problems) error += " " + (p.pointer.empty() ? "" : p.pointer + ": ") + p.message + ";";
     return nullptr;
   }

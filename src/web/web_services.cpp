@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/pack.h"
 #include "desktop/desktop_services.h"
 #include "render/letterbox.h"
 #include "desktop/overlays.h"
@@ -164,6 +165,10 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::Repl
     static ConsoleLines lines;
     static std::ostream out(&lines);
     world.trace().SetSink(&out);
+    // The trace begins by naming a pack other than the built-in one, as the command line's does
+    // (the page's sink is set only now, after the pack was given).
+    const content::Pack& pack = content::PackOf(world);
+    if (pack.hash != content::BuiltInPack()->hash) world.trace().Emit("pack", {{"hash", pack.hash}});
   }
 }
 

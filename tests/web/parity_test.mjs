@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {Serve, Query, WaitFor, TapElement, SetHidden, RunTests} from './harness.mjs';
 
@@ -83,6 +83,26 @@ Test('the golden script leaves the headless trace in the page, event for event a
 });
 
 // A game as a player plays it: the name, the first character, the match by taps, the claim.
+// The pack of tests/data with a ninth character, given to the page as the command line's --pack:
+// the page names it first in its trace and plays the Knight as headless does.
+Test('a page given a pack plays by it as --pack does, a ninth character and all', async (ctx) => {
+  const packFile = path.join(here, '../data/nine-fighters.json');
+  const packScript = '0 store set IsNameEntered int 99\n0 store set IsFirstCharacterSelected int 99\n' +
+    '0 store set UserName string "Mira"\n0 store set SelectedPlayer int 8\n0 store set KnightPlayer int 1\n' +
+    '0.5 click main\n2.0 click TapArea\n3.3 click TapArea\n4.6 click TapArea\n';
+  const scriptFile = path.join(work, 'knight.txt');
+  writeFileSync(scriptFile, packScript);
+  const headless = Headless(['--profile', ':memory:', '--seed', '3', '--seconds', '6', '--pack', packFile,
+    '--script', scriptFile]);
+  await ctx.addInitScript((text) => { globalThis.dialbrawlTestPack = text; }, readFileSync(packFile, 'utf8'));
+  const page = await Open(ctx, `seed=3&seconds=6&script=${encodeURIComponent(packScript)}`);
+  await page.waitForFunction(() => Module.dialbrawlEnded === true, null, {timeout: 180000, polling: 250});
+  await page.waitForTimeout(500);
+  assert.match(page.trace[0] || '', /"kind":"pack","hash":"[0-9a-f]{16}"/, 'the trace begins by naming the pack');
+  assert.ok(page.trace.some((l) => l.includes('"kind":"active","object":"Knight","value":true')), 'the Knight is not worn');
+  SameTrace(page.trace, headless, 'the page', 'headless');
+});
+
 Test('a game played by touch replays headless to the trace the page left', async (ctx) => {
   const page = await Open(ctx, 'seed=4242');
   await WaitFor(page, 'active', 'NamePanel', true);
