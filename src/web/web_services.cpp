@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/desktop_services.h"
-#include "render/letterbox.h"
 #include "desktop/overlays.h"
-#include "render/ui_hit.h"
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "render/letterbox.h"
+#include "render/ui_hit.h"
 #include "runner/match_watch.h"
 #include "web/web_platform.h"
 
