@@ -14,7 +14,7 @@ std::string FindReportScript();
 
 enum class ReportResult { Made, NoPlotter, Failed };
 
-// Runs `script --csv DIR/matches.csv --out DIR --command COMMAND` and waits for
+// Runs `script --csv DIR/matches.csv --out DIR --command COMMAND [extra...]` and waits for
 // it. NoPlotter: the script said that matplotlib is missing (its status 3).
 // On anything but Made, `message` says what happened.
 // `extra` follows, e.g. {"--compare", A, B}.
