@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--simulate") return sim::Main(argc, argv);
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
   cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
+  cli.footer("The balance lab: dialbrawl --simulate [OPTIONS] plays simulated careers, compares two packs or two\n"
+             "policies and merges a sweep's shards; dialbrawl --simulate --help lists its options.");
 
   bool headless = false;
   app::RunOptions run;
