@@ -57,6 +57,7 @@
 #include "runner/match_watch.h"
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
+#include "runner/system_language.h"
 #include "runner/script_player.h"
 #include "scenes/art.h"
 #include "scenes/scenes.h"
@@ -1003,6 +1004,10 @@ int App::Run(std::string& error) {
   if (options_.pack) content::UsePack(world_, options_.pack);
   std::string notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
+  // The system's language until the player picks one on the pause card (platform/language.h).
+  world_.language().SetFolder(runner::LocaleFolder());
+  world_.language().SetSystemPreference(runner::SystemLanguages());
+  world_.language().Follow(world_);
   if (!options_.trace.empty()) {
     if (!host_.OutputAllowed(options_.trace, "trace", error)) return 2;
     std::ostream* trace = &std::cout;
