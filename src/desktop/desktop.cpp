@@ -35,21 +35,21 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "desktop/font.h"
-#include "desktop/gl_util.h"
+#include "render/font.h"
+#include "render/gl_util.h"
 #include "desktop/host.h"
 #include "desktop/host_probes.h"
-#include "desktop/letterbox.h"
-#include "desktop/luminance_log.h"
+#include "render/letterbox.h"
+#include "render/luminance_log.h"
 #include "desktop/mixer.h"
 #include "desktop/overlays.h"
 #include "desktop/pacing.h"
-#include "desktop/pixels.h"
-#include "desktop/portraits.h"
-#include "desktop/renderer3d.h"
+#include "render/pixels.h"
+#include "render/portraits.h"
+#include "render/renderer3d.h"
 #include "desktop/start_steps.h"
-#include "desktop/ui_hit.h"
-#include "desktop/ui_renderer.h"
+#include "render/ui_hit.h"
+#include "render/ui_renderer.h"
 #include "desktop/window_state.h"
 #include "game_events.h"
 #include "platform/ui.h"
@@ -126,7 +126,7 @@ int IconSize(std::string_view name) {
 // An icon's texture from its pixels (0 for none).
 GLuint IconTexture(int size, const std::vector<uint8_t>& px) {
   if (px.empty()) return 0;
-  const GLuint id = MakeTexture(size, size, px, false, true);
+  const GLuint id = render::MakeTexture(size, size, px, false, true);
   // Icons are shown at about the size they are drawn: the nearest mip level is sharp
   // enough, and blending two levels would double the texture work of every icon pixel.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -137,8 +137,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   int a = 0, b = 0;
   char x = 0;
   char rest = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X') || a < kMinWindowWidth ||
-      b < kMinWindowHeight || a > kMaxWindowSide || b > kMaxWindowSide)
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X') || a < render::kMinWindowWidth ||
+      b < render::kMinWindowHeight || a > render::kMaxWindowSide || b > render::kMaxWindowSide)
     return false;
   w = a, h = b;
   return true;
@@ -194,9 +194,9 @@ class App {
   bool OpenContext(std::string& error);
   // The part of the window the arena is framed for, in GL's upward rows: the portrait canvas's
   // letterbox (the match is laid out for it whatever the window's shape).
-  Viewport ArenaFrame() const;
+  render::Viewport ArenaFrame() const;
   // Reads the window's drawable size, lays the canvas out for its shape and fits it in it.
-  Letterbox WindowBox();
+  render::Letterbox WindowBox();
   // Draws the arena or the canvas as the first frame will, on a window not yet shown: what a
   // first draw makes on its way (uniform tables, glyphs, buffers, and in a browser's software
   // GPU every shader's compiled form) is then made in a start step of its own.
@@ -223,7 +223,7 @@ class App {
   void OpenSettings();
   // The host's pause: the settings panel, in the input step of a frame.
   void PauseFromHost();
-  SpriteTexture SpriteFor(const pf::Sprite& s);
+  render::SpriteTexture SpriteFor(const pf::Sprite& s);
   GLuint IconFor(std::string_view name);
   bool WriteScreenshot(const std::string& path, std::string& error);
 
@@ -237,15 +237,15 @@ class App {
   SDL_GameController* pad_ = nullptr;
   int drawableW_ = 1, drawableH_ = 1, windowW_ = 1, windowH_ = 1;
 
-  Font font_;
-  Renderer3D renderer_;
+  render::Font font_;
+  render::Renderer3D renderer_;
   int pace_ = 1;  // display frames per drawn frame, as last asked of the swap
   // Whether the driver took the last swap interval asked of it: where it cannot (Mesa's
   // software GL under X, for one), the swaps return at once and the loop keeps the pace itself.
   bool swapPaces_ = true;
   int displayHz_ = 60;  // the window's display's refresh rate (60 where it does not say)
-  UiRenderer ui_;
-  Portraits portraits_;
+  render::UiRenderer ui_;
+  render::Portraits portraits_;
   Overlays overlays_;
   std::unique_ptr<Mixer> mixer_;
   std::vector<float> mixBuffer_;
@@ -256,7 +256,7 @@ class App {
   WindowMemory windowMemory_;
   scenes::WindowLayout layout_;
   pf::UIRect::Rect shown_{0, 0, pf::kCanvasWidth, pf::kCanvasHeight};  // the canvas's part the last frame showed
-  LuminanceLog luminance_;
+  render::LuminanceLog luminance_;
 
   std::vector<Control> controls_;
   bool hadFocus_ = false;
@@ -277,7 +277,7 @@ class App {
   // Start-up: what needs no window (the fonts, the scene), what opens it and sends the
   // programs to the compiler, then what needs both; the first frame comes after the last.
   StartSteps startContent_, startWindow_, startLast_;
-  std::unique_ptr<ProgramBatch> programs_;
+  std::unique_ptr<render::ProgramBatch> programs_;
   bool started_ = false;
   bool startFailed_ = false;
 };
@@ -331,7 +331,7 @@ bool App::OpenWindow(std::string& error) {
     error = std::string("no window can be opened: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  SDL_SetWindowMinimumSize(window_, render::kMinWindowWidth, render::kMinWindowHeight);
   return true;
 }
 
@@ -376,8 +376,8 @@ void App::OpenController(int index) {
   });
 }
 
-SpriteTexture App::SpriteFor(const pf::Sprite& s) {
-  SpriteTexture t;
+render::SpriteTexture App::SpriteFor(const pf::Sprite& s) {
+  render::SpriteTexture t;
   if (!s.portraitOf.empty()) {
     t.id = portraits_.Get(renderer_, s.portraitOf);
     t.keepAspect = t.rounded = t.id != 0;
@@ -397,7 +397,7 @@ GLuint App::IconFor(std::string_view name) {
   auto it = icons_.find(key);
   if (it != icons_.end()) return it->second;
   const int size = IconSize(key);
-  return icons_[key] = IconTexture(size, IconPixels(key, size));
+  return icons_[key] = IconTexture(size, render::IconPixels(key, size));
 }
 
 void App::PlanStart(int sceneIndex) {
@@ -409,7 +409,7 @@ void App::PlanStart(int sceneIndex) {
   // caches meanwhile.
   startContent_.Add("fonts", [this](bool, std::string& error) {
     std::string regular, bold;
-    Font::DefaultPaths(regular, bold);
+    render::Font::DefaultPaths(regular, bold);
     return font_.Load(regular, bold, error) ? R::Done : R::Failed;
   });
   // Where start-up is cut into frames, what the scene's build would make first (every body's
@@ -480,8 +480,8 @@ void App::PlanStart(int sceneIndex) {
   startWindow_.Add(
       "arena target",
       [this](bool mayWait, std::string&) {
-        SetProgramCacheDir(host_.ProgramCacheDir());
-        programs_ = std::make_unique<ProgramBatch>();
+        render::SetProgramCacheDir(host_.ProgramCacheDir());
+        programs_ = std::make_unique<render::ProgramBatch>(DriverCompilesInParallel());
         // Where start-up is cut into frames, the arena's target is made now: its check waits on
         // the driver for all that was sent before it, and nothing much has been yet.
         if (!mayWait) {
@@ -539,12 +539,12 @@ void App::PlanStart(int sceneIndex) {
   struct Pictures {
     bool listed = false;
     std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
-    std::unique_ptr<IconPainting> icon;             // the next one's icon, when it is being painted
+    std::unique_ptr<render::IconPainting> icon;             // the next one's icon, when it is being painted
   };
   startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool, std::string&) {
     if (!p->listed) {
       p->listed = true;
-      for (const UiNode& n : CollectUi(world_))
+      for (const render::UiNode& n : render::CollectUi(world_))
         if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p->left.push_back(img->sprite);
       for (pf::Component* c : world_.components())
         if (auto* img = dynamic_cast<pf::Image*>(c); img && img->sprite) p->left.push_back(img->sprite);
@@ -555,7 +555,7 @@ void App::PlanStart(int sceneIndex) {
       const pf::Sprite& s = *p->left.back();
       if (s.portraitOf.empty() && !icons_.contains(s.name)) {
         const int size = IconSize(s.name);
-        if (!p->icon) p->icon = std::make_unique<IconPainting>(s.name, size);
+        if (!p->icon) p->icon = std::make_unique<render::IconPainting>(s.name, size);
         if (!p->icon->Paint(16)) continue;
         icons_[s.name] = IconTexture(size, p->icon->Take());
         p->icon.reset();
@@ -642,7 +642,7 @@ void App::PauseFromHost() {
 }
 
 bool App::PressAsTap(std::string_view name) {
-  pf::Button* b = ReachableButton(CollectUi(world_), name);
+  pf::Button* b = render::ReachableButton(render::CollectUi(world_), name);
   if (!b) return false;
   recorder_.Record(world_, runner::ScriptCommand::Kind::Tap, b->object().name());
   return b->Click();
@@ -670,8 +670,8 @@ void App::TapCanvas(float cx, float cy) {
     SDL_PushEvent(&q);
     return;
   }
-  std::vector<UiNode> nodes = CollectUi(world_);
-  UiHit hit = HitTest(nodes, cx, cy);
+  std::vector<render::UiNode> nodes = render::CollectUi(world_);
+  render::UiHit hit = render::HitTest(nodes, cx, cy);
   if (hit.field) {
     if (focused_.Get() != hit.field) {
       focused_ = pf::Ref<pf::InputField>(hit.field);
@@ -739,7 +739,7 @@ void App::InputPhase(pf::World& w) {
     }
   };
   // Taps meet the canvas as the last frame showed it.
-  Letterbox box = FitRegion(static_cast<float>(windowW_), static_cast<float>(windowH_), shown_.x, shown_.y, shown_.w, shown_.h);
+  render::Letterbox box = render::FitRegion(static_cast<float>(windowW_), static_cast<float>(windowH_), shown_.x, shown_.y, shown_.w, shown_.h);
   // Taken out first: what they do may ask for more (a tap that opens an ad).
   std::vector<Control> controls;
   controls.swap(controls_);
@@ -862,42 +862,42 @@ void App::HandleEvent(const SDL_Event& e, bool& quit) {
   }
 }
 
-Viewport App::ArenaFrame() const {
-  const Letterbox box = FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
-  Viewport v;
+render::Viewport App::ArenaFrame() const {
+  const render::Letterbox box = render::FitCanvas(static_cast<float>(drawableW_), static_cast<float>(drawableH_));
+  render::Viewport v;
   v.x = static_cast<int>(box.x + 0.5f), v.w = static_cast<int>(box.w + 0.5f), v.h = static_cast<int>(box.h + 0.5f);
   v.y = drawableH_ - static_cast<int>(box.y + 0.5f) - v.h;
   return v;
 }
 
-Letterbox App::WindowBox() {
+render::Letterbox App::WindowBox() {
   SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
   // Menus in a window wider than tall are laid out along its width; an ad keeps the portrait canvas.
   shown_ = layout_.Arrange(world_, static_cast<float>(drawableW_), static_cast<float>(drawableH_), !overlays_.active());
-  return FitRegion(static_cast<float>(drawableW_), static_cast<float>(drawableH_), shown_.x, shown_.y, shown_.w, shown_.h);
+  return render::FitRegion(static_cast<float>(drawableW_), static_cast<float>(drawableH_), shown_.x, shown_.y, shown_.w, shown_.h);
 }
 
 void App::Rehearse(bool arena) {
-  Letterbox box = WindowBox();
+  render::Letterbox box = WindowBox();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
-  std::vector<Label> labels;
+  std::vector<render::Label> labels;
   if (arena) {
     renderer_.DrawScene(world_, {0, 0, drawableW_, drawableH_}, ArenaFrame(), labels);
     renderer_.StretchArena();
   } else {
     ui_.Begin(drawableW_, drawableH_, box);
-    std::vector<UiNode> nodes = CollectUi(world_);
+    std::vector<render::UiNode> nodes = render::CollectUi(world_);
     ui_.DrawCanvas(nodes, focused_.Get(), world_.time().unscaledTime);
     ui_.End();
   }
 }
 
 void App::Draw(pf::World& w) {
-  Letterbox box = WindowBox();
+  render::Letterbox box = WindowBox();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableW_, drawableH_);
-  std::vector<Label> labels;
+  std::vector<render::Label> labels;
   static const bool profile = std::getenv("DIALBRAWL_PROFILE_DRAW") != nullptr;
   static bool first = true;
   if (first) StartMark("first simulate");
@@ -915,16 +915,16 @@ void App::Draw(pf::World& w) {
   }
   ui_.Begin(drawableW_, drawableH_, box);
   ui_.DrawLabels(labels);
-  std::vector<UiNode> nodes = CollectUi(w);
+  std::vector<render::UiNode> nodes = render::CollectUi(w);
   ui_.DrawCanvas(nodes, focused_.Get(), w.time().unscaledTime);
   ui_.DrawItems(overlays_.Items());
   if (QuitOffered()) {
-    DrawItem back;
+    render::DrawItem back;
     back.r = QuitButton();
     back.color = {0.45f, 0.18f, 0.2f, 1};
     back.radius = 18;
-    DrawItem words;
-    words.kind = DrawItem::Kind::Text;
+    render::DrawItem words;
+    words.kind = render::DrawItem::Kind::Text;
     words.r = back.r;
     words.text = "QUIT";
     words.fontSize = 38;
@@ -971,8 +971,8 @@ bool App::WriteScreenshot(const std::string& path, std::string& error) {
 int App::Run(std::string& error) {
   if (int w, h; !options_.size.empty() && !ParseSize(options_.size, w, h)) {
     // The command line checks it first; this guards other callers.
-    error = "--size wants WIDTHxHEIGHT from " + std::to_string(kMinWindowWidth) + "x" + std::to_string(kMinWindowHeight) +
-            " to " + std::to_string(kMaxWindowSide) + "x" + std::to_string(kMaxWindowSide) + ", not \"" + options_.size + "\"";
+    error = "--size wants WIDTHxHEIGHT from " + std::to_string(render::kMinWindowWidth) + "x" + std::to_string(render::kMinWindowHeight) +
+            " to " + std::to_string(render::kMaxWindowSide) + "x" + std::to_string(render::kMaxWindowSide) + ", not \"" + options_.size + "\"";
     return 2;
   }
 
@@ -1156,7 +1156,7 @@ int App::Run(std::string& error) {
     // session must not keep every match's meshes and textures (the tests read it).
     if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
         every > 0 && frames % every == 0) {
-      const Renderer3D::Held h = renderer_.held();
+      const render::Renderer3D::Held h = renderer_.held();
       std::cerr << "render held at frame " << frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
                 << h.batches << " batches, " << h.gone << " gone\n";
     }

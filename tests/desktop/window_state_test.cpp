@@ -11,7 +11,7 @@
 // The loader's code is compiled into smoke_test.cpp of this same executable.
 #include <stb/stb_image.h>
 
-#include "desktop/letterbox.h"
+#include "render/letterbox.h"
 #include "desktop/window_state.h"
 #include "support/real_input.h"
 
