@@ -926,7 +926,7 @@ void App::Draw(pf::World& w) {
     render::DrawItem words;
     words.kind = render::DrawItem::Kind::Text;
     words.r = back.r;
-    words.text = "QUIT";
+    words.text = world_.language().Say(pf::Tr("QUIT"));
     words.fontSize = 38;
     ui_.DrawItems({back, words});
   }
@@ -1008,6 +1008,7 @@ int App::Run(std::string& error) {
   world_.language().SetFolder(runner::LocaleFolder());
   world_.language().SetSystemPreference(runner::SystemLanguages());
   world_.language().Follow(world_);
+  overlays_.SetLanguage(&world_.language());
   if (!options_.trace.empty()) {
     if (!host_.OutputAllowed(options_.trace, "trace", error)) return 2;
     std::ostream* trace = &std::cout;
