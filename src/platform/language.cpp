@@ -144,6 +144,9 @@ std::string Language::Match(std::string_view wanted) {
 }
 
 void Language::Follow(World& world) {
+  // With no catalogues there is nothing to choose from: a world that never set a folder (the
+  // balance lab's, a test's) reads no key at all.
+  if (folder_.empty()) return;
   Store& store = world.store();
   if (store.Revision() == seenRevision_) return;
   seenRevision_ = store.Revision();
