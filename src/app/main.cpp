@@ -18,10 +18,12 @@
 #include "app/runner.h"
 #include "app/seed_check.h"
 #include "app/version.h"
+#include "platform/language.h"
 #include "render/letterbox.h"
 #include "runner/profile.h"
 #include "runner/replay.h"
 #include "runner/script_player.h"
+#include "runner/system_language.h"
 #include "sim/sim_main.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
   cli.add_option("--check-pack", checkPackPath, "Check a content pack: every problem with its place, or its hash");
   cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
+  cli.add_option("--language", run.language,
+                 "Headless: the language the run's system asks for (en or a code of po/LINGUAS, e.g. es); a choice in the profile stands over it");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960 (180x240 to 16384x16384)")->check(WindowSize());
@@ -154,6 +158,23 @@ int main(int argc, char** argv) {
   if (!packPath.empty()) {
     run.pack = app::LoadPackOrSay(packPath);
     if (!run.pack) return 2;
+  }
+
+  if (!run.language.empty()) {
+    // A window follows its system's language; a replay plays in English unless its profile chose.
+    if (!headless || !replayPath.empty()) {
+      std::cerr << "dialbrawl: --language is for a headless script run; a window speaks its system's language"
+                   " (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n";
+      return 2;
+    }
+    pf::Language languages;
+    languages.SetFolder(runner::LocaleFolder());
+    if (languages.Match(run.language).empty()) {
+      std::string shipped;
+      for (const std::string& code : languages.Choices()) shipped += " " + code;
+      std::cerr << "dialbrawl: --language " << run.language << " is not a language of this build; it has:" << shipped << "\n";
+      return 2;
+    }
   }
 
   // A replay carries what the game was started with; a recording is of a player's window.

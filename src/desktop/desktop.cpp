@@ -56,6 +56,7 @@
 #include "runner/match_watch.h"
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
+#include "runner/system_language.h"
 #include "runner/script_player.h"
 #include "scenes/art.h"
 #include "scenes/scenes.h"
@@ -993,7 +994,7 @@ void App::Draw(pf::World& w) {
     render::DrawItem words;
     words.kind = render::DrawItem::Kind::Text;
     words.r = back.r;
-    words.text = "QUIT";
+    words.text = world_.language().Say(pf::Tr("QUIT"));
     words.fontSize = 38;
     ui_.DrawItems({back, words});
   }
@@ -1091,6 +1092,11 @@ int App::OpenProfileAndOutputs(std::string& error) {
   if (options_.pack) content::UsePack(world_, options_.pack);
   std::string notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
+  // The system's language until the player picks one on the pause card (platform/language.h).
+  world_.language().SetFolder(runner::LocaleFolder());
+  world_.language().SetSystemPreference(runner::SystemLanguages());
+  world_.language().Follow(world_);
+  overlays_.SetLanguage(&world_.language());
   if (!options_.trace.empty()) {
     if (!host_.OutputAllowed(options_.trace, "trace", error)) return 2;
     std::ostream* trace = &std::cout;
