@@ -2,6 +2,7 @@
 // (a transaction takes the whole file anyway), statements prepared once and kept.
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -88,8 +89,14 @@ class SqliteDb : public Db {
       Row r;
       const int n = sqlite3_column_count(stmt);
       for (int c = 0; c < n; ++c) {
-        if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+        const int type = sqlite3_column_type(stmt, c);
+        if (type == SQLITE_NULL) {
           r.emplace_back();
+        } else if (type == SQLITE_FLOAT) {
+          // SQLite's own text of a real keeps 15 digits; a rating read back must be the one stored.
+          char buf[32];
+          std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(stmt, c));
+          r.emplace_back(buf);
         } else {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
           r.emplace_back(std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
