@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
   cli.add_option("--rate", limits.perMinute, "Requests a minute allowed one player and one address (more: 429)")
       ->check(CLI::Range(1, 1000000));
   cli.add_option("--cors-origin", cors, "The page's origin allowed to call the league from a browser");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // A usage error is status 2, as the game's own command line has it.
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
 
   const size_t colon = listen.rfind(':');
   int port = -1;

@@ -92,6 +92,12 @@ Verification Verify(std::string_view replayText) {
     if (!inVersus || ended) return;
     ended = true;
     o.won = e.won;
+    // The state as the match ends: what follows (the end panel, the way home) is no part of it,
+    // and is not played.
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", runner::Fingerprint(world));
+    o.endHash = hex;
+    o.frames = world.time().frameCount;
     Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
     Korvane::Character* me = gm ? gm->player.Get() : nullptr;
     if (!me) return;
@@ -110,7 +116,8 @@ Verification Verify(std::string_view replayText) {
   world.LoadSceneNow(player.replay().scene);
   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
   int64_t frame = 1;
-  for (; player.HasFrame(frame); ++frame) world.Frame(player.StepOf(frame));
+  // Up to the frame the match ends in.
+  for (; player.HasFrame(frame) && !ended; ++frame) world.Frame(player.StepOf(frame));
   if (player.parted() > 0) {
     v.verdict = Verdict::NoMatch;
     v.error = "the replay parts from the recorded game at frame " + std::to_string(player.parted());
@@ -121,10 +128,6 @@ Verification Verify(std::string_view replayText) {
     v.error = "no versus match ends in the replay";
     return v;
   }
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", runner::Fingerprint(world));
-  o.endHash = hex;
-  o.frames = frame - 1;
   v.verdict = Verdict::Played;
   return v;
 }

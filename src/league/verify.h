@@ -16,8 +16,8 @@ struct Outcome {
   bool won = false;
   double damageDealt = 0;  // health the opponent lost to the player's blows
   double healthLeft = 0;   // the player's, when the match ended
-  std::string endHash;     // the game's fingerprint at the replay's last frame, 8 hex digits
-  int64_t frames = 0;
+  std::string endHash;     // the game's fingerprint as the match ended, 8 hex digits
+  int64_t frames = 0;      // the frame it ended in
   // The uploader's ghost as the match showed it.
   int character = 0, healthLevel = 0, powerLevel = 0;
   std::vector<double> closeness;  // of each tap the meter dealt, 0 to 1, in order
