@@ -15,7 +15,7 @@ namespace {
 
 class PgTx : public Tx {
  public:
-  explicit PgTx(pqxx::work& w) : w_(w) {}
+  explicit PgTx(pqxx::transaction_base& w) : w_(w) {}
   std::vector<Row> Exec(const std::string& sql, const std::vector<Param>& params) override {
     std::vector<std::string> text(params.size());
     std::vector<const char*> values(params.size(), nullptr);
@@ -42,7 +42,7 @@ class PgTx : public Tx {
   void LockSchema() override { w_.exec("SELECT pg_advisory_xact_lock(7270001)"); }
 
  private:
-  pqxx::work& w_;
+  pqxx::transaction_base& w_;
 };
 
 class PgDb : public Db {
@@ -52,10 +52,16 @@ class PgDb : public Db {
     Return(Take());
   }
 
-  void Transact(const std::function<void(Tx&)>& work) override {
+  void Transact(const std::function<void(Tx&)>& work) override { Run<pqxx::work>(work); }
+  void Read(const std::function<void(Tx&)>& work) override { Run<pqxx::nontransaction>(work); }
+  std::string Kind() const override { return "postgresql"; }
+
+ private:
+  template <typename Transaction>
+  void Run(const std::function<void(Tx&)>& work) {
     std::unique_ptr<pqxx::connection> c = Take();
     try {
-      pqxx::work w(*c);
+      Transaction w(*c);
       PgTx tx(w);
       work(tx);
       w.commit();
@@ -71,9 +77,7 @@ class PgDb : public Db {
     }
     Return(std::move(c));
   }
-  std::string Kind() const override { return "postgresql"; }
 
- private:
   std::unique_ptr<pqxx::connection> Take() {
     std::unique_ptr<pqxx::connection> c;
     {

@@ -15,6 +15,7 @@
 
 #include "league/server.h"
 #include "league/store.h"
+#include "league/verify.h"
 
 namespace {
 
@@ -35,14 +36,39 @@ void Log(json line) {
   std::fflush(stderr);
 }
 
+// The result an upload claims, as this build plays the replay: what the game sends with it.
+int VerifyFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= (64u << 20);) text.append(buf, n);
+    std::fclose(f);
+  }
+  const league::Verification v = league::Verify(text);
+  if (v.verdict != league::Verdict::Played) {
+    std::cerr << "dialbrawl-league: " << path << ": " << v.error << "\n";
+    return 1;
+  }
+  const league::Outcome& o = v.outcome;
+  std::cout << json{{"won", o.won}, {"damageDealt", o.damageDealt}, {"healthLeft", o.healthLeft}, {"endHash", o.endHash},
+                    {"frames", o.frames}}
+                   .dump()
+            << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"dialbrawl-league: the versus league's server: players, ghosts, verified matches and ratings"};
-  std::string db, listen = "127.0.0.1:8080", cors;
+  std::string db, listen = "127.0.0.1:8080", cors, verifyPath;
   int threads = 8, timeout = 10;
   league::Limits limits;
-  cli.add_option("--db", db, "The store: an SQLite file (league.db) or a postgresql:// address")->required();
+  auto* dbOption = cli.add_option("--db", db, "The store: an SQLite file (league.db) or a postgresql:// address");
+  cli.add_option("--verify-replay", verifyPath,
+                 "Play a versus replay again as an upload is checked, print how it ended as JSON, and exit")
+      ->check(CLI::ExistingFile)
+      ->excludes(dbOption);
   cli.add_option("--listen", listen, "Address and port to serve, HOST:PORT (port 0: any free one, logged)");
   cli.add_option("--threads", threads, "Requests served at once (and store connections)")->check(CLI::Range(1, 256));
   cli.add_option("--timeout", timeout, "Seconds a connection may take to send or read a request")->check(CLI::Range(1, 300));
@@ -55,6 +81,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // A usage error is status 2, as the game's own command line has it.
     return cli.exit(e) == 0 ? 0 : 2;
+  }
+  if (!verifyPath.empty()) return VerifyFile(verifyPath);
+  if (db.empty()) {
+    std::cerr << "dialbrawl-league: --db is required\nRun with --help for more information.\n";
+    return 2;
   }
 
   const size_t colon = listen.rfind(':');
@@ -96,8 +127,13 @@ int main(int argc, char** argv) {
   http.set_payload_max_length(limits.maxBody);
   http.set_read_timeout(timeout, 0);
   http.set_write_timeout(timeout, 0);
-  http.set_keep_alive_timeout(5);
-  http.set_keep_alive_max_count(1000);
+  // A connection holds one of the pool's threads while it is kept alive, so it is let go after a
+  // while: with more clients than threads, each has its turn.
+  http.set_keep_alive_timeout(2);
+  http.set_keep_alive_max_count(100);
+  // The head and the body of an answer go out in two writes: without this the second waits
+  // for the client's delayed acknowledgement, 40 ms a request.
+  http.set_tcp_nodelay(true);
 
   auto answer = [&](const httplib::Request& req, httplib::Response& res) {
     league::Request r;

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <set>
 
 #include "league/verify.h"
 
@@ -231,17 +230,10 @@ Response League::Opponent(const Request& r) {
   if (!Authorised(r, it->second, me, refusal)) return refusal;
   if (!limiter_.Allow("player " + me.id)) return Refuse(429, "too many requests from this player");
   const int64_t now = NowMs();
-  std::vector<Ghost> near = store_.GhostsNear(me.rating.rating, me.id, 10);
-  if (near.empty()) return Refuse(404, "no other player has a ghost yet");
-  const std::vector<std::string> met = store_.MetLately(me.id, limits_.metLately, now - 10 * 60 * 1000);
-  const std::set<std::string> lately(met.begin(), met.end());
-  const Ghost* pick = &near.front();
-  for (const Ghost& g : near)
-    if (!lately.count(g.player)) {
-      pick = &g;
-      break;
-    }
-  store_.Offer(me.id, pick->player, now);
+  // Ghosts handed out in the last ten minutes count as met: asking again finds another.
+  const std::optional<Ghost> pick =
+      store_.PickOpponent(me.id, me.rating.rating, 10, limits_.metLately, now - 10 * 60 * 1000, now);
+  if (!pick) return Refuse(404, "no other player has a ghost yet");
   return {200, GhostJson(*pick)};
 }
 

@@ -126,7 +126,7 @@ void Store::AddPlayer(const Player& p, int64_t now) {
 
 std::optional<Player> Store::FindPlayer(const std::string& id) {
   std::optional<Player> found;
-  db_->Transact([&](Tx& tx) {
+  db_->Read([&](Tx& tx) {
     auto rows = tx.Exec("SELECT id, name, secret_hash, rating, deviation, volatility, games FROM players WHERE id = $1", {id});
     if (rows.empty()) return;
     const Row& r = rows[0];
@@ -135,44 +135,76 @@ std::optional<Player> Store::FindPlayer(const std::string& id) {
   return found;
 }
 
-std::vector<Ghost> Store::GhostsNear(double rating, const std::string& except, int each) {
+namespace {
+
+std::vector<Ghost> Near(Tx& tx, double rating, const std::string& except, int each) {
   std::vector<Ghost> out;
-  db_->Transact([&](Tx& tx) {
-    for (const char* side : {"WHERE p.rating >= $1 AND p.id <> $2 ORDER BY p.rating ASC LIMIT $3",
-                             "WHERE p.rating < $1 AND p.id <> $2 ORDER BY p.rating DESC LIMIT $3"})
-      for (const Row& r : tx.Exec(std::string(kGhostColumns) + side, {rating, except, static_cast<int64_t>(each)}))
-        out.push_back(GhostOf(r));
-  });
+  for (const char* side : {"WHERE p.rating >= $1 AND p.id <> $2 ORDER BY p.rating ASC LIMIT $3",
+                           "WHERE p.rating < $1 AND p.id <> $2 ORDER BY p.rating DESC LIMIT $3"})
+    for (const Row& r : tx.Exec(std::string(kGhostColumns) + side, {rating, except, static_cast<int64_t>(each)}))
+      out.push_back(GhostOf(r));
   std::stable_sort(out.begin(), out.end(), [rating](const Ghost& a, const Ghost& b) {
     return std::fabs(a.rating - rating) < std::fabs(b.rating - rating);
   });
   return out;
 }
 
+std::vector<std::string> Met(Tx& tx, const std::string& player, int n, int64_t since) {
+  std::vector<std::string> out;
+  for (const Row& r : tx.Exec("SELECT opponent FROM matches WHERE player = $1 AND opponent IS NOT NULL"
+                              " ORDER BY created DESC LIMIT $2",
+                              {player, static_cast<int64_t>(n)}))
+    out.push_back(Str(r[0]));
+  for (const Row& r : tx.Exec("SELECT opponent FROM offers WHERE player = $1 AND created >= $2", {player, since}))
+    out.push_back(Str(r[0]));
+  return out;
+}
+
+const char* kOffer =
+    "INSERT INTO offers (player, opponent, created) VALUES ($1, $2, $3)"
+    " ON CONFLICT (player, opponent) DO UPDATE SET created = excluded.created";
+
+}  // namespace
+
+std::vector<Ghost> Store::GhostsNear(double rating, const std::string& except, int each) {
+  std::vector<Ghost> out;
+  db_->Transact([&](Tx& tx) { out = Near(tx, rating, except, each); });
+  return out;
+}
+
 std::vector<std::string> Store::MetLately(const std::string& player, int n, int64_t since) {
   std::vector<std::string> out;
-  db_->Transact([&](Tx& tx) {
-    for (const Row& r : tx.Exec("SELECT opponent FROM matches WHERE player = $1 AND opponent IS NOT NULL"
-                                " ORDER BY created DESC LIMIT $2",
-                                {player, static_cast<int64_t>(n)}))
-      out.push_back(Str(r[0]));
-    for (const Row& r : tx.Exec("SELECT opponent FROM offers WHERE player = $1 AND created >= $2", {player, since}))
-      out.push_back(Str(r[0]));
-  });
+  db_->Transact([&](Tx& tx) { out = Met(tx, player, n, since); });
   return out;
+}
+
+std::optional<Ghost> Store::PickOpponent(const std::string& player, double rating, int each, int metLately,
+                                         int64_t since, int64_t now) {
+  std::optional<Ghost> pick;
+  db_->Transact([&](Tx& tx) {
+    const std::vector<Ghost> near = Near(tx, rating, player, each);
+    if (near.empty()) return;
+    const std::vector<std::string> met = Met(tx, player, metLately, since);
+    pick = near.front();
+    for (const Ghost& g : near)
+      if (std::find(met.begin(), met.end(), g.player) == met.end()) {
+        pick = g;
+        break;
+      }
+    tx.Exec(kOffer, {player, pick->player, now});
+  });
+  return pick;
 }
 
 void Store::Offer(const std::string& player, const std::string& opponent, int64_t now) {
   db_->Transact([&](Tx& tx) {
-    tx.Exec("INSERT INTO offers (player, opponent, created) VALUES ($1, $2, $3)"
-            " ON CONFLICT (player, opponent) DO UPDATE SET created = excluded.created",
-            {player, opponent, now});
+    tx.Exec(kOffer, {player, opponent, now});
   });
 }
 
 std::optional<Ghost> Store::FindGhost(const std::string& player) {
   std::optional<Ghost> g;
-  db_->Transact([&](Tx& tx) {
+  db_->Read([&](Tx& tx) {
     auto rows = tx.Exec(std::string(kGhostColumns) + "WHERE g.player = $1", {player});
     if (!rows.empty()) g = GhostOf(rows[0]);
   });
@@ -243,7 +275,7 @@ Store::Accepted Store::AcceptMatch(const MatchRecord& m, const Ghost& ghost, int
 
 std::vector<Standing> Store::Top(int n) {
   std::vector<Standing> out;
-  db_->Transact([&](Tx& tx) {
+  db_->Read([&](Tx& tx) {
     for (const Row& r : tx.Exec("SELECT id, name, rating, games FROM players WHERE games > 0"
                                 " ORDER BY rating DESC, id LIMIT $1",
                                 {static_cast<int64_t>(n)}))
@@ -254,7 +286,7 @@ std::vector<Standing> Store::Top(int n) {
 
 int64_t Store::RankOf(const std::string& player) {
   int64_t rank = 0;
-  db_->Transact([&](Tx& tx) {
+  db_->Read([&](Tx& tx) {
     auto me = tx.Exec("SELECT rating, games FROM players WHERE id = $1", {player});
     if (me.empty() || Int(me[0][1]) == 0) return;
     // Equal ratings share a rank.
@@ -267,12 +299,12 @@ int64_t Store::RankOf(const std::string& player) {
 
 int64_t Store::CountMatches() {
   int64_t n = 0;
-  db_->Transact([&](Tx& tx) { n = Int(tx.Exec("SELECT COUNT(*) FROM matches")[0][0]); });
+  db_->Read([&](Tx& tx) { n = Int(tx.Exec("SELECT COUNT(*) FROM matches")[0][0]); });
   return n;
 }
 
 void Store::Ping() {
-  db_->Transact([&](Tx& tx) { tx.Exec("SELECT 1"); });
+  db_->Read([&](Tx& tx) { tx.Exec("SELECT 1"); });
 }
 
 }  // namespace league

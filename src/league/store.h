@@ -43,6 +43,8 @@ class Db {
  public:
   virtual ~Db() = default;
   virtual void Transact(const std::function<void(Tx&)>& work) = 0;
+  // For reads of one statement or whose rows need not agree: no transaction round trips.
+  virtual void Read(const std::function<void(Tx&)>& work) { Transact(work); }
   virtual std::string Kind() const = 0;
 };
 
@@ -101,6 +103,11 @@ class Store {
   // The opponents of the player's last `n` matches, and of ghosts handed out since `since`.
   std::vector<std::string> MetLately(const std::string& player, int n, int64_t since);
   void Offer(const std::string& player, const std::string& opponent, int64_t now);
+  // In one transaction: the ghost nearest `rating` among `each` above and below, not the
+  // player's own, preferring one not met in the last `metLately` matches nor handed out since
+  // `since`; it is handed out (an offer) before it is returned.
+  std::optional<Ghost> PickOpponent(const std::string& player, double rating, int each, int metLately, int64_t since,
+                                    int64_t now);
 
   enum class Accepted { Stored, Duplicate, NoOffer };
   // Stores a verified match, the uploader's ghost and both new ratings in one transaction.
