@@ -4,6 +4,9 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -57,12 +60,43 @@ int VerifyFile(const std::string& path) {
   return 0;
 }
 
+volatile sig_atomic_t workerStop = 0;
+
+// A verification worker: takes queued uploads from the store until SIGTERM or SIGINT, finishing
+// the one in hand first.
+int Work(league::Store& store, const league::Limits& limits, const std::string& name) {
+  signal(SIGTERM, [](int) { workerStop = 1; });
+  signal(SIGINT, [](int) { workerStop = 1; });
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, SIGTERM);
+  sigaddset(&stopping, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &stopping, nullptr);
+  league::League worker(store, limits);
+  Log({{"event", "worker"}, {"worker", name}, {"pid", ::getpid()}});
+  while (!workerStop) {
+    bool worked = false;
+    try {
+      worked = worker.WorkOnce(name);
+    } catch (const std::exception& e) {
+      Log({{"event", "worker error"}, {"worker", name}, {"error", e.what()}});
+    }
+    if (!worked) ::usleep(50 * 1000);
+  }
+  Log({{"event", "worker stopped"}, {"worker", name}});
+  return 0;
+}
+
 }  // namespace
+
+extern char** environ;
 
 int main(int argc, char** argv) {
   CLI::App cli{"dialbrawl-league: the versus league's server: players, ghosts, verified matches and ratings"};
   std::string db, listen = "127.0.0.1:8080", cors, verifyPath;
-  int threads = 8, timeout = 10;
+  int threads = 8, timeout = 10, workers = 0;
+  bool verifyOnly = false;
+  std::string workerName;
   league::Limits limits;
   auto* dbOption = cli.add_option("--db", db, "The store: an SQLite file (league.db) or a postgresql:// address");
   cli.add_option("--verify-replay", verifyPath,
@@ -75,6 +109,12 @@ int main(int argc, char** argv) {
   cli.add_option("--max-body", limits.maxBody, "Largest request body in bytes (larger: 413)")->check(CLI::Range(1024, 64 << 20));
   cli.add_option("--rate", limits.perMinute, "Requests a minute allowed one player and one address (more: 429)")
       ->check(CLI::Range(1, 1000000));
+  cli.add_option("--verify-workers", workers,
+                 "Verify uploads in this many worker processes through a queue in the store (uploads answer 202)")
+      ->check(CLI::Range(0, 64));
+  cli.add_flag("--verify-only", verifyOnly,
+               "Serve nothing: verify queued uploads from the store (a worker, on any machine that reaches it)");
+  cli.add_option("--worker-name", workerName, "The worker's name in the queue and the logs (default: host and pid)");
   cli.add_option("--cors-origin", cors, "The page's origin allowed to call the league from a browser");
   try {
     cli.parse(argc, argv);
@@ -120,6 +160,15 @@ int main(int argc, char** argv) {
     std::cerr << "dialbrawl-league: the store cannot be opened: " << e.what() << "\n";
     return 1;
   }
+  if (verifyOnly) {
+    if (workerName.empty()) {
+      char machine[256] = "";
+      ::gethostname(machine, sizeof machine - 1);
+      workerName = std::string(machine) + ":" + std::to_string(::getpid());
+    }
+    return Work(*store, limits, workerName);
+  }
+  limits.queue = workers > 0;
   league::League leagueServer(*store, limits);
 
   httplib::Server http;
@@ -187,7 +236,26 @@ int main(int argc, char** argv) {
     std::cerr << "dialbrawl-league: cannot listen on " << listen << "\n";
     return 1;
   }
-  Log({{"event", "listening"}, {"host", host}, {"port", port}});
+  // The workers: this program again, on the same store; stopped with the server.
+  std::vector<pid_t> workerPids;
+  for (int i = 0; i < workers; ++i) {
+    std::vector<std::string> args = {"dialbrawl-league", "--db", db, "--verify-only", "--worker-name",
+                                     "worker-" + std::to_string(i + 1) + ":" + std::to_string(::getpid())};
+    std::vector<char*> argvW;
+    for (auto& a : args) argvW.push_back(a.data());
+    argvW.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, &attr, argvW.data(), environ) == 0) workerPids.push_back(pid);
+    else Log({{"event", "worker not started"}, {"worker", i + 1}});
+    posix_spawnattr_destroy(&attr);
+  }
+  Log({{"event", "listening"}, {"host", host}, {"port", port}, {"workers", workerPids.size()}});
 
   std::thread signals([&] {
     int sig = 0;
@@ -197,6 +265,11 @@ int main(int argc, char** argv) {
     http.stop();
   });
   http.listen_after_bind();
+  for (pid_t pid : workerPids) ::kill(pid, SIGTERM);
+  for (pid_t pid : workerPids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
   Log({{"event", "stopped"}});
   pthread_kill(signals.native_handle(), SIGUSR1);
   signals.join();

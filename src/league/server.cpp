@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include "league/verify.h"
+#include "runner/build.h"
+#include "runner/script.h"
 
 namespace league {
 
@@ -191,6 +193,7 @@ Response League::Handle(const Request& r) {
     if (r.method == "POST" && r.path == "/matches") return Upload(r);
     if (r.method == "GET" && r.path == "/leaderboard") return Board(r);
     if (r.method == "GET" && r.path.rfind("/players/", 0) == 0) return PlayerInfo(r.path.substr(9));
+    if (r.method == "GET" && r.path.rfind("/uploads/", 0) == 0) return UploadState(r, r.path.substr(9));
     for (const char* known : {"/health", "/players", "/opponent", "/matches", "/leaderboard"})
       if (r.path == known) return Refuse(405, "method " + r.method + " is not served at " + r.path);
     return Refuse(404, "nothing is served at " + r.path);
@@ -237,33 +240,72 @@ Response League::Opponent(const Request& r) {
   return {200, GhostJson(*pick)};
 }
 
-Response League::Upload(const Request& r) {
-  json body, player, replay, result;
-  Response refusal;
-  if (!ParseBody(r, body, refusal)) return refusal;
-  std::string why;
+namespace {
+
+// An upload's fields, checked for their types: what the verification needs.
+struct UploadBody {
+  std::string player, opponent, replay, endHash;
+  bool won = false;
+  double damage = 0, health = 0;
+};
+
+bool ReadUpload(const json& body, UploadBody& u, std::string& why) {
+  json player, replay, result, won, damage, health, hash;
   if (!Field(body, "player", json::value_t::string, player, why) ||
       !Field(body, "replay", json::value_t::string, replay, why) ||
       !Field(body, "result", json::value_t::object, result, why))
-    return Refuse(400, why);
-  json won, damage, health, hash;
+    return false;
   if (!Field(result, "won", json::value_t::boolean, won, why) ||
       !Field(result, "damageDealt", json::value_t::number_float, damage, why) ||
       !Field(result, "healthLeft", json::value_t::number_float, health, why) ||
-      !Field(result, "endHash", json::value_t::string, hash, why))
-    return Refuse(400, "the result " + why.substr(9));
-  std::string opponent;
-  if (auto o = body.find("opponent"); o != body.end() && !o->is_null()) {
-    if (!o->is_string()) return Refuse(400, "\"opponent\" is a player's id or null");
-    opponent = o->get<std::string>();
+      !Field(result, "endHash", json::value_t::string, hash, why)) {
+    why = "the result " + why.substr(9);
+    return false;
   }
-  Player me;
-  if (!Authorised(r, player.get<std::string>(), me, refusal)) return refusal;
-  if (!limiter_.Allow("player " + me.id)) return Refuse(429, "too many requests from this player");
-  if (opponent == me.id) return Refuse(422, "a player cannot fight their own ghost");
+  if (auto o = body.find("opponent"); o != body.end() && !o->is_null()) {
+    if (!o->is_string()) {
+      why = "\"opponent\" is a player's id or null";
+      return false;
+    }
+    u.opponent = o->get<std::string>();
+  }
+  u.player = player.get<std::string>();
+  u.replay = replay.get<std::string>();
+  u.won = won.get<bool>();
+  u.damage = damage.get<double>();
+  u.health = health.get<double>();
+  u.endHash = hash.get<std::string>();
+  return true;
+}
 
-  const std::string text = replay.get<std::string>();
-  Verification v = Verify(text);
+}  // namespace
+
+Response League::Upload(const Request& r) {
+  json body;
+  Response refusal;
+  if (!ParseBody(r, body, refusal)) return refusal;
+  UploadBody u;
+  std::string why;
+  if (!ReadUpload(body, u, why)) return Refuse(400, why);
+  Player me;
+  if (!Authorised(r, u.player, me, refusal)) return refusal;
+  if (!limiter_.Allow("player " + me.id)) return Refuse(429, "too many requests from this player");
+  if (u.opponent == me.id) return Refuse(422, "a player cannot fight their own ghost");
+  if (!limits_.queue) return VerifyAndStore(me, r.body);
+  // Verified by a worker: what cannot be played is said now; the rest waits in the store's queue.
+  runner::ParsedReplay parsed = runner::ParseReplay(u.replay, runner::kGameVersion);
+  if (!parsed.ok()) return Refuse(400, "the replay cannot be read: " + parsed.script.error);
+  if (!parsed.sameBuild) return Refuse(409, "the replay was recorded by build " + parsed.build);
+  const std::string id = NewId();
+  store_.Enqueue(id, me.id, r.body, NowMs());
+  return {202, {{"upload", id}, {"state", "queued"}}};
+}
+
+Response League::VerifyAndStore(const Player& me, const std::string& text) {
+  UploadBody u;
+  std::string why;
+  if (!ReadUpload(json::parse(text, nullptr, false), u, why)) return Refuse(400, why);
+  Verification v = Verify(u.replay);
   switch (v.verdict) {
     case Verdict::Malformed: return Refuse(400, v.error);
     case Verdict::OtherGame: return Refuse(409, v.error);
@@ -273,8 +315,7 @@ Response League::Upload(const Request& r) {
   const Outcome& o = v.outcome;
   // Blows and health are whole hundredths on the game's labels; a float's last digits may differ in JSON.
   auto near = [](double a, double b) { return std::fabs(a - b) < 0.005; };
-  if (won.get<bool>() != o.won || !near(damage.get<double>(), o.damageDealt) ||
-      !near(health.get<double>(), o.healthLeft) || hash.get<std::string>() != o.endHash)
+  if (u.won != o.won || !near(u.damage, o.damageDealt) || !near(u.health, o.healthLeft) || u.endHash != o.endHash)
     return {422,
             {{"error", "the match played here ends otherwise than claimed"},
              {"played", {{"won", o.won}, {"damageDealt", o.damageDealt}, {"healthLeft", o.healthLeft}, {"endHash", o.endHash}}}}};
@@ -282,8 +323,8 @@ Response League::Upload(const Request& r) {
   MatchRecord m;
   m.id = NewId();
   m.player = me.id;
-  m.opponent = opponent;
-  m.replayHash = Sha256Hex(text);
+  m.opponent = u.opponent;
+  m.replayHash = Sha256Hex(u.replay);
   m.endHash = o.endHash;
   m.won = o.won;
   m.damage = o.damageDealt;
@@ -304,11 +345,40 @@ Response League::Upload(const Request& r) {
   }
   json out = {{"match", m.id},
               {"won", o.won},
-              {"rated", !opponent.empty()},
+              {"rated", !u.opponent.empty()},
               {"rating", RatingJson(change.player)},
               {"ratingChange", change.player.rating - change.playerBefore}};
-  if (!opponent.empty()) out["opponentRating"] = RatingJson(change.opponent);
+  if (!u.opponent.empty()) out["opponentRating"] = RatingJson(change.opponent);
   return {201, out};
+}
+
+bool League::WorkOnce(const std::string& worker) {
+  std::optional<QueuedUpload> job = store_.ClaimUpload(worker, NowMs(), 60 * 1000);
+  if (!job) return false;
+  Response answer;
+  try {
+    std::optional<Player> me = store_.FindPlayer(job->player);
+    answer = me ? VerifyAndStore(*me, job->body) : Refuse(401, "unknown player");
+  } catch (const StoreError&) {
+    // Left claimed: once its claim runs out another worker takes it again.
+    return true;
+  }
+  store_.FinishUpload(job->id, worker, job->claimed, answer.status, answer.body.dump());
+  return true;
+}
+
+Response League::UploadState(const Request& r, const std::string& id) {
+  std::optional<QueuedUpload> u = store_.FindUpload(id);
+  if (!u) return Refuse(404, "no upload " + id);
+  Player me;
+  Response refusal;
+  if (!Authorised(r, u->player, me, refusal)) return refusal;
+  json out = {{"upload", id}, {"state", u->state}};
+  if (u->state == "done") {
+    out["status"] = u->status;
+    out["answer"] = json::parse(u->answer, nullptr, false);
+  }
+  return {200, out};
 }
 
 Response League::Board(const Request& r) {

@@ -20,6 +20,7 @@ struct Limits {
   int perMinute = 120;         // requests of one player, and of one address
   int offerMinutes = 60;       // how long a ghost handed out may be fought and uploaded
   int metLately = 5;           // the last this many opponents are found again only when no other is near
+  bool queue = false;          // uploads wait in the store's queue for the verification workers (202)
 };
 
 struct Request {
@@ -54,11 +55,16 @@ class League {
   // Answers one request; never throws.
   Response Handle(const Request& r);
   const Limits& limits() const { return limits_; }
+  // A verification worker's turn: the oldest queued upload verified and stored, its answer kept
+  // for GET /uploads/ID. False when the queue is empty.
+  bool WorkOnce(const std::string& worker);
 
  private:
   Response Register(const Request& r);
   Response Opponent(const Request& r);
   Response Upload(const Request& r);
+  Response VerifyAndStore(const Player& me, const std::string& body);
+  Response UploadState(const Request& r, const std::string& id);
   Response Board(const Request& r);
   Response PlayerInfo(const std::string& id);
   Response Health();

@@ -35,6 +35,13 @@ const std::vector<std::vector<std::string>>& Migrations() {
           // The board reads only players who have played.
           "CREATE INDEX players_board ON players (games, rating)",
       },
+      {
+          // The verification workers' queue; a finished upload keeps its answer, not its replay.
+          "CREATE TABLE uploads (id TEXT PRIMARY KEY, player TEXT NOT NULL REFERENCES players (id),"
+          " body TEXT NOT NULL, state TEXT NOT NULL, worker TEXT, claimed BIGINT NOT NULL DEFAULT 0,"
+          " status BIGINT NOT NULL DEFAULT 0, answer TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL)",
+          "CREATE INDEX uploads_waiting ON uploads (state, created)",
+      },
   };
   return m;
 }
@@ -271,6 +278,50 @@ Store::Accepted Store::AcceptMatch(const MatchRecord& m, const Ghost& ghost, int
              JoinTaps(taps), now});
   });
   return result;
+}
+
+void Store::Enqueue(const std::string& id, const std::string& player, const std::string& body, int64_t now) {
+  db_->Transact([&](Tx& tx) {
+    tx.Exec("INSERT INTO uploads (id, player, body, state, created) VALUES ($1, $2, $3, 'queued', $4)",
+            {id, player, body, now});
+  });
+}
+
+std::optional<QueuedUpload> Store::ClaimUpload(const std::string& worker, int64_t now, int64_t lease) {
+  std::optional<QueuedUpload> job;
+  db_->Transact([&](Tx& tx) {
+    // In PostgreSQL a row another worker is claiming is passed over, not waited for.
+    auto rows = tx.Exec(std::string("SELECT id, player, body FROM uploads WHERE state = 'queued'"
+                                    " OR (state = 'working' AND claimed < $1) ORDER BY created LIMIT 1") +
+                            tx.SkipLocked(),
+                        {now - lease});
+    if (rows.empty()) return;
+    tx.Exec("UPDATE uploads SET state = 'working', worker = $1, claimed = $2 WHERE id = $3", {worker, now, *rows[0][0]});
+    job = QueuedUpload{Str(rows[0][0]), Str(rows[0][1]), Str(rows[0][2]), "working", "", now, 0};
+  });
+  return job;
+}
+
+bool Store::FinishUpload(const std::string& id, const std::string& worker, int64_t claimed, int64_t status,
+                         const std::string& answer) {
+  bool kept = false;
+  db_->Transact([&](Tx& tx) {
+    kept = !tx.Exec("UPDATE uploads SET state = 'done', status = $1, answer = $2, body = '' WHERE id = $3"
+                    " AND worker = $4 AND claimed = $5 AND state = 'working' RETURNING id",
+                    {status, answer, id, worker, claimed})
+                .empty();
+  });
+  return kept;
+}
+
+std::optional<QueuedUpload> Store::FindUpload(const std::string& id) {
+  std::optional<QueuedUpload> u;
+  db_->Read([&](Tx& tx) {
+    auto rows = tx.Exec("SELECT id, player, state, status, answer FROM uploads WHERE id = $1", {id});
+    if (!rows.empty())
+      u = QueuedUpload{Str(rows[0][0]), Str(rows[0][1]), "", Str(rows[0][2]), Str(rows[0][4]), 0, Int(rows[0][3])};
+  });
+  return u;
 }
 
 std::vector<Standing> Store::Top(int n) {

@@ -77,6 +77,12 @@ struct MatchRecord {
   int64_t frames = 0;
 };
 
+// An upload waiting for a worker ("queued"), being verified ("working"), or answered ("done").
+struct QueuedUpload {
+  std::string id, player, body, state, answer;
+  int64_t claimed = 0, status = 0;
+};
+
 struct Standing {
   std::string id, name;
   double rating = 0;
@@ -115,6 +121,15 @@ class Store {
   Accepted AcceptMatch(const MatchRecord& m, const Ghost& ghost, int64_t now, int64_t offeredSince,
                        RatingChange& change);
   std::optional<Ghost> FindGhost(const std::string& player);
+
+  // The verification queue: shared by workers on any machine that reaches the store. A claim
+  // older than `lease` (a worker that died) is taken again.
+  void Enqueue(const std::string& id, const std::string& player, const std::string& body, int64_t now);
+  std::optional<QueuedUpload> ClaimUpload(const std::string& worker, int64_t now, int64_t lease);
+  // False when the claim was lost meanwhile (its lease ran out and another worker took it).
+  bool FinishUpload(const std::string& id, const std::string& worker, int64_t claimed, int64_t status,
+                    const std::string& answer);
+  std::optional<QueuedUpload> FindUpload(const std::string& id);
 
   std::vector<Standing> Top(int n);
   // 1 for the best; 0 for a player not on the board yet (no match).
