@@ -97,7 +97,7 @@ def seed(store, pg, path, first, last):
     taps = ",".join("%.4f" % ((i * 37 % 100) / 100) for i in range(200))
     if store == "postgresql":
         pg.sql(f"INSERT INTO players SELECT 'p' || lpad(i::text, 7, '0'), 'G' || i, '{HASH}',"
-               f" 900 + (i * 7919 % 1200), 80, 0.06, 1, 0 FROM generate_series({first}, {last}) i")
+               f" 900 + (i::bigint * 7919 % 1200), 80, 0.06, 1, 0 FROM generate_series({first}, {last}) i")
         pg.sql(f"INSERT INTO ghosts SELECT 'p' || lpad(i::text, 7, '0'), 'G' || i, i % 4, i % 30, i % 30, '{taps}', 0"
                f" FROM generate_series({first}, {last}) i")
         pg.sql("ANALYZE")

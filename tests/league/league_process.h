@@ -36,7 +36,21 @@ class LeagueProcess {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+    // Under LeakSanitizer, what libpqxx leaks is not the server's (see lsan.supp).
+    std::vector<std::string> env;
+    bool lsan = false;
+    for (char** e = environ; *e; ++e) {
+      env.emplace_back(*e);
+      if (env.back().rfind("LSAN_OPTIONS=", 0) == 0) {
+        env.back() += std::string(":suppressions=") + DIALBRAWL_LEAGUE_LSAN_SUPP;
+        lsan = true;
+      }
+    }
+    if (!lsan) env.push_back(std::string("LSAN_OPTIONS=suppressions=") + DIALBRAWL_LEAGUE_LSAN_SUPP);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
       why = "cannot start " + all[0];
