@@ -305,6 +305,10 @@ Response League::VerifyAndStore(const Player& me, const std::string& text) {
   UploadBody u;
   std::string why;
   if (!ReadUpload(json::parse(text, nullptr, false), u, why)) return Refuse(400, why);
+  // Said before the replay is played: a match sent again costs no verification. (Storing it
+  // checks again, for two copies verified at once.)
+  const std::string replayHash = Sha256Hex(u.replay);
+  if (store_.HasReplay(replayHash)) return Refuse(409, "this replay was uploaded already");
   Verification v = Verify(u.replay);
   switch (v.verdict) {
     case Verdict::Malformed: return Refuse(400, v.error);
@@ -324,7 +328,7 @@ Response League::VerifyAndStore(const Player& me, const std::string& text) {
   m.id = NewId();
   m.player = me.id;
   m.opponent = u.opponent;
-  m.replayHash = Sha256Hex(u.replay);
+  m.replayHash = replayHash;
   m.endHash = o.endHash;
   m.won = o.won;
   m.damage = o.damageDealt;

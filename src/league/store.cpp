@@ -209,6 +209,12 @@ void Store::Offer(const std::string& player, const std::string& opponent, int64_
   });
 }
 
+bool Store::HasReplay(const std::string& replayHash) {
+  bool has = false;
+  db_->Read([&](Tx& tx) { has = !tx.Exec("SELECT id FROM matches WHERE replay_hash = $1", {replayHash}).empty(); });
+  return has;
+}
+
 std::optional<Ghost> Store::FindGhost(const std::string& player) {
   std::optional<Ghost> g;
   db_->Read([&](Tx& tx) {

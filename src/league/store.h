@@ -121,6 +121,7 @@ class Store {
   Accepted AcceptMatch(const MatchRecord& m, const Ghost& ghost, int64_t now, int64_t offeredSince,
                        RatingChange& change);
   std::optional<Ghost> FindGhost(const std::string& player);
+  bool HasReplay(const std::string& replayHash);
 
   // The verification queue: shared by workers on any machine that reaches the store. A claim
   // older than `lease` (a worker that died) is taken again.
