@@ -1,5 +1,5 @@
 // Whole-page timings of the browser build in headless Chromium (software WebGL):
-// bytes on the wire (gzip, as a host would send them), the first frame after the
+// the first visit's bytes on the wire with the offline copy (as a host would send them), the first frame after the
 // page load, the long tasks of the start, and frame times during a match, at 540 x 960.
 // Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG] [--software-compositing]
 //                                 [--profile-start]
@@ -62,13 +62,10 @@ await page.addInitScript(() => {
   });
 });
 
-const cdp = await ctx.newCDPSession(page);
-await cdp.send('Network.enable');
-await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
-const wire = new Map();
-cdp.on('Network.responseReceived', (e) => wire.set(e.requestId, {url: e.response.url, bytes: 0}));
-cdp.on('Network.loadingFinished', (e) => { if (wire.has(e.requestId)) wire.get(e.requestId).bytes = e.encodedDataLength; });
-
+// What a phone downloads on its first visit is counted where it leaves: the host's own count of
+// every answer (headers and body), the page's fetches and the offline copy's alike. The browser's
+// profile is new, so nothing is cached before; within the visit the browser may keep what it got.
+server.resetSent();
 const startLines = [];
 page.on('console', (m) => { if (m.text().startsWith('start: ')) startLines.push(m.text()); });
 await page.goto(server.url + (profileAt >= 0 ? '?profile-start' : ''));
@@ -83,8 +80,15 @@ await page.waitForLoadState('networkidle');
 // The start's long tasks: those up to two seconds after the first frame.
 await page.waitForTimeout(2000);
 const startTasks = await page.evaluate((until) => window.__longTasks.filter((t) => t[0] < until), firstFrame + 2000);
-const transfer = [...wire.values()];
+// The first visit ends once the offline copy is stored: the worker controls the page and its
+// cache holds the bundle.
+await page.waitForFunction(async () => navigator.serviceWorker && navigator.serviceWorker.controller &&
+  (await caches.keys()).length === 1 && (await (await caches.open((await caches.keys())[0])).keys()).length >= 9,
+  null, {timeout: 60000, polling: 250});
+const transfer = server.sent();
 const totalBytes = transfer.reduce((n, r) => n + r.bytes, 0);
+const twice = [...new Set(transfer.filter((r) => r.status === 200).map((r) => r.path))]
+  .filter((p) => transfer.filter((r) => r.path === p && r.status === 200).length > 1);
 
 // Into a match: the first-run panels, then tap to start; punch whenever it is our turn.
 await WaitFor(page, 'active', 'NamePanel', true);
@@ -114,7 +118,9 @@ const pct = (list, p) => list[Math.min(list.length - 1, Math.floor(list.length *
 const span = (frames[frames.length - 1][0] - frames[0][0]) / 1000;
 const result = {
   transferBytes: totalBytes,
-  transfer: Object.fromEntries(transfer.map((r) => [path.basename(new URL(r.url).pathname) || 'index.html', r.bytes])),
+  // Each file's answers, in order: bytes, and 304 where the host only confirmed what the browser had.
+  transfer: transfer.reduce((o, r) => ({...o, [r.path]: [...(o[r.path] || []), r.status === 200 ? r.bytes : r.status]}), {}),
+  downloadedTwice: twice,
   firstFrameMs: Math.round(firstFrame),
   // Blocking as the browser counts it (each long task's time past 50 ms), and as Lighthouse's
   // phone would, its CPU four times as slow (a floor: there tasks from 13 ms on count, and the
@@ -134,8 +140,9 @@ const result = {
 result.compositing = softwareAt >= 0 ? 'software' : 'SwiftShader';
 for (const line of startLines) console.log(line);
 console.log(JSON.stringify(result));
-const ok = totalBytes < 2 * 1024 * 1024 && firstFrame < 1500 && result.frameP95Ms < 20;
-console.log(`transfer ${(totalBytes / 1024).toFixed(0)} KB (target < 2048 KB), first frame ${result.firstFrameMs} ms ` +
+const ok = totalBytes < 1.2 * 1000 * 1000 && twice.length === 0 && firstFrame < 1500 && result.frameP95Ms < 20;
+console.log(`first visit ${(totalBytes / 1000).toFixed(0)} kB with the offline copy (target < 1200 kB` +
+  `${twice.length ? ', downloaded twice: ' + twice.join(' ') : ''}), first frame ${result.firstFrameMs} ms ` +
   `(target < 1500), match ${result.framesPerSecond} fps, frame P95 ${result.frameP95Ms} ms (target < 20), ` +
   `game work P95 ${result.workP95Ms} ms: ${ok ? 'within targets' : 'OUTSIDE TARGETS'}`);
 process.exit(ok ? 0 : 1);

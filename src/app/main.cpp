@@ -18,7 +18,7 @@
 #include "app/runner.h"
 #include "app/seed_check.h"
 #include "app/version.h"
-#include "desktop/letterbox.h"
+#include "render/letterbox.h"
 #include "runner/profile.h"
 #include "runner/replay.h"
 #include "runner/script_player.h"
@@ -63,12 +63,12 @@ CLI::Validator WindowSize() {
         int w = 0, h = 0;
         if (x == std::string::npos || !ParseSide(text.substr(0, x), w) || !ParseSide(text.substr(x + 1), h))
           return "\"" + text + "\" is not WIDTHxHEIGHT, e.g. 540x960";
-        const std::string range = std::to_string(desktop::kMinWindowWidth) + "x" +
-                                  std::to_string(desktop::kMinWindowHeight) + " to " +
-                                  std::to_string(desktop::kMaxWindowSide) + "x" + std::to_string(desktop::kMaxWindowSide);
-        if (w < desktop::kMinWindowWidth || h < desktop::kMinWindowHeight)
+        const std::string range = std::to_string(render::kMinWindowWidth) + "x" +
+                                  std::to_string(render::kMinWindowHeight) + " to " +
+                                  std::to_string(render::kMaxWindowSide) + "x" + std::to_string(render::kMaxWindowSide);
+        if (w < render::kMinWindowWidth || h < render::kMinWindowHeight)
           return "\"" + text + "\" is too small: a window may be " + range;
-        if (w > desktop::kMaxWindowSide || h > desktop::kMaxWindowSide)
+        if (w > render::kMaxWindowSide || h > render::kMaxWindowSide)
           return "\"" + text + "\" is too large: a window may be " + range;
         return {};
       },
@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--simulate") return sim::Main(argc, argv);
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
   cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
+  cli.footer("The balance lab: dialbrawl --simulate [OPTIONS] plays simulated careers, compares two packs or two\n"
+             "policies and merges a sweep's shards; dialbrawl --simulate --help lists its options.");
 
   bool headless = false;
   app::RunOptions run;

@@ -91,20 +91,20 @@ void Overlays::Back() {
   else Close(queue_.front().kind == Kind::Rewarded && remaining() <= 0);
 }
 
-std::vector<DrawItem> Overlays::Items() const {
-  std::vector<DrawItem> out;
+std::vector<render::DrawItem> Overlays::Items() const {
+  std::vector<render::DrawItem> out;
   if (queue_.empty()) return out;
   const Entry& e = queue_.front();
   auto rect = [&](pf::UIRect::Rect r, pf::Color c, float radius) {
-    DrawItem d;
+    render::DrawItem d;
     d.r = r;
     d.color = c;
     d.radius = radius;
     out.push_back(d);
   };
   auto text = [&](pf::UIRect::Rect r, std::string s, float size, pf::Color c = pf::Color::White()) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Text;
+    render::DrawItem d;
+    d.kind = render::DrawItem::Kind::Text;
     d.r = r;
     d.text = std::move(s);
     d.fontSize = size;
@@ -112,8 +112,8 @@ std::vector<DrawItem> Overlays::Items() const {
     out.push_back(d);
   };
   auto icon = [&](pf::UIRect::Rect r, std::string name) {
-    DrawItem d;
-    d.kind = DrawItem::Kind::Icon;
+    render::DrawItem d;
+    d.kind = render::DrawItem::Kind::Icon;
     d.r = r;
     d.text = std::move(name);
     out.push_back(d);

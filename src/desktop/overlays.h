@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
 #include "platform/ui.h"
+#include "render/draw_item.h"
 
 namespace pf {
 class World;
@@ -21,17 +21,6 @@ class ReplayRecorder;
 }  // namespace runner
 
 namespace desktop {
-
-// One thing to draw on the canvas, front of the game's UI.
-struct DrawItem {
-  enum class Kind { Rect, Text, Icon } kind = Kind::Rect;
-  pf::UIRect::Rect r{};
-  pf::Color color = pf::Color::White();
-  float radius = 0;
-  std::string text;  // Text: the words; Icon: the icon's name
-  float fontSize = 32;
-  bool bold = true;
-};
 
 class Overlays {
  public:
@@ -55,7 +44,7 @@ class Overlays {
   bool Tap(float cx, float cy);
   // Escape or the gamepad's B: closes what is shown, as its close button would.
   void Back();
-  std::vector<DrawItem> Items() const;
+  std::vector<render::DrawItem> Items() const;
   float remaining() const;
 
   // The replay that keeps the outcomes the overlays hand to the game (how a video ended, the

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "desktop/letterbox.h"
 #include "platform/user_dirs.h"
+#include "render/letterbox.h"
 
 namespace desktop {
 
@@ -63,8 +63,8 @@ WindowState ParseWindowState(const std::string& text) {
     if (eq == std::string::npos) continue;
     // Spaces around the two sides are allowed, as a hand-edited ini file has them.
     const std::string key = Trimmed(line.substr(0, eq)), value = Trimmed(line.substr(eq + 1));
-    if (key == "width") w = WholeNumber(value, 1, kMaxWindowSide, s.width);
-    else if (key == "height") h = WholeNumber(value, 1, kMaxWindowSide, s.height);
+    if (key == "width") w = WholeNumber(value, 1, render::kMaxWindowSide, s.width);
+    else if (key == "height") h = WholeNumber(value, 1, render::kMaxWindowSide, s.height);
     else if (key == "x") x = WholeNumber(value, -kMaxCoordinate, kMaxCoordinate, s.x);
     else if (key == "y") y = WholeNumber(value, -kMaxCoordinate, kMaxCoordinate, s.y);
     else if (key == "fullscreen" && (value == "0" || value == "1")) s.fullscreen = value == "1";
@@ -103,10 +103,10 @@ WindowState PlaceOnScreens(const WindowState& remembered, const std::vector<Scre
     if (!screens.empty()) home = &screens.front();
   }
   if (s.hasSize) {
-    int maxW = home ? std::max(kMinWindowWidth, home->w) : kMaxWindowSide;
-    int maxH = home ? std::max(kMinWindowHeight, home->h) : kMaxWindowSide;
-    s.width = std::clamp(s.width, kMinWindowWidth, maxW);
-    s.height = std::clamp(s.height, kMinWindowHeight, maxH);
+    int maxW = home ? std::max(render::kMinWindowWidth, home->w) : render::kMaxWindowSide;
+    int maxH = home ? std::max(render::kMinWindowHeight, home->h) : render::kMaxWindowSide;
+    s.width = std::clamp(s.width, render::kMinWindowWidth, maxW);
+    s.height = std::clamp(s.height, render::kMinWindowHeight, maxH);
   }
   return s;
 }

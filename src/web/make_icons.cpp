@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/pixels.h"
+#include "render/pixels.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ bool Write(int size, const std::string& path) {
     }
   const int dial = static_cast<int>(side * 0.66f);
   const int dialLeft = (size - dial) / 2, dialTop = static_cast<int>(side * 0.14f);
-  Over(img, desktop::IconPixels("Dial", dial), dial, dialLeft, dialTop);
-  Over(img, desktop::IconPixels("Needle", dial), dial, dialLeft, dialTop, 12);
+  Over(img, render::IconPixels("Dial", dial), dial, dialLeft, dialTop);
+  Over(img, render::IconPixels("Needle", dial), dial, dialLeft, dialTop, 12);
   const int fist = static_cast<int>(side * 0.3f);
-  Over(img, desktop::IconPixels("Fist", fist), fist, (size - fist) / 2, static_cast<int>(side * 0.56f));
+  Over(img, render::IconPixels("Fist", fist), fist, (size - fist) / 2, static_cast<int>(side * 0.56f));
   std::vector<uint8_t> out(img.rgb.size());
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<uint8_t>(std::fmin(1.0f, std::fmax(0.0f, img.rgb[i])) * 255 + 0.5f);

@@ -5,7 +5,8 @@
 // The build writes the hash of the bundle here (stamp_sw.cmake).
 const version = '@DIALBRAWL_BUNDLE_VERSION@';
 const cacheName = 'dialbrawl-' + version;
-const bundle = ['./', 'index.html', 'dialbrawl.js', 'dialbrawl.wasm', 'dialbrawl.data', 'manifest.webmanifest',
+// The page itself is kept once, as 'index.html', and answers for every address of the page.
+const bundle = ['dialbrawl.js', 'dialbrawl.wasm', 'dialbrawl.data', 'manifest.webmanifest',
   'icons/icon-180.png', 'icons/icon-192.png', 'icons/icon-512.png'];
 
 self.addEventListener('install', (event) => {
@@ -14,7 +15,14 @@ self.addEventListener('install', (event) => {
     // Each file checked with the host, never taken unasked from the browser's HTTP cache: a new
     // build must not be stored with an old build's files. A host that can say "not modified"
     // (304) spares the first visit a second download of what the page just loaded.
+    // The page is asked for at the very address it was visited at (with its ?seed or ?dev), the
+    // one the browser holds, so a first visit never downloads it twice.
+    const open = await self.clients.matchAll({includeUncontrolled: true, type: 'window'});
+    const visited = open.map((c) => c.url).find((u) => new URL(u).origin === self.location.origin) || './';
+    const page = await fetch(new Request(visited, {cache: 'no-cache'}));
+    if (!page.ok) throw new Error('the page answered ' + page.status);
     await cache.addAll(bundle.map((url) => new Request(url, {cache: 'no-cache'})));
+    await cache.put('index.html', page);
     // The page reads every file at its start, so a running game is unaffected by the switch.
     await self.skipWaiting();
   })());

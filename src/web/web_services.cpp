@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/desktop_services.h"
-#include "desktop/letterbox.h"
 #include "desktop/overlays.h"
-#include "desktop/ui_hit.h"
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "render/letterbox.h"
+#include "render/ui_hit.h"
 #include "runner/match_watch.h"
 #include "web/web_platform.h"
 
@@ -194,7 +194,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* wha
     if (pf::Object* o = w->FindByName(n, true))
       if (auto* t = o->GetComponent<pf::Text>()) result = t->text();
   } else if (drawn && q == "center") {
-    for (const desktop::UiNode& node : desktop::CollectUi(*w))
+    for (const render::UiNode& node : render::CollectUi(*w))
       if (node.object && node.object->name() == n) {
         float x = 0, y = 0;
         node.m.Apply(node.r.x + node.r.w / 2, node.r.y + node.r.h / 2, x, y);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/luminance_log.h"
-#include "desktop/pixels.h"
+#include "render/luminance_log.h"
+#include "render/pixels.h"
 #include "scenes/art.h"
 #include "support/real_input.h"
 
@@ -237,9 +237,9 @@ TEST_F(FlashRun, AMatchFlashesNoMoreThanThreeTimesASecond) {
 // the lighter and the darker half, and the halves' means compared.
 double PatternContrast(const pf::Texture& texture) {
   constexpr int kSize = 256, kBlock = kSize / 32;
-  const std::vector<uint8_t> px = desktop::PatternPixels(texture, kSize);
+  const std::vector<uint8_t> px = render::PatternPixels(texture, kSize);
   int gw = 0, gh = 0;
-  std::vector<uint8_t> blocks = desktop::LuminanceGrid(px.data(), kSize, kSize, false, kBlock, gw, gh);
+  std::vector<uint8_t> blocks = render::LuminanceGrid(px.data(), kSize, kSize, false, kBlock, gw, gh);
   std::sort(blocks.begin(), blocks.end());
   const size_t half = blocks.size() / 2;
   double dark = 0, light = 0;

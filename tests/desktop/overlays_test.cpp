@@ -56,7 +56,7 @@ TEST(Overlays, ANoticeShowsItsWordsUntilItsOkButton) {
   desktop::Overlays o;
   o.ShowNotice("kept as profile.db.unreadable-1");
   bool shown = false;
-  for (const desktop::DrawItem& d : o.Items()) shown = shown || d.text == "kept as profile.db.unreadable-1";
+  for (const render::DrawItem& d : o.Items()) shown = shown || d.text == "kept as profile.db.unreadable-1";
   EXPECT_TRUE(shown);
   EXPECT_TRUE(o.Tap(CloseX(), CloseY()));  // no close corner: only OK closes it
   EXPECT_TRUE(o.active());

@@ -14,7 +14,7 @@
 // The loader's code is compiled into smoke_test.cpp of this same executable.
 #include <stb/stb_image.h>
 
-#include "desktop/letterbox.h"
+#include "render/letterbox.h"
 #include "support/real_input.h"
 
 namespace {
@@ -214,7 +214,7 @@ TEST_F(RealClicks, AClickOnTheDialPunchesInEveryWindowShape) {
     float cx, cy;  // canvas point, origin bottom left
   } cases[] = {{360, 640, "the dial's middle", 360, 370}, {450, 600, "the number", 360, 205}, {640, 400, "the dial's left end", 180, 380}};
   for (const auto& c : cases) {
-    const desktop::Letterbox box = desktop::FitCanvas(static_cast<float>(c.width), static_cast<float>(c.height));
+    const render::Letterbox box = render::FitCanvas(static_cast<float>(c.width), static_cast<float>(c.height));
     float wx, wy;
     box.CanvasToWindow(c.cx, c.cy, wx, wy);
     const std::string at = std::to_string(static_cast<int>(wx)) + " " + std::to_string(static_cast<int>(wy));

@@ -9,8 +9,8 @@
 #include <string>
 #include <tuple>
 
-#include "desktop/letterbox.h"
-#include "desktop/ui_hit.h"
+#include "render/letterbox.h"
+#include "render/ui_hit.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -21,14 +21,14 @@ class WideMenus : public testing::Test {
  protected:
   WideMenus() : game("Main", gametest::Returning) { game.Run(0.1); }
 
-  desktop::Letterbox Arrange(float w, float h) {
+  render::Letterbox Arrange(float w, float h) {
     const Rect shown = layout.Arrange(game.world, w, h);
-    return desktop::FitRegion(w, h, shown.x, shown.y, shown.w, shown.h);
+    return render::FitRegion(w, h, shown.x, shown.y, shown.w, shown.h);
   }
   // Every shown element's rectangle by name (the last of a name wins), where its placement puts it.
   std::map<std::string, Rect> Placed() {
     std::map<std::string, Rect> out;
-    for (const desktop::UiNode& n : desktop::CollectUi(game.world)) {
+    for (const render::UiNode& n : render::CollectUi(game.world)) {
       float x0, y0, x1, y1;
       n.m.Apply(n.r.x, n.r.y, x0, y0);
       n.m.Apply(n.r.x + n.r.w, n.r.y + n.r.h, x1, y1);
@@ -38,7 +38,7 @@ class WideMenus : public testing::Test {
   }
   // Each control in turn: inside the window, clear of the others, and a tap on its middle,
   // mapped from the window as the window maps a click, reaches it.
-  void ExpectTappable(const desktop::Letterbox& box, float w, float h, std::initializer_list<const char*> controls) {
+  void ExpectTappable(const render::Letterbox& box, float w, float h, std::initializer_list<const char*> controls) {
     const auto placed = Placed();
     for (const char* name : controls) {
       SCOPED_TRACE(name);
@@ -59,7 +59,7 @@ class WideMenus : public testing::Test {
       }
       float cx, cy;
       ASSERT_TRUE(box.WindowToCanvas((left + right) / 2, (top + bottom) / 2, cx, cy));
-      const desktop::UiHit hit = desktop::HitTest(desktop::CollectUi(game.world), cx, cy);
+      const render::UiHit hit = render::HitTest(render::CollectUi(game.world), cx, cy);
       ASSERT_NE(hit.button, nullptr);
       EXPECT_EQ(hit.button->object().name(), name);
     }
@@ -74,12 +74,12 @@ TEST_F(WideMenus, TheStartMenuUsesTheWidthAndEveryControlTakesItsTap) {
   EXPECT_FALSE(layout.wide());
   const auto portrait = Placed();
 
-  const desktop::Letterbox box = Arrange(915, 412);
+  const render::Letterbox box = Arrange(915, 412);
   ASSERT_TRUE(layout.wide());
   // The canvas shown takes most of the window's width: its words are drawn well over half
   // again as large as on a portrait canvas in the same window.
   EXPECT_GT(box.w, 915 * 0.75f);
-  EXPECT_GT(box.scale, desktop::FitCanvas(915, 412).scale * 1.5f);
+  EXPECT_GT(box.scale, render::FitCanvas(915, 412).scale * 1.5f);
   ExpectTappable(box, 915, 412,
                  {"SettingsButton", "CharactersButton", "RateButton", "MultiplayerButton", "healthButton", "powerButton",
                   "specialAttackButton", "shieldButton"});
@@ -105,7 +105,7 @@ TEST_F(WideMenus, TheStartMenuUsesTheWidthAndEveryControlTakesItsTap) {
 TEST_F(WideMenus, TheRosterAndThePauseTakeTheirTapsInAWideWindow) {
   game.Click("CharactersButton");
   game.Run(0.5);
-  desktop::Letterbox box = Arrange(915, 412);
+  render::Letterbox box = Arrange(915, 412);
   ASSERT_TRUE(layout.wide());
   ExpectTappable(box, 915, 412, {"RosterClose"});
   const auto placed = Placed();
@@ -127,7 +127,7 @@ TEST_F(WideMenus, TheMatchAndAnAdKeepThePortraitCanvas) {
   ASSERT_TRUE(layout.wide());
   game.Click("main");
   game.Run(0.2);
-  const desktop::Letterbox box = Arrange(915, 412);
+  const render::Letterbox box = Arrange(915, 412);
   EXPECT_FALSE(layout.wide());
   EXPECT_EQ(std::tie(box.cx, box.cy, box.cw, box.ch), std::make_tuple(0.0f, 0.0f, pf::kCanvasWidth, pf::kCanvasHeight));
   EXPECT_FLOAT_EQ(box.h, 412);

@@ -9,6 +9,7 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
+import {createHash} from 'node:crypto';
 import {chromium} from 'playwright-core';
 
 const types = {
@@ -27,27 +28,54 @@ export function PageRoot() {
   return root;
 }
 
-// Serves `root` on 127.0.0.1 at a free port, gzip-compressed as a real host would.
+// Serves `root` on 127.0.0.1 at a free port as a real host would: each file in the encoding the
+// browser takes (the build's pre-compressed .br or .gz beside it, else gzip made here), with an
+// ETag, so a request that revalidates what the browser holds gets a bodiless 304.
 // `replace(name, bytes)` serves other contents under a file's name from then on (a new build).
+// `sent()` lists every answer (path, status, bytes on the wire with headers) since `resetSent()`.
 export async function Serve(root) {
-  const cache = new Map();
+  const files = new Map();
+  let sent = [];
+  // A file the build did not compress (a test's stand-in) is compressed here, once, when asked.
+  const Entry = (raw, br, gz) => {
+    const made = {br, gzip: gz};
+    const make = {br: () => zlib.brotliCompressSync(raw), gzip: () => zlib.gzipSync(raw, {level: 9})};
+    return {etag: '"' + createHash('sha1').update(raw).digest('hex').slice(0, 20) + '"',
+      body: (encoding) => made[encoding] || (made[encoding] = make[encoding]())};
+  };
+  const Load = async (file) => {
+    const raw = await readFile(file);
+    const near = async (ext) => (existsSync(file + ext) ? readFile(file + ext) : null);
+    return Entry(raw, await near('.br'), await near('.gz'));
+  };
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, 'http://localhost');
     const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
     const file = path.join(root, path.normalize(rel).replace(/^(\.\.[/\\])+/, ''));
+    const answer = (status, headers, body) => {
+      res.writeHead(status, headers);
+      res.end(body);
+      const head = Object.entries(headers).reduce((n, [k, v]) => n + k.length + String(v).length + 4, 17);
+      sent.push({path: rel, status, bytes: head + (body ? body.length : 0)});
+    };
     try {
-      if (!cache.has(file) && (!file.startsWith(root) || !(await stat(file)).isFile())) throw new Error('not a file');
-      if (!cache.has(file)) cache.set(file, zlib.gzipSync(await readFile(file), {level: 9}));
-      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-        'Content-Encoding': 'gzip', 'Cache-Control': 'no-store'});
-      res.end(cache.get(file));
+      if (!files.has(file) && (!file.startsWith(root) || !(await stat(file)).isFile())) throw new Error('not a file');
+      if (!files.has(file)) files.set(file, await Load(file));
+      const entry = files.get(file);
+      const headers = {'Cache-Control': 'no-cache', ETag: entry.etag, Vary: 'Accept-Encoding'};
+      if (req.headers['if-none-match'] === entry.etag) return answer(304, headers, null);
+      const takes = String(req.headers['accept-encoding'] || '');
+      const encoding = /\bbr\b/.test(takes) ? 'br' : 'gzip';
+      answer(200, {...headers, 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Content-Encoding': encoding}, entry.body(encoding));
     } catch {
-      res.writeHead(404).end();
+      answer(404, {}, null);
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`, port: server.address().port,
-    replace: (name, bytes) => cache.set(path.join(root, name), zlib.gzipSync(bytes, {level: 9})),
+    replace: (name, bytes) => files.set(path.join(root, name), Entry(bytes)),
+    sent: () => sent.slice(), resetSent: () => { sent = []; },
     close: () => new Promise((r) => server.close(r))};
 }
 
