@@ -190,11 +190,11 @@ Response League::Handle(const Request& r) {
     if (r.method == "GET" && r.path == "/health") return Health();
     if (r.method == "POST" && r.path == "/players") return Register(r);
     if (r.method == "GET" && r.path == "/opponent") return Opponent(r);
-    if (r.method == "POST" && r.path == "/matches") return Upload(r);
+    if (r.method == "POST" && (r.path == "/matches" || r.path == "/match")) return Upload(r);
     if (r.method == "GET" && r.path == "/leaderboard") return Board(r);
     if (r.method == "GET" && r.path.rfind("/players/", 0) == 0) return PlayerInfo(r.path.substr(9));
     if (r.method == "GET" && r.path.rfind("/uploads/", 0) == 0) return UploadState(r, r.path.substr(9));
-    for (const char* known : {"/health", "/players", "/opponent", "/matches", "/leaderboard"})
+    for (const char* known : {"/health", "/players", "/opponent", "/matches", "/match", "/leaderboard"})
       if (r.path == known) return Refuse(405, "method " + r.method + " is not served at " + r.path);
     return Refuse(404, "nothing is served at " + r.path);
   } catch (const StoreError& e) {

@@ -136,7 +136,7 @@ TEST_P(LeagueServerTest, TwoPlayersFightEachOthersGhostsAndTheirRatingsMove) {
   Reply hers = c.Get("/opponent?player=" + alice.id, alice.secret);
   ASSERT_EQ(hers.status, 200);
   EXPECT_EQ(hers.body["player"], bob.id);
-  ASSERT_EQ(c.Post("/matches", Upload(alice, bob.id, leaguetest::VersusReplay(13)).dump(), alice.secret).status, 201);
+  ASSERT_EQ(c.Post("/match", Upload(alice, bob.id, leaguetest::VersusReplay(13)).dump(), alice.secret).status, 201);
 
   Reply board = c.Get("/leaderboard?player=" + alice.id);
   ASSERT_EQ(board.status, 200);
