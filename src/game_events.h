@@ -23,6 +23,17 @@ struct TurnChanged {
   bool toPlayer;
 };
 
+// The fighter named raised its arm for its attack: the player may tap now, or the opponent's
+// swing is on its way.
+struct AttackReady {
+  Side fighter;
+};
+
+// A swing thrown, a tap's punch or a Magic Punch; its blow lands later (HitLanded).
+struct SwingThrown {
+  Side attacker;
+};
+
 // A match began: the start tap, or the versus scene's own start.
 struct MatchStarted {
   bool versus;

@@ -18,10 +18,13 @@
 #include "app/runner.h"
 #include "app/seed_check.h"
 #include "app/version.h"
+#include "platform/language.h"
 #include "render/letterbox.h"
 #include "runner/profile.h"
 #include "runner/replay.h"
 #include "runner/script_player.h"
+#include "runner/system_language.h"
+#include "sim/bands.h"
 #include "sim/sim_main.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--simulate") return sim::Main(argc, argv);
   CLI::App cli{"Dial Brawl: a turn-based arena fighting game. Tap when the needle stands in the middle."};
   cli.set_version_flag("--version", std::string("dialbrawl ") + app::kVersion);
+  cli.footer("The balance lab: dialbrawl --simulate [OPTIONS] plays simulated careers, compares two packs or two\n"
+             "policies and merges a sweep's shards; dialbrawl --simulate --help lists its options.");
 
   bool headless = false;
   app::RunOptions run;
@@ -123,8 +128,13 @@ int main(int argc, char** argv) {
   cli.add_option("--replay", replayPath, "Headless: play a recorded game back (it carries its own seed, scene and steps)")
       ->check(CLI::ExistingFile);
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
+  bool balance = false;
   cli.add_option("--check-pack", checkPackPath, "Check a content pack: every problem with its place, or its hash");
+  cli.add_flag("--balance", balance,
+               "With --check-pack: also play the short sweep the pack declares and fail when a balance band is left");
   cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
+  cli.add_option("--language", run.language,
+                 "Headless: the language the run's system asks for (en or a code of po/LINGUAS, e.g. es); a choice in the profile stands over it");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960 (180x240 to 16384x16384)")->check(WindowSize());
@@ -146,12 +156,33 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::cout << checkPackPath << ": good, pack " << checked.pack->hash << "\n";
-    return 0;
+    return balance ? sim::CheckBands(checkPackPath, std::cout, std::cerr) : 0;
+  }
+  if (balance) {
+    std::cerr << "dialbrawl: --balance checks a pack's balance bands: give it with --check-pack FILE\n";
+    return 2;
   }
 
   if (!packPath.empty()) {
     run.pack = app::LoadPackOrSay(packPath);
     if (!run.pack) return 2;
+  }
+
+  if (!run.language.empty()) {
+    // A window follows its system's language; a replay plays in English unless its profile chose.
+    if (!headless || !replayPath.empty()) {
+      std::cerr << "dialbrawl: --language is for a headless script run; a window speaks its system's language"
+                   " (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)\n";
+      return 2;
+    }
+    pf::Language languages;
+    languages.SetFolder(runner::LocaleFolder());
+    if (languages.Match(run.language).empty()) {
+      std::string shipped;
+      for (const std::string& code : languages.Choices()) shipped += " " + code;
+      std::cerr << "dialbrawl: --language " << run.language << " is not a language of this build; it has:" << shipped << "\n";
+      return 2;
+    }
   }
 
   // A replay carries what the game was started with; a recording is of a player's window.

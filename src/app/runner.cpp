@@ -10,6 +10,7 @@
 #include "runner/profile.h"
 #include "runner/scene_resolver.h"
 #include "runner/script_player.h"
+#include "runner/system_language.h"
 #include "scenes/scenes.h"
 
 namespace app {
@@ -64,9 +65,15 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   std::ostream* trace = nullptr;
   if (!OpenTrace(world, early, openTrace, trace, error)) return 2;
 
+  // A headless run is the same on every machine: its language comes from its options and its
+  // profile (a script's store set of the choice), never from the machine's environment.
+  world.language().SetFolder(runner::LocaleFolder());
+  if (!options.language.empty()) world.language().SetSystemPreference({options.language});
+
   runner::ScriptPlayer player;
   player.Play(script, options.dt);
   player.RunSetup(world);
+  world.language().Follow(world);
   world.LoadSceneNow(sceneIndex);
   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
 
@@ -110,10 +117,12 @@ int RunReplay(const runner::ParsedReplay& replay, const std::string& profile, co
   if (replay.profileFile && profile == ":memory:")
     world.log().Warning("the replay was recorded with a profile file; it plays from a fresh profile and may part from the game");
 
+  world.language().SetFolder(runner::LocaleFolder());
   runner::ReplayPlayer player;
   player.Play(replay);
   player.InstallServices(world);
   player.RunSetup(world);
+  world.language().Follow(world);
   // The recording front-end drew its fighters, and a drawn pose is what a ragdoll starts from.
   world.render().posesDrawn = true;
   world.LoadSceneNow(replay.scene);

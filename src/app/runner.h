@@ -26,6 +26,9 @@ struct RunOptions {
   std::string profile = ":memory:";
   bool dev = false;           // place the developer aids on the fighters
   std::shared_ptr<const content::Pack> pack;  // --pack, checked; null: the built-in one
+  // --language: the language the run's system asks for (a code such as "es"); empty: none, so
+  // the run speaks English unless its profile holds a choice. The environment is never read.
+  std::string language;
 };
 
 // Opens the trace of a run once its profile is open and locked, so that no trace can be aimed

@@ -10,9 +10,8 @@
 // What differs between a desktop and the browser page (the profile, the services, the
 // pacing of frames) is the host's (host.h), chosen by the build.
 //
-// Landed hits rumble the gamepad: while a controller is connected the trace
-// observer watches for the animator trigger "Hit", which the fighters fire
-// exactly when a blow lands (also the death blow).
+// Landed blows rumble the gamepad: while a controller is connected the window hears the
+// game's Buzz event (a blow landed while the player's Vibration setting is on).
 #include "desktop/desktop.h"
 
 #include <SDL.h>
@@ -35,28 +34,29 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "render/font.h"
-#include "render/gl_util.h"
 #include "desktop/host.h"
 #include "desktop/host_probes.h"
-#include "render/letterbox.h"
-#include "render/luminance_log.h"
 #include "desktop/mixer.h"
 #include "desktop/overlays.h"
 #include "desktop/pacing.h"
-#include "render/pixels.h"
-#include "render/portraits.h"
-#include "render/renderer3d.h"
 #include "desktop/start_steps.h"
-#include "render/ui_hit.h"
-#include "render/ui_renderer.h"
 #include "desktop/window_state.h"
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "render/font.h"
+#include "render/gl_util.h"
+#include "render/letterbox.h"
+#include "render/luminance_log.h"
+#include "render/pixels.h"
+#include "render/portraits.h"
+#include "render/renderer3d.h"
+#include "render/ui_hit.h"
+#include "render/ui_renderer.h"
 #include "runner/match_watch.h"
 #include "runner/replay.h"
 #include "runner/scene_resolver.h"
+#include "runner/system_language.h"
 #include "runner/script_player.h"
 #include "scenes/art.h"
 #include "scenes/scenes.h"
@@ -189,6 +189,22 @@ class App {
   int Run(std::string& error);
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // Run's steps, in order.
+  int CheckRequest(int& sceneIndex, std::string& error);
+  void EchoLog();
+  int OpenProfileAndOutputs(std::string& error);
+  int StartReplay(int sceneIndex, std::string& error);
+  void RunFrames(std::string& error);
+  int Finish(std::string& error);
+  // One frame's steps: the window's events (false on a quit), the step of time, the pace of
+  // the swaps, the devices opened after the first frames, what the renderer holds.
+  bool Frame(std::string& error);
+  bool TakeEvents(bool& gesture);
+  double NextStep();
+  void KeepPace();
+  void OpenDevices(int framesRun);
+  void ReportHeld();
   bool OpenWindow(std::string& error);
   bool OpenContext(std::string& error);
   // The part of the window the arena is framed for, in GL's upward rows: the portrait canvas's
@@ -200,8 +216,24 @@ class App {
   // first draw makes on its way (uniform tables, glyphs, buffers, and in a browser's software
   // GPU every shader's compiled form) is then made in a start step of its own.
   void Rehearse(bool arena);
-  // Start-up's steps into startContent_, startWindow_ and startLast_.
+  // Start-up's steps into startContent_, startWindow_ and startLast_: the fonts, the scene and
+  // its meshes; the window, its context and programs; the programs' links; and where start-up
+  // is cut into frames, the scene's parts made ahead and the first frame's pictures and draws.
   void PlanStart(int sceneIndex);
+  void PlanContent(int sceneIndex);
+  void PlanContentAhead();
+  void PlanWindow();
+  void PlanLinks();
+  void PlanFirstFrameAhead();
+  // The canvas's pictures, listed once and then painted as many a step as the budget allows.
+  struct StartPictures {
+    bool listed = false;
+    std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
+    std::unique_ptr<render::IconPainting> icon;     // the next one's icon, when it is being painted
+  };
+  StartSteps::Result PaintPictures(StartPictures& p);
+  // Done once the GPU has drawn the rehearsals, or two seconds on.
+  StartSteps::Result AwaitRehearsals(GLsync& fence, double& since);
   // Runs start-up's steps, as many as the host lets a frame have; false once it failed.
   bool RunStart(std::string& error);
   // The sound card: its driver first, then the device (a host that cuts start-up into its
@@ -279,6 +311,17 @@ class App {
   std::unique_ptr<render::ProgramBatch> programs_;
   bool started_ = false;
   bool startFailed_ = false;
+  // The frames' own count and clock.
+  struct Loop {
+    bool fixedStep = false;  // --frames or --seconds: a fixed step, as fast as it goes
+    Clock::time_point last;  // when the last step of time was taken
+    double frameSeconds = 0;  // simulate and draw, over every frame
+    int frames = 0;
+    bool quit = false;
+    bool soundOpened = false;  // at the first gesture, where the host waits for one
+    int rc = 0;                // a frame's failure, for the run's exit status
+    std::FILE* frameLog = nullptr;
+  } loop_;
 };
 
 App::~App() {
@@ -399,10 +442,19 @@ GLuint App::IconFor(std::string_view name) {
   return icons_[key] = IconTexture(size, render::IconPixels(key, size));
 }
 
+// Start-up's lists, in the order they run: the content (needs no window), the window and its
+// programs, then what needs both.
 void App::PlanStart(int sceneIndex) {
-  using R = StartSteps::Result;
   for (StartSteps* steps : {&startContent_, &startWindow_, &startLast_})
     steps->OnEnded([](const std::string& name) { StartMark(name.c_str()); });
+  PlanContent(sceneIndex);
+  PlanWindow();
+  PlanLinks();
+  if (host_.StartStepMilliseconds() > 0) PlanFirstFrameAhead();
+}
+
+void App::PlanContent(int sceneIndex) {
+  using R = StartSteps::Result;
   // Neither side needs the other, and each takes a good part of start-up: a host with a thread
   // for it runs them side by side. Nothing else touches the world, the font or the renderer's
   // caches meanwhile.
@@ -414,31 +466,7 @@ void App::PlanStart(int sceneIndex) {
   // Where start-up is cut into frames, what the scene's build would make first (every body's
   // meshes, every sound) is made ahead, a piece a step; elsewhere the build makes it, the sounds
   // side by side on the cores. Either way the scene gets the same, made once per process.
-  if (host_.StartStepMilliseconds() > 0) {
-    startContent_.Add(
-        "bodies",
-        [](bool, std::string&) {
-          art::PrepareBodies(art::Detail::Near);
-          return R::Done;
-        },
-        StartSteps::Company::Alone);
-    startContent_.Add("crowd bodies", [](bool, std::string&) {
-      art::PrepareBodies(art::Detail::Far);
-      return R::Done;
-    });
-    for (const scenes::Preparation& piece : scenes::Preparations())
-      startContent_.Add(piece.name, [make = piece.make](bool, std::string&) {
-        make();
-        return R::Done;
-      });
-    // A sound a slice at a time: the longest take a good part of a frame each.
-    for (std::string_view name : art::SoundNames())
-      startContent_.Add("sound " + std::string(name),
-                        [this, making = std::make_shared<art::SoundMaking>(name)](bool, std::string&) {
-                          const double until = startContent_.Now() + host_.StartStepMilliseconds();
-                          return making->Make([&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
-                        });
-  }
+  if (host_.StartStepMilliseconds() > 0) PlanContentAhead();
   startContent_.Add(
       "scene build",
       [this, sceneIndex](bool, std::string&) {
@@ -457,6 +485,37 @@ void App::PlanStart(int sceneIndex) {
     const double until = startContent_.Now() + budget;
     return renderer_.Prepare(world_, [&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
   });
+}
+
+void App::PlanContentAhead() {
+  using R = StartSteps::Result;
+  startContent_.Add(
+      "bodies",
+      [](bool, std::string&) {
+        art::PrepareBodies(art::Detail::Near);
+        return R::Done;
+      },
+      StartSteps::Company::Alone);
+  startContent_.Add("crowd bodies", [](bool, std::string&) {
+    art::PrepareBodies(art::Detail::Far);
+    return R::Done;
+  });
+  for (const scenes::Preparation& piece : scenes::Preparations())
+    startContent_.Add(piece.name, [make = piece.make](bool, std::string&) {
+      make();
+      return R::Done;
+    });
+  // A sound a slice at a time: the longest take a good part of a frame each.
+  for (std::string_view name : art::SoundNames())
+    startContent_.Add("sound " + std::string(name),
+                      [this, making = std::make_shared<art::SoundMaking>(name)](bool, std::string&) {
+                        const double until = startContent_.Now() + host_.StartStepMilliseconds();
+                        return making->Make([&] { return startContent_.Now() >= until; }) ? R::Done : R::Again;
+                      });
+}
+
+void App::PlanWindow() {
+  using R = StartSteps::Result;
   // Two steps: making the GL context is the page's longest single call, best in a task of its own.
   startWindow_.Add("window", [this](bool, std::string& error) { return OpenWindow(error) ? R::Done : R::Failed; });
   startWindow_.Add(
@@ -499,6 +558,10 @@ void App::PlanStart(int sceneIndex) {
     ui_.iconTexture = [this](std::string_view n) { return IconFor(n); };
     return sent ? R::Done : R::Failed;
   });
+}
+
+void App::PlanLinks() {
+  using R = StartSteps::Result;
   // Where start-up is cut into frames, a few links are asked after a step: asking one waits on
   // the driver, all of them together held the page up for a long task.
   startLast_.Add("programs linked", [this](bool mayWait, std::string& error) {
@@ -514,13 +577,10 @@ void App::PlanStart(int sceneIndex) {
     programs_.reset();
     return linked ? R::Done : R::Failed;
   });
-  // The pictures the canvas shows (icons, portraits, textures), made ahead, as many a frame as
-  // the host's budget allows, a big icon a band of rows at a time: made by the frame that first
-  // shows them, they would hold it up all together (the first frame most). Those shown first
-  // come first, then those of the panels shown later. Each is kept by its name, so the frame
-  // that draws it finds it made. Only where start-up is cut into frames: elsewhere the first
-  // frame makes what it shows, sooner than all of them.
-  if (host_.StartStepMilliseconds() <= 0) return;
+}
+
+void App::PlanFirstFrameAhead() {
+  using R = StartSteps::Result;
   // The first frame's draws are rehearsed before it, the arena's as soon as its programs are
   // linked, so that the GPU makes what it needs for them while the pictures are painted: made
   // by the first frame itself, what they make on the way (each program's uniform table, the
@@ -535,57 +595,66 @@ void App::PlanStart(int sceneIndex) {
         StartSteps::Company::Alone);
   };
   rehearse("arena rehearsed", true);
-  struct Pictures {
-    bool listed = false;
-    std::vector<std::shared_ptr<pf::Sprite>> left;  // the next one last
-    std::unique_ptr<render::IconPainting> icon;             // the next one's icon, when it is being painted
-  };
-  startLast_.Add("pictures", [this, p = std::make_shared<Pictures>()](bool, std::string&) {
-    if (!p->listed) {
-      p->listed = true;
-      for (const render::UiNode& n : render::CollectUi(world_))
-        if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p->left.push_back(img->sprite);
-      for (pf::Component* c : world_.components())
-        if (auto* img = dynamic_cast<pf::Image*>(c); img && img->sprite) p->left.push_back(img->sprite);
-      std::reverse(p->left.begin(), p->left.end());
-    }
-    const double until = startLast_.Now() + host_.StartStepMilliseconds();
-    while (!p->left.empty() && startLast_.Now() < until) {
-      const pf::Sprite& s = *p->left.back();
-      if (s.portraitOf.empty() && !icons_.contains(s.name)) {
-        const int size = IconSize(s.name);
-        if (!p->icon) p->icon = std::make_unique<render::IconPainting>(s.name, size);
-        if (!p->icon->Paint(16)) continue;
-        icons_[s.name] = IconTexture(size, p->icon->Take());
-        p->icon.reset();
-      }
-      SpriteFor(s);
-      p->left.pop_back();
-    }
-    return p->left.empty() ? R::Done : R::Again;
-  });
+  startLast_.Add("pictures", [this, p = std::make_shared<StartPictures>()](bool, std::string&) { return PaintPictures(*p); });
   // Then the canvas's first draws, once its pictures are made.
   rehearse("canvas rehearsed", false);
   // The first frame waits, without holding the page, for the GPU to have done the rehearsals:
   // shown at once, it would wait for them itself, and so would the page's next frame.
   startLast_.Add("rehearsals drawn", [this, fence = GLsync{}, since = 0.0](bool, std::string&) mutable {
-    if (!fence) {
-      fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-      glFlush();
-      since = startLast_.Now();
-    }
-    GLint status = GL_SIGNALED;
-    if (fence) glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
-    // Asked once a display frame meanwhile, not in a loop of empty tasks (the end of start-up
-    // sets the pace of play); a driver that never says is not waited for past two seconds.
-    if (status != GL_SIGNALED && startLast_.Now() - since < 2000) {
-      SDL_GL_SetSwapInterval(1);
-      return R::Again;
-    }
-    if (fence) glDeleteSync(fence);
-    fence = nullptr;
-    return R::Done;
+    return AwaitRehearsals(fence, since);
   });
+}
+
+// The pictures the canvas shows (icons, portraits, textures), made ahead, as many a frame as
+// the host's budget allows, a big icon a band of rows at a time: made by the frame that first
+// shows them, they would hold it up all together (the first frame most). Those shown first
+// come first, then those of the panels shown later. Each is kept by its name, so the frame
+// that draws it finds it made. Only where start-up is cut into frames: elsewhere the first
+// frame makes what it shows, sooner than all of them.
+StartSteps::Result App::PaintPictures(StartPictures& p) {
+  using R = StartSteps::Result;
+  if (!p.listed) {
+    p.listed = true;
+    for (const render::UiNode& n : render::CollectUi(world_))
+      if (auto* img = n.object->GetComponent<pf::Image>(); img && img->sprite) p.left.push_back(img->sprite);
+    for (pf::Component* c : world_.components())
+      if (auto* img = dynamic_cast<pf::Image*>(c); img && img->sprite) p.left.push_back(img->sprite);
+    std::reverse(p.left.begin(), p.left.end());
+  }
+  const double until = startLast_.Now() + host_.StartStepMilliseconds();
+  while (!p.left.empty() && startLast_.Now() < until) {
+    const pf::Sprite& s = *p.left.back();
+    if (s.portraitOf.empty() && !icons_.contains(s.name)) {
+      const int size = IconSize(s.name);
+      if (!p.icon) p.icon = std::make_unique<render::IconPainting>(s.name, size);
+      if (!p.icon->Paint(16)) continue;
+      icons_[s.name] = IconTexture(size, p.icon->Take());
+      p.icon.reset();
+    }
+    SpriteFor(s);
+    p.left.pop_back();
+  }
+  return p.left.empty() ? R::Done : R::Again;
+}
+
+StartSteps::Result App::AwaitRehearsals(GLsync& fence, double& since) {
+  using R = StartSteps::Result;
+  if (!fence) {
+    fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    since = startLast_.Now();
+  }
+  GLint status = GL_SIGNALED;
+  if (fence) glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
+  // Asked once a display frame meanwhile, not in a loop of empty tasks (the end of start-up
+  // sets the pace of play); a driver that never says is not waited for past two seconds.
+  if (status != GL_SIGNALED && startLast_.Now() - since < 2000) {
+    SDL_GL_SetSwapInterval(1);
+    return R::Again;
+  }
+  if (fence) glDeleteSync(fence);
+  fence = nullptr;
+  return R::Done;
 }
 
 bool App::RunStart(std::string& error) {
@@ -925,7 +994,7 @@ void App::Draw(pf::World& w) {
     render::DrawItem words;
     words.kind = render::DrawItem::Kind::Text;
     words.r = back.r;
-    words.text = "QUIT";
+    words.text = world_.language().Say(pf::Tr("QUIT"));
     words.fontSize = 38;
     ui_.DrawItems({back, words});
   }
@@ -967,25 +1036,43 @@ bool App::WriteScreenshot(const std::string& path, std::string& error) {
   return true;
 }
 
+// Start-up, the frames and the end, as named steps: each returns 0 to go on, else the run's
+// exit status (2 for what the command line asked wrongly, 1 for what failed), with `error` set.
 int App::Run(std::string& error) {
+  int sceneIndex = 0;
+  if (int status = CheckRequest(sceneIndex, error)) return status;
+  EchoLog();
+  if (int status = OpenProfileAndOutputs(error)) return status;
+  if (int status = StartReplay(sceneIndex, error)) return status;
+  world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
+  world_.SetDrawHook([this](pf::World& w) { Draw(w); });
+  world_.render().posesDrawn = true;
+  StartMark("profile and services");
+  PlanStart(sceneIndex);
+  RunFrames(error);
+  return Finish(error);
+}
+
+int App::CheckRequest(int& sceneIndex, std::string& error) {
   if (int w, h; !options_.size.empty() && !ParseSize(options_.size, w, h)) {
     // The command line checks it first; this guards other callers.
     error = "--size wants WIDTHxHEIGHT from " + std::to_string(render::kMinWindowWidth) + "x" + std::to_string(render::kMinWindowHeight) +
             " to " + std::to_string(render::kMaxWindowSide) + "x" + std::to_string(render::kMaxWindowSide) + ", not \"" + options_.size + "\"";
     return 2;
   }
-
   StartMark("game called");
   // The scene named is checked before anything is written or opened.
   scenes::Register(world_, {options_.dev});
   matchWatch_ = std::make_unique<runner::MatchWatch>(world_);
   StartMark("scene registry");
-  int sceneIndex = 0;
   if (!runner::ResolveScene(world_, options_.scene, sceneIndex, error)) return 2;
   // After the usage errors, before the profile is opened: a game that cannot show itself
   // writes nothing.
   if (!host_.CanShow(error)) return 1;
+  return 0;
+}
 
+void App::EchoLog() {
   // The terminal shows warnings; the game's own diagnostic lines ("Meter Speed: 2.3") only when
   // asked for with DIALBRAWL_LOG=debug. The trace keeps them all either way.
   const char* logLevel = std::getenv("DIALBRAWL_LOG");
@@ -994,7 +1081,9 @@ int App::Run(std::string& error) {
     if (level == pf::Log::Level::Warning) std::cerr << "dialbrawl: warning: " << m << "\n";
     else if (debugLines) std::cerr << "dialbrawl: " << m << "\n";
   });
+}
 
+int App::OpenProfileAndOutputs(std::string& error) {
   // The outputs are opened once the profile is open and locked, and none may be the profile:
   // a game refused its profile cuts nothing, and a trace or replay aimed at it is refused. What
   // is traced meanwhile is kept for the trace.
@@ -1003,6 +1092,11 @@ int App::Run(std::string& error) {
   if (options_.pack) content::UsePack(world_, options_.pack);
   std::string notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
+  // The system's language until the player picks one on the pause card (platform/language.h).
+  world_.language().SetFolder(runner::LocaleFolder());
+  world_.language().SetSystemPreference(runner::SystemLanguages());
+  world_.language().Follow(world_);
+  overlays_.SetLanguage(&world_.language());
   if (!options_.trace.empty()) {
     if (!host_.OutputAllowed(options_.trace, "trace", error)) return 2;
     std::ostream* trace = &std::cout;
@@ -1034,8 +1128,11 @@ int App::Run(std::string& error) {
     overlays_.ShowNotice(notice + ".");
     if (world_.trace().wanted()) world_.trace().Emit("notice", {{"value", notice}});
   }
-  host_.InstallServices(world_, overlays_, recorder_);
+  return 0;
+}
 
+int App::StartReplay(int sceneIndex, std::string& error) {
+  host_.InstallServices(world_, overlays_, recorder_);
   // The replay starts with what the game starts from. Script lines that steer the local
   // services only are left out: the window's own services answer, and the replay keeps
   // their answers; the end line stands for a quit.
@@ -1053,119 +1150,20 @@ int App::Run(std::string& error) {
     script_.Play(std::move(script), options_.frames > 0 ? kFixedStep : 0);
     script_.RunSetup(world_);
   }
-  world_.SetInputPhase([this](pf::World& w) { InputPhase(w); });
-  world_.SetDrawHook([this](pf::World& w) { Draw(w); });
-  world_.render().posesDrawn = true;
-  StartMark("profile and services");
-  PlanStart(sceneIndex);
-  // The sound card and the gamepads open once the first frame is on its way: the menu shows
-  // that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
-  // into its frames gets them in frames of their own, after the first.
-  const bool cutStart = host_.StartStepMilliseconds() > 0;
-  // A host whose sound may only start at the player's first touch or key opens it then.
-  const bool soundAtGesture = host_.SoundAtFirstGesture();
-  auto openDevices = [this, cutStart, soundAtGesture](int framesRun) {
-    if (!soundAtGesture && framesRun == (cutStart ? 2 : 1)) {
-      OpenAudioDriver();
-      StartMark("audio driver");
-    }
-    if (!soundAtGesture && framesRun == (cutStart ? 3 : 1)) {
-      OpenAudio();
-      StartMark("audio");
-    }
-    if (framesRun == (cutStart ? 4 : 1)) {
-      if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-        host_.DevicesOpened();
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
-      }
-      StartMark("gamepads");
-    }
-  };
+  return 0;
+}
 
-  bool soundOpened = false;
-  const bool fixedStep = options_.frames > 0;
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  double frameSeconds = 0;
-  int frames = 0;
-  bool quit = false;
-  int rc = 0;
+void App::RunFrames(std::string& error) {
+  loop_.fixedStep = options_.frames > 0;
   // DIALBRAWL_FRAME_LOG=FILE writes, a line a frame for the benchmark, the frame's simulate-and-draw
   // milliseconds and the CPU milliseconds this thread spent on them (without the waits for the rasteriser).
-  std::FILE* frameLog = nullptr;
-  if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) frameLog = std::fopen(path, "w");
+  if (const char* path = std::getenv("DIALBRAWL_FRAME_LOG")) loop_.frameLog = std::fopen(path, "w");
   // A line a frame as it ends, so a watcher (a test waiting for the first frames) reads it live.
-  if (frameLog) std::setvbuf(frameLog, nullptr, _IOLBF, 0);
-  // One frame; false once the game is to stop.
-  auto step = [&]() -> bool {
-    const auto frameStart = Clock::now();
-    SDL_GetWindowSize(window_, &windowW_, &windowH_);
-    host_.BeforeEvents(frames);
-    SDL_Event e;
-    bool gesture = false;
-    while (SDL_PollEvent(&e)) {
-      gesture = gesture || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
-      HandleEvent(e, quit);
-    }
-    if (quit) return false;
-    auto now = Clock::now();
-    double dt = fixedStep ? kFixedStep : std::chrono::duration<double>(now - last).count();
-    last = now;
-    // A stalled frame (a dragged window) must not leap the fight forward.
-    dt = std::clamp(dt, 0.0, 0.1);
-    // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
-    if (!fixedStep) dt = std::round(dt * 1e6) / 1e6;
-    if (standstill_) dt = 0;
-    standstill_ = false;
-    recorder_.Step(world_.time().frameCount + 1, dt);
-    overlays_.Advance(static_cast<float>(dt));
-    auto start = Clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    world_.Frame(dt);
-    // After the frame took the touch in (a tapped name field takes the keys typed next) and
-    // before its sound is mixed, so the sound of what the touch pressed is heard.
-    if (soundAtGesture && gesture && !soundOpened) {
-      soundOpened = true;
-      OpenAudioDriver();
-      OpenAudio();
-      StartMark("audio at first gesture");
-    }
-    luminance_.Frame(drawableW_, drawableH_);
-    ++frames;
-    FeedAudio(static_cast<float>(dt));
-    // Play follows the display: every frame in a match, every other one in the idle menus.
-    if (!fixedStep) {
-      const int pace = DisplayFramesPerDraw(world_, overlays_.active(), *matchWatch_);
-      if (pace != pace_) swapPaces_ = SDL_GL_SetSwapInterval(pace_ = pace) == 0;
-    }
-    bool lastFrame = fixedStep && frames >= options_.frames;
-    if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
-      rc = 1;
-      return false;
-    }
-    SDL_GL_SwapWindow(window_);
-    if (frames == 1) StartMark("first swap");
-    host_.FrameSent();
-    openDevices(frames);
-    // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
-    // session must not keep every match's meshes and textures (the tests read it).
-    if (static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
-        every > 0 && frames % every == 0) {
-      const render::Renderer3D::Held h = renderer_.held();
-      std::cerr << "render held at frame " << frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
-                << h.batches << " batches, " << h.gone << " gone\n";
-    }
-    double spent = std::chrono::duration<double>(Clock::now() - start).count();
-    frameSeconds += spent;
-    if (frameLog) std::fprintf(frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
-    // Swaps that do not wait for the display: the frame is held to its pace here, after its work.
-    if (!fixedStep && !swapPaces_)
-      host_.HoldUntil(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(pace_) / displayHz_)));
-    return !lastFrame;
-  };
+  if (loop_.frameLog) std::setvbuf(loop_.frameLog, nullptr, _IOLBF, 0);
+  loop_.last = Clock::now();
   // A host may run a frame between its own (a page's pause): it must know whether one is running.
   // Start-up's steps come first, in the host's frames; the first frame's step counts from their end.
-  step_ = [&]() -> bool {
+  step_ = [this, &error]() -> bool {
     if (stopped_) return false;
     inFrame_ = true;
     bool more = true;
@@ -1173,9 +1171,9 @@ int App::Run(std::string& error) {
     const bool startFrame = !started_ && host_.StartStepMilliseconds() > 0;
     if (!started_) {
       more = RunStart(error);
-      last = Clock::now();
+      loop_.last = Clock::now();
     }
-    if (started_ && more && !startFrame) more = step();
+    if (started_ && more && !startFrame) more = Frame(error);
     inFrame_ = false;
     stopped_ = !more;
     return more;
@@ -1184,8 +1182,119 @@ int App::Run(std::string& error) {
   host_.RunFrames(step_);
   host_.SetPause(nullptr);
   step_ = nullptr;
-  if (frameLog) std::fclose(frameLog);
+  if (loop_.frameLog) std::fclose(loop_.frameLog);
+  loop_.frameLog = nullptr;
+}
+
+bool App::Frame(std::string& error) {
+  const auto frameStart = Clock::now();
+  bool gesture = false;
+  if (!TakeEvents(gesture)) return false;
+  const double dt = NextStep();
+  recorder_.Step(world_.time().frameCount + 1, dt);
+  overlays_.Advance(static_cast<float>(dt));
+  const auto start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  world_.Frame(dt);
+  // After the frame took the touch in (a tapped name field takes the keys typed next) and
+  // before its sound is mixed, so the sound of what the touch pressed is heard.
+  if (host_.SoundAtFirstGesture() && gesture && !loop_.soundOpened) {
+    loop_.soundOpened = true;
+    OpenAudioDriver();
+    OpenAudio();
+    StartMark("audio at first gesture");
+  }
+  luminance_.Frame(drawableW_, drawableH_);
+  ++loop_.frames;
+  FeedAudio(static_cast<float>(dt));
+  KeepPace();
+  const bool lastFrame = loop_.fixedStep && loop_.frames >= options_.frames;
+  if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
+    loop_.rc = 1;
+    return false;
+  }
+  SDL_GL_SwapWindow(window_);
+  if (loop_.frames == 1) StartMark("first swap");
+  host_.FrameSent();
+  OpenDevices(loop_.frames);
+  ReportHeld();
+  const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+  loop_.frameSeconds += spent;
+  if (loop_.frameLog) std::fprintf(loop_.frameLog, "%.3f %.3f\n", spent * 1000, (ThreadCpuSeconds() - cpuStart) * 1000);
+  // Swaps that do not wait for the display: the frame is held to its pace here, after its work.
+  if (!loop_.fixedStep && !swapPaces_)
+    host_.HoldUntil(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(pace_) / displayHz_)));
+  return !lastFrame;
+}
+
+bool App::TakeEvents(bool& gesture) {
+  SDL_GetWindowSize(window_, &windowW_, &windowH_);
+  host_.BeforeEvents(loop_.frames);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    gesture = gesture || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
+    HandleEvent(e, loop_.quit);
+  }
+  return !loop_.quit;
+}
+
+double App::NextStep() {
+  const auto now = Clock::now();
+  double dt = loop_.fixedStep ? kFixedStep : std::chrono::duration<double>(now - loop_.last).count();
+  loop_.last = now;
+  // A stalled frame (a dragged window) must not leap the fight forward.
+  dt = std::clamp(dt, 0.0, 0.1);
+  // Whole microseconds: the replay writes each step in a few digits and reads back the same one.
+  if (!loop_.fixedStep) dt = std::round(dt * 1e6) / 1e6;
+  if (standstill_) dt = 0;
+  standstill_ = false;
+  return dt;
+}
+
+void App::KeepPace() {
+  // Play follows the display: every frame in a match, every other one in the idle menus.
+  if (loop_.fixedStep) return;
+  const int pace = DisplayFramesPerDraw(world_, overlays_.active(), *matchWatch_);
+  if (pace != pace_) swapPaces_ = SDL_GL_SetSwapInterval(pace_ = pace) == 0;
+}
+
+// The sound card and the gamepads open once the first frame is on its way: the menu shows
+// that much sooner, and nothing sounds or rumbles before it anyway. A host that cuts start-up
+// into its frames gets them in frames of their own, after the first. A host whose sound may
+// only start at the player's first touch or key opens it then (Frame).
+void App::OpenDevices(int framesRun) {
+  const bool cutStart = host_.StartStepMilliseconds() > 0;
+  const bool soundAtGesture = host_.SoundAtFirstGesture();
+  if (!soundAtGesture && framesRun == (cutStart ? 2 : 1)) {
+    OpenAudioDriver();
+    StartMark("audio driver");
+  }
+  if (!soundAtGesture && framesRun == (cutStart ? 3 : 1)) {
+    OpenAudio();
+    StartMark("audio");
+  }
+  if (framesRun == (cutStart ? 4 : 1)) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+      host_.DevicesOpened();
+      for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenController(i);
+    }
+    StartMark("gamepads");
+  }
+}
+
+void App::ReportHeld() {
+  // DIALBRAWL_RENDER_HELD=N prints, every N frames, what the renderer holds on the GPU: a long
+  // session must not keep every match's meshes and textures (the tests read it).
+  static const int every = std::getenv("DIALBRAWL_RENDER_HELD") ? std::atoi(std::getenv("DIALBRAWL_RENDER_HELD")) : 0;
+  if (every <= 0 || loop_.frames % every != 0) return;
+  const render::Renderer3D::Held h = renderer_.held();
+  std::cerr << "render held at frame " << loop_.frames << ": " << h.meshes << " meshes, " << h.textures << " textures, "
+            << h.batches << " batches, " << h.gone << " gone\n";
+}
+
+int App::Finish(std::string& error) {
   if (startFailed_) return 1;
+  int rc = loop_.rc;
   if (!options_.record.empty()) {
     std::ostream& out = options_.record == "-" ? std::cout : recordFile_;
     out << recorder_.Finished();
@@ -1195,7 +1304,7 @@ int App::Run(std::string& error) {
       rc = 1;
     }
   }
-  if (fixedStep) {
+  if (loop_.fixedStep) {
     glFinish();
     StartMark("last frame drawn");
   }
@@ -1205,8 +1314,9 @@ int App::Run(std::string& error) {
     error = "cannot write the trace to " + options_.trace;
     return 1;
   }
-  if (fixedStep)
-    std::cout << "frames " << frames << ", " << (frameSeconds / std::max(1, frames) * 1000) << " ms a frame (simulate and draw)\n";
+  if (loop_.fixedStep)
+    std::cout << "frames " << loop_.frames << ", " << (loop_.frameSeconds / std::max(1, loop_.frames) * 1000)
+              << " ms a frame (simulate and draw)\n";
   return 0;
 }
 

@@ -111,6 +111,7 @@ std::vector<render::DrawItem> Overlays::Items() const {
     d.color = c;
     out.push_back(d);
   };
+  auto say = [&](pf::Message m) { return language_ ? language_->Say(m) : pf::Say(nullptr, m); };
   auto icon = [&](pf::UIRect::Rect r, std::string name) {
     render::DrawItem d;
     d.kind = render::DrawItem::Kind::Icon;
@@ -122,22 +123,22 @@ std::vector<render::DrawItem> Overlays::Items() const {
   if (e.kind == Kind::Rating) {
     rect({90, 280, 540, 640}, {0.16f, 0.14f, 0.28f, 1}, 36);
     for (int i = 0; i < 5; ++i) icon({130 + static_cast<float>(i) * 92, 770, 90, 90}, "Star");
-    text({110, 680, 500, 80}, "Enjoying Dial Brawl?", 42);
-    text({110, 620, 500, 60}, "Rate it on the store", 30, {0.85f, 0.85f, 0.95f, 1});
-    const char* labels[3] = {"RATE", "LATER", "NEVER"};
+    text({110, 680, 500, 80}, say(pf::Tr("Enjoying Dial Brawl?")), 42);
+    text({110, 620, 500, 60}, say(pf::Tr("Rate it on the store")), 30, {0.85f, 0.85f, 0.95f, 1});
+    const char* labels[3] = {N_("RATE"), N_("LATER"), N_("NEVER")};
     const pf::Color colors[3] = {{0.2f, 0.72f, 0.35f, 1}, {0.3f, 0.35f, 0.55f, 1}, {0.5f, 0.22f, 0.25f, 1}};
     for (int i = 0; i < 3; ++i) {
       rect(RatingButtonRect(i), colors[i], 24);
-      text(RatingButtonRect(i), labels[i], 38);
+      text(RatingButtonRect(i), say(pf::Tr(labels[i])), 38);
     }
     return out;
   }
   if (e.kind == Kind::Notice) {
     rect({70, 340, 580, 560}, {0.16f, 0.14f, 0.28f, 1}, 36);
-    text({100, 780, 520, 80}, "Your profile", 44, {1, 0.85f, 0.3f, 1});
+    text({100, 780, 520, 80}, say(pf::Tr("Your profile")), 44, {1, 0.85f, 0.3f, 1});
     text({100, 520, 520, 250}, e.text, 30, {0.9f, 0.9f, 0.97f, 1});
     rect(NoticeOkRect(), {0.2f, 0.72f, 0.35f, 1}, 24);
-    text(NoticeOkRect(), "OK", 40);
+    text(NoticeOkRect(), say(pf::Tr("OK")), 40);
     return out;
   }
   // The ad card: a looping little show of colour, a title and, for a rewarded video, the countdown.
@@ -145,12 +146,13 @@ std::vector<render::DrawItem> Overlays::Items() const {
   pf::Color card{0.5f + 0.3f * std::sin(t * 1.3f), 0.25f + 0.2f * std::sin(t * 0.9f + 1), 0.6f + 0.3f * std::sin(t * 0.7f + 2), 1};
   rect({60, 300, 600, 700}, card, 40);
   icon({235, 560, 250, 250}, e.kind == Kind::Rewarded ? "Video" : "Star");
-  text({60, 850, 600, 90}, e.kind == Kind::Rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT", 48);
+  text({60, 850, 600, 90}, e.kind == Kind::Rewarded ? say(pf::Tr("REWARDED VIDEO")) : say(pf::Tr("ADVERTISEMENT")), 48);
   if (e.kind == Kind::Rewarded) {
     float left = remaining();
-    text({60, 420, 600, 100}, left > 0 ? std::to_string(static_cast<int>(std::ceil(left))) : "REWARD EARNED", left > 0 ? 90 : 48,
+    text({60, 420, 600, 100}, left > 0 ? std::to_string(static_cast<int>(std::ceil(left))) : say(pf::Tr("REWARD EARNED")), left > 0 ? 90 : 48,
          {1, 0.9f, 0.3f, 1});
-    text({60, 340, 600, 60}, left > 0 ? "Closing now gives no reward" : "Close to collect", 28, {0.9f, 0.9f, 1, 1});
+    text({60, 340, 600, 60}, left > 0 ? say(pf::Tr("Closing now gives no reward")) : say(pf::Tr("Close to collect")), 28,
+         {0.9f, 0.9f, 1, 1});
     // Progress bar of the five seconds.
     rect({110, 320, 500, 14}, {0, 0, 0, 0.4f}, 7);
     rect({110, 320, 500 * std::min(1.0f, t / kRewardedSeconds), 14}, {1, 0.85f, 0.25f, 1}, 7);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/language.h"
 #include "platform/ui.h"
 #include "render/draw_item.h"
 
@@ -54,6 +55,8 @@ class Overlays {
     world_ = world;
   }
   void RecordOutcome(const runner::ScriptCommand& c) const;
+  // The language the overlays' own words are said in (null: English).
+  void SetLanguage(const pf::Language* language) { language_ = language; }
 
  private:
   struct Entry {
@@ -68,6 +71,7 @@ class Overlays {
   std::vector<Entry> queue_;
   runner::ReplayRecorder* recorder_ = nullptr;
   const pf::World* world_ = nullptr;
+  const pf::Language* language_ = nullptr;
 };
 
 // Button rectangles of the overlays, shared by drawing and tapping.

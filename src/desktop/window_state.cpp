@@ -11,8 +11,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "render/letterbox.h"
 #include "platform/user_dirs.h"
+#include "render/letterbox.h"
 
 namespace desktop {
 

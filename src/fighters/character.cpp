@@ -73,7 +73,10 @@ void Character::OnFirstFrame() {
   startRotationAngle = transform().localEulerAngles();
 }
 
-void Character::SetAttack() { animator->SetBool(vAnimation().OnAttack, true); }
+void Character::SetAttack() {
+  animator->SetBool(vAnimation().OnAttack, true);
+  world().events().Emit(game::AttackReady{this == Player.Get() ? game::Side::Player : game::Side::Opponent});
+}
 void Character::SetDefend() { animator->SetBool(vAnimation().OnAttack, false); }
 
 void Character::OnAttack(float damage, float Angle) {
@@ -105,6 +108,7 @@ void Character::OnAttackNew() {
   animator->SetBool(ids.StartPositon, false);
   animator->SetFloat(ids.AttackID, static_cast<float>(attackID));
   animator->SetTrigger(ids.Attack);
+  world().events().Emit(game::SwingThrown{this == Player.Get() ? game::Side::Player : game::Side::Opponent});
   GameManager::Instance->SwitchRound();
   pf::Ref<pf::AudioSource> source = audioSource;
   world().tweens().DelayedCall(object(), attackID == 7 ? 0.4f : 0.2f, [source] {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "content/pack.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "platform/world.h"
@@ -28,7 +29,9 @@ void Player::OnFirstFrame() {
   const content::Pack& pack = content::PackOf(world());
   meterSpeed = std::min(pack.meterSpeed + pack.meterSpeedPerStage * static_cast<float>(gm.LevelNo()), pack.fastestMeter);
   world().log().Info("Meter Speed: " + FloatText(meterSpeed));
+  // The player's fighter comes on with its arm raised, as for its attack.
   animator->SetBool(vAnimation().OnAttack, true);
+  world().events().Emit(game::AttackReady{game::Side::Player});
   if (gm.uiManager) {
     gm.uiManager->SetPlayerLevel();
     gm.uiManager->ShowCash(gm.Cash());

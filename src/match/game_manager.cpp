@@ -83,8 +83,8 @@ void GameManager::OnFirstFrame() {
 }
 
 void GameManager::TapToStart() {
+  // "Start Pressed" goes to the analytics from the event (MatchAnalytics).
   world().events().Emit(game::MatchStarted{InMultiplayer()});
-  GA_ProgressionEvent(1, "Start Pressed");
   SwitchRound();
   StartSequence("StartBell", StartBell());
   playerMeter->StartMeter();
@@ -179,12 +179,12 @@ void GameManager::DecrementCounter() {
 void GameManager::OnGameEnd(bool HasPlayerWon) {
   if (IsGameEnd) return;
   IsGameEnd = true;
+  // "Match Ended" goes to the analytics from the event (MatchAnalytics).
   world().events().Emit(game::MatchEnded{HasPlayerWon});
   StartSequence("GameEnd", GameEnd(HasPlayerWon));
 }
 
 pf::Sequence GameManager::GameEnd(bool HasPlayerWon) {
-  GA_ProgressionEvent(0, "Match Ended");
   co_await pf::Wait(1);
   if (HasPlayerWon) {
     GA_ProgressionEvent(2, "Player Won");

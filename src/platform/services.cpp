@@ -9,11 +9,13 @@ namespace pf {
 
 void AdService::ShowInterstitial() {
   if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "interstitial"}});
+  world_.events().Emit(AdShown{false});
   DoShowInterstitial();
 }
 
 void AdService::ShowRewarded(RewardedDone done) {
   if (world_.trace().wanted()) world_.trace().Emit("ad", {{"type", "rewarded"}});
+  world_.events().Emit(AdShown{true});
   DoShowRewarded(std::move(done));
 }
 

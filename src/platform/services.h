@@ -13,6 +13,11 @@ namespace pf {
 
 class World;
 
+// An advertisement was asked for, a rewarded video or an interstitial (told to world.events()).
+struct AdShown {
+  bool rewarded;
+};
+
 // Each service traces what it was asked here, once, before the front-end's own
 // implementation runs: the trace is the same whichever front-end answers.
 class AdService {

@@ -16,6 +16,15 @@ double Trace::Float(float value) {
   return static_cast<double>(value);
 }
 
+int Trace::AddWatcher(std::function<void(const Fields&)> watcher) {
+  watchers_.emplace_back(nextWatcher_, std::move(watcher));
+  return nextWatcher_++;
+}
+
+void Trace::RemoveWatcher(int id) {
+  std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
+}
+
 void Trace::Emit(std::string_view kind, const Fields& fields) {
   if (!wanted()) return;
   Emit(kind, Fields(fields));
@@ -30,6 +39,7 @@ void Trace::Emit(std::string_view kind, Fields&& fields) {
   line["kind"] = kind;
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = std::move(it.value());
   if (observer_) observer_(line);
+  for (const auto& w : watchers_) w.second(line);
   if (out_) *out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 

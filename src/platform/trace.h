@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,12 +41,18 @@ class Trace {
 
   // Optional observer of every event, used by tests.
   void SetObserver(std::function<void(const Fields&)> observer) { observer_ = std::move(observer); }
-  bool observed() const { return static_cast<bool>(observer_) && muted_ == 0; }
+  // Readers of the screen as a player reads it (the balance lab's simulated player), told every
+  // line after the observer, in the order they were added; they live beside a test's observer.
+  int AddWatcher(std::function<void(const Fields&)> watcher);
+  void RemoveWatcher(int id);
+  bool observed() const { return (static_cast<bool>(observer_) || !watchers_.empty()) && muted_ == 0; }
   bool wanted() const { return on() || observed(); }
 
  private:
   std::ostream* out_ = nullptr;
   std::function<void(const Fields&)> observer_;
+  std::vector<std::pair<int, std::function<void(const Fields&)>>> watchers_;
+  int nextWatcher_ = 1;
   double seconds_ = 0;
   int64_t frame_ = 0;
   int muted_ = 0;

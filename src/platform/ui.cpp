@@ -20,6 +20,29 @@ UIRect::Rect UIRect::CanvasRect() const {
 
 void Text::SetText(std::string value) {
   text_ = std::move(value);
+  message_.reset();
+  Trace& tr = world().trace();
+  if (tr.wanted()) tr.Emit("text", {{"object", object().name()}, {"value", text_}});
+}
+
+void Text::SetText(Message message) {
+  std::string words = world().language().Say(message);
+  message_ = std::move(message);
+  text_ = std::move(words);
+  Trace& tr = world().trace();
+  if (tr.wanted()) tr.Emit("text", {{"object", object().name()}, {"value", text_}});
+}
+
+void Text::InitText(Message message) {
+  text_ = world().language().Say(message);
+  message_ = std::move(message);
+}
+
+void Text::Retranslate() {
+  if (!message_) return;
+  std::string words = world().language().Say(*message_);
+  if (words == text_) return;
+  text_ = std::move(words);
   Trace& tr = world().trace();
   if (tr.wanted()) tr.Emit("text", {{"object", object().name()}, {"value", text_}});
 }
@@ -111,6 +134,15 @@ std::string FirstCharacters(std::string text, size_t count) {
   }
   text.resize(i);
   return text;
+}
+
+void InputField::SetPlaceholder(Message message) {
+  placeholder = world().language().Say(message);
+  placeholderMessage_ = std::move(message);
+}
+
+void InputField::Retranslate() {
+  if (placeholderMessage_) placeholder = world().language().Say(*placeholderMessage_);
 }
 
 void InputField::SetText(std::string value) {

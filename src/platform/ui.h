@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/catalog.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -41,8 +43,14 @@ class Text : public Component {
   PF_CLONABLE(Text)
   enum class Align { Left, Center, Right };
   const std::string& text() const { return text_; }
-  // Traced every time, also when the words do not change.
+  // Traced every time, also when the words do not change. Plain words (a name, a number) stay
+  // as they are in every language; a message is said in the game's language, and again when
+  // the language changes.
   void SetText(std::string value);
+  void SetText(Message message);
+  const Message* message() const { return message_ ? &*message_ : nullptr; }
+  // Says the message again in the world's language; traced when the words change.
+  void Retranslate();
   Color color = Color::White();
   float fontSize = 36;
   Align align = Align::Center;
@@ -51,10 +59,15 @@ class Text : public Component {
   // False keeps the words on one line (a name): too long, they shrink and then end in "...".
   bool wrap = true;
   // Content sets the first words without a trace.
-  void InitText(std::string value) { text_ = std::move(value); }
+  void InitText(std::string value) {
+    text_ = std::move(value);
+    message_.reset();
+  }
+  void InitText(Message message);
 
  private:
   std::string text_;
+  std::optional<Message> message_;
 };
 
 class Image : public Component {
@@ -123,11 +136,15 @@ class InputField : public Component {
   const std::string& text() const { return text_; }
   void SetText(std::string value);
   std::string placeholder;
+  // The placeholder's words as a message, said again when the language changes.
+  void SetPlaceholder(Message message);
+  void Retranslate();
   int characterLimit = 0;  // 0: no limit
   std::function<void(const std::string&)> onValueChanged;
 
  private:
   std::string text_;
+  std::optional<Message> placeholderMessage_;
 };
 
 }  // namespace pf

@@ -640,6 +640,8 @@ void World::Frame(double realDelta) {
 
   // 1. input
   phase_ = Phase::Input;
+  // A choice stored since the last frame (the settings, a script's store set) is spoken from here on.
+  language_.Follow(*this);
   if (!posted_.empty()) {
     std::vector<std::function<void()>> due;
     for (auto& p : posted_)

@@ -27,6 +27,7 @@
 #include "platform/audio.h"
 #include "platform/events.h"
 #include "platform/input.h"
+#include "platform/language.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/render.h"
@@ -84,6 +85,8 @@ class World {
   AudioSettings& audio() { return audio_; }
   Tweener& tweens() { return *tweens_; }
   PhysicsWorld& physics() { return *physics_; }
+  // The language texts are said in (language.h).
+  Language& language() { return language_; }
 
   // --- objects ---
   Object& CreateObject(std::string name, Object* parent = nullptr);
@@ -225,6 +228,7 @@ class World {
   Services services_;
   RenderSettings render_;
   AudioSettings audio_;
+  Language language_;
   std::unique_ptr<Tweener> tweens_;
   std::unique_ptr<PhysicsWorld> physics_;
 

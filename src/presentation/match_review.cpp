@@ -30,7 +30,7 @@ void MatchReview::OnEnd(bool won) {
   record_.opponentLeft = gm->enemy->currentHealth;
   record_.playerFull = gm->player->FullHealth();
   record_.powerLevel = gm->PowerLevel(gm->player->myName);
-  advice->SetText(Words(TurningUpgrade(record_, content::PackOf(world()))));
+  advice->SetText(Advice(TurningUpgrade(record_, content::PackOf(world()))));
 }
 
 MatchReview::Upgrade MatchReview::TurningUpgrade(const Record& m, const content::Pack& pack) {
@@ -57,7 +57,12 @@ MatchReview::Upgrade MatchReview::TurningUpgrade(const Record& m, const content:
   return {};
 }
 
-std::string MatchReview::Words(const Upgrade& u) {
-  if (!u.item) return "";
-  return std::string(u.item) + " +" + std::to_string(u.levels) + " would have won this";
+pf::Message MatchReview::Advice(const Upgrade& u) {
+  if (!u.item) return {};
+  const std::string levels = std::to_string(u.levels);
+  // One sentence per item: a language may need the item's name in another case or place.
+  if (std::string_view(u.item) == "POWER") return pf::Tr("POWER +%d would have won this", {levels});
+  return pf::Tr("HEALTH +%d would have won this", {levels});
 }
+
+std::string MatchReview::Words(const Upgrade& u) { return pf::Say(nullptr, Advice(u)); }

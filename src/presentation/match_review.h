@@ -37,6 +37,8 @@ class MatchReview : public pf::Component {
   // blow dealt (the pack's dial grows by so much a level); health lets the player take the
   // pack's health a level more, and each blow more survived buys a turn of the average blow.
   static Upgrade TurningUpgrade(const Record& match, const content::Pack& pack = *content::BuiltInPack());
+  // What the end panel says of it, as a message of the catalogue; Words is its English.
+  static pf::Message Advice(const Upgrade& u);
   static std::string Words(const Upgrade& u);
 
  private:

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "render/gl_util.h"
+
 namespace render {
 
 std::vector<uint32_t> DecodeUtf8(std::string_view s) {
@@ -75,15 +77,9 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
 
 GLuint Font::texture() {
   if (texture_) return texture_;
-  glGenTextures(1, &texture_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
   // Sent no pixels: every letter comes with a clear border of one pixel, which is all its
   // filtering reads.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlas, rows_, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  texture_ = MakeBlankTexture(kAtlas, rows_, GL_R8, GL_RED);
   return texture_;
 }
 

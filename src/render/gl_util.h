@@ -86,6 +86,10 @@ class ProgramBatch {
   bool open_ = true;
 };
 GLuint MakeTexture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat, bool mipmaps);
+// A texture of `width` x `height` with no pixels yet (`internalFormat` GL_R8 or GL_RGBA8, its
+// `format` GL_RED or GL_RGBA), to be written or drawn into: one level, linear, clamped at its
+// edges. Left bound.
+GLuint MakeBlankTexture(int width, int height, GLint internalFormat, GLenum format);
 // RGBA pixels and every smaller level down to 1 x 1, each a box filter of the one before;
 // no GL, so it may be made on any thread.
 std::vector<std::vector<uint8_t>> MipChain(int width, int height, std::vector<uint8_t> rgba);

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "render/pixels.h"
 #include "platform/jobs.h"
+#include "render/pixels.h"
 
 namespace render {
 

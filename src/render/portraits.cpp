@@ -2,8 +2,8 @@
 #include "render/portraits.h"
 
 #include "content/pack.h"
-#include "render/renderer3d.h"
 #include "platform/world.h"
+#include "render/renderer3d.h"
 #include "scenes/art.h"
 
 namespace render {
@@ -48,14 +48,7 @@ GLuint Portraits::Get(Renderer3D& renderer, const content::Pack& pack, std::stri
   pf::Vec3 head = root.transform().position() + pf::Vec3{0, 1.7f, 0};
   if (pf::Object* h = figure.FindDescendant("Head")) head = h->transform().position();
 
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLuint tex = MakeBlankTexture(kSize, kSize, GL_RGBA8, GL_RGBA);
   // Left bound, the portrait would be drawn into while the shader's sampler still reads it
   // (a feedback loop: undefined in GLES, and WebGL drops every such draw).
   glBindTexture(GL_TEXTURE_2D, 0);

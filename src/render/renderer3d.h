@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render.h"
 #include "render/gl_util.h"
 #include "render/pixels.h"
 #include "render/render_target.h"
-#include "platform/render.h"
 
 namespace pf {
 class World;
@@ -203,6 +203,14 @@ class Renderer3D {
     GLint particleViewProj;
   };
   void FindUniforms();
+  // Each part's programs (one failed, false and why in `error`), its buffers and its uniforms.
+  bool CompileLitPrograms(std::string& error);
+  bool CompileSkyPrograms(std::string& error);
+  bool CompileParticleProgram(std::string& error);
+  void MakeParticleBuffers();
+  void FindLitUniforms();
+  void FindSkyUniforms();
+  void FindParticleUniforms();
   void EmitParticles(pf::ParticleEffect& effect, const Mat4& model, const View& view);
   void FlushParticles(const View& view);
   void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/stream_buffer.h"
 #include "platform/world.h"
+#include "render/stream_buffer.h"
 
 namespace render {
 

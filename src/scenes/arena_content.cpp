@@ -3,6 +3,7 @@
 #include "fighters/ai.h"
 #include "fighters/player.h"
 #include "match/game_manager.h"
+#include "match/match_analytics.h"
 #include "match/player_meter.h"
 #include "platform/audio.h"
 #include "platform/render.h"
@@ -88,6 +89,7 @@ void BuildArenaScene(pf::World& w, bool versus, Flags flags) {
 
   pf::Object& director = w.CreateObject("GameManager");
   auto& gm = director.AddComponent<Korvane::GameManager>();
+  director.AddComponent<Korvane::MatchAnalytics>();
   gm.Targets = {{"Perfect", 90, 80, 0}, {"Good", 80, 60, 5}, {"Early or late", 60, -1, 21}};
   for (int i = 0; i < art::RosterSize(w); ++i) gm.characterIcons.push_back(art::Icon(w, art::Fighter{i}));
   gm.player = &player;

@@ -120,16 +120,16 @@ Hud BuildHud(pf::World& w, bool versus) {
   // The special attack and the shield: the meter shows one on the player's turn, the other outside it.
   // In the corner under the thumb, clear of the dial's end.
   ui.InGameAttack = &MakeButton(w, canvas, "InGameAttack", {{1, 0}, {-105, 140}, {170, 120}}, {0.55f, 0.2f, 0.85f, 1},
-                                "MAGIC\nPUNCH", 28);
+                                pf::Tr("MAGIC\nPUNCH"), 28);
   ui.InGameAttack->Bind(target, "OnPowerAttack");
-  ui.InGameShield = &MakeButton(w, canvas, "InGameShield", {{1, 0}, {-105, 140}, {170, 120}}, kBlue, "SHIELD", 30);
+  ui.InGameShield = &MakeButton(w, canvas, "InGameShield", {{1, 0}, {-105, 140}, {170, 120}}, kBlue, pf::Tr("SHIELD"), 30);
   ui.InGameShield->Bind(target, "OnShield");
   pm.PowerButton = &ui.InGameAttack->object();
   pm.ShieldButton = &ui.InGameShield->object();
   ui.InGameShield->object().SetActive(false);
 
   ui.AISearchComplete = &Panel(w, canvas, "AISearchComplete", {{0.5f, 0.5f}, {0, 200}, {560, 110}}, kInk);
-  Label(w, *ui.AISearchComplete, "AISearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, "FIGHT!", 64, kGold).bold = true;
+  Label(w, *ui.AISearchComplete, "AISearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, pf::Tr("FIGHT!"), 64, kGold).bold = true;
   PassTaps(*ui.AISearchComplete);
   ui.AISearchComplete->SetActive(false);
 
@@ -144,7 +144,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   auto& coach = coachObject.AddComponent<DialCoach>();
   coach.meter = &pm;
   coach.prompt = &Panel(w, canvas, "DialPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
-  Label(w, *coach.prompt, "DialPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Tap when the needle is in the green", 32,
+  Label(w, *coach.prompt, "DialPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, pf::Tr("Tap when the needle is in the green"), 32,
         kGreen).bold = true;
   // Neither the prompt nor the hint may take a tap: the punch and the start go through them.
   coach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
@@ -158,11 +158,11 @@ Hud BuildHud(pf::World& w, bool versus) {
   glow.GetComponent<pf::Image>()->raycastTarget = false;
   shieldCoach.glow = glow.GetComponent<pf::Image>();
   shieldCoach.prompt = &Panel(w, canvas, "ShieldPrompt", {{0.5f, 0}, {0, 615}, {600, 60}}, kInk);
-  Label(w, *shieldCoach.prompt, "ShieldPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, "Shield while it glows: it blocks!",
+  Label(w, *shieldCoach.prompt, "ShieldPromptCaption", {{0.5f, 0.5f}, {}, {580, 56}}, pf::Tr("Shield while it glows: it blocks!"),
         30, {0.55f, 0.8f, 1, 1}).bold = true;
   shieldCoach.prompt->GetComponent<pf::Image>()->raycastTarget = false;
   shieldCoach.prompt->SetActive(false);
-  pf::Text& blockedText = Label(w, canvas, "Blocked", {{0.5f, 0.5f}, {0, 140}, {520, 120}}, "BLOCKED", 96, {0.55f, 0.8f, 1, 1});
+  pf::Text& blockedText = Label(w, canvas, "Blocked", {{0.5f, 0.5f}, {0, 140}, {520, 120}}, pf::Tr("BLOCKED"), 96, {0.55f, 0.8f, 1, 1});
   blockedText.bold = true;
   shieldCoach.blocked = &blockedText.object();
   blockedText.object().SetActive(false);
@@ -182,7 +182,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   pf::Object& card = Panel(w, *ui.gameEnd, "EndCard", {{0.5f, 0.5f}, {0, 60}, {560, 520}}, kInk);
   ui.eTitle = &Label(w, card, "eTitle", {{0.5f, 1}, {0, -80}, {520, 90}}, "", 64, kGold);
   ui.eTitle->bold = true;
-  Label(w, card, "RewardCaption", {{0.5f, 0.5f}, {0, 60}, {520, 40}}, "REWARD", 30);
+  Label(w, card, "RewardCaption", {{0.5f, 0.5f}, {0, 60}, {520, 40}}, pf::Tr("REWARD"), 30);
   Panel(w, card, "RewardIcon", {{0.5f, 0.5f}, {-90, -10}, {50, 50}}, pf::Color::White()).GetComponent<pf::Image>()->sprite =
       art::UiIcon("Coin");
   ui.eReward = &Label(w, card, "eReward", {{0.5f, 0.5f}, {20, -10}, {200, 70}}, "", 60, kGold);
@@ -202,11 +202,11 @@ Hud BuildHud(pf::World& w, bool versus) {
   ui.msg->SetActive(false);
   ui.msgVersusMode = &Panel(w, canvas, "msgVersusMode", {{0.5f, 0.5f}, {}, {600, 200}}, kInk);
   Label(w, *ui.msgVersusMode, "msgVersusModeCaption", {{0.5f, 0.5f}, {}, {560, 180}},
-        "VERSUS MODE NEEDS\nAN INTERNET CONNECTION", 34);
+        pf::Tr("VERSUS MODE NEEDS\nAN INTERNET CONNECTION"), 34);
   ui.msgVersusMode->SetActive(false);
   ui.AdNotAvailable = &Panel(w, canvas, "AdNotAvailable", {{0.5f, 0.5f}, {}, {600, 200}}, kInk);
   Label(w, *ui.AdNotAvailable, "AdNotAvailableCaption", {{0.5f, 0.5f}, {}, {560, 180}},
-        "NO VIDEO WATCHED TO THE END\nNOTHING GRANTED", 32);
+        pf::Tr("NO VIDEO WATCHED TO THE END\nNOTHING GRANTED"), 32);
   ui.AdNotAvailable->SetActive(false);
 
   BuildSettings(w, canvas, ui);
@@ -214,7 +214,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   // The start panel's hint, and the panels that cover the match and hide the prompt under them.
   if (!versus) {
     pf::Object& hint = Panel(w, *ui.main, "DialHint", {{0.5f, 0}, {0, 520}, {640, 50}}, {0, 0, 0, 0.45f});
-    Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 46}}, "Tip: tap when the needle is in the green", 28);
+    Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 46}}, pf::Tr("Tip: tap when the needle is in the green"), 28);
     hint.GetComponent<pf::Image>()->raycastTarget = false;
     coach.hint = &hint;
   }

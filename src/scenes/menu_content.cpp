@@ -28,7 +28,7 @@ pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const
   Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
   price = &Label(w, priceRow, std::string(item) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
   badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
-  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, "AD", 22).bold = true;
+  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, pf::Tr("AD"), 22).bold = true;
   return b;
 }
 }  // namespace
@@ -39,7 +39,7 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   // The start panel takes a tap anywhere it is not covered by another control.
   pf::Object& main = Panel(w, menu, "main", {{0.5f, 0.5f}, {}, {720, 1280}}, kClear);
   main.AddComponent<pf::Button>().Bind(target, "TapToStart");
-  pf::Text& tapText = Label(w, main, "TapToStartCaption", {{0.5f, 0}, {0, 600}, {600, 80}}, "TAP TO START", 56, kGold);
+  pf::Text& tapText = Label(w, main, "TapToStartCaption", {{0.5f, 0}, {0, 600}, {600, 80}}, pf::Tr("TAP TO START"), 56, kGold);
   tapText.bold = true;
   ui.main = &main;
 
@@ -60,15 +60,15 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
   // Wide enough for their words at a size a phone shows legibly.
-  MakeButton(w, main, "CharactersButton", {{0, 1}, {80, -420}, {130, 90}}, kCard, "FIGHTERS", 24).Bind(target, "OnShowCharacters");
-  MakeButton(w, main, "RateButton", {{0, 1}, {80, -520}, {130, 90}}, kCard, "RATE", 24).Bind(target, "rateUs");
+  MakeButton(w, main, "CharactersButton", {{0, 1}, {80, -420}, {130, 90}}, kCard, pf::Tr("FIGHTERS"), 24).Bind(target, "OnShowCharacters");
+  MakeButton(w, main, "RateButton", {{0, 1}, {80, -520}, {130, 90}}, kCard, pf::Tr("RATE"), 24).Bind(target, "rateUs");
   pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
-                                        {0.85f, 0.35f, 0.15f, 1}, "VERSUS", 30);
+                                        {0.85f, 0.35f, 0.15f, 1}, pf::Tr("VERSUS"), 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
   // Opaque: through a see-through lock the VERSUS word showed as a ghost behind its caption.
   ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 1});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, "VERSUS\nAT STAGE 4", 22, kGold);
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, pf::Tr("VERSUS\nAT STAGE 4"), 22, kGold);
   Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 30}, {30, 30}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
@@ -105,10 +105,10 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   confirm.question = &Label(w, askCard, "ConfirmQuestion", {{0.5f, 1}, {0, -110}, {480, 150}}, "", 44, kGold);
   confirm.question->bold = true;
   pf::Ref<PurchaseConfirm> confirmRef(&confirm);
-  MakeButton(w, askCard, "ConfirmYes", {{0.5f, 0}, {-120, 80}, {200, 90}}, kGreen, "YES", 38).AddListener([confirmRef] {
+  MakeButton(w, askCard, "ConfirmYes", {{0.5f, 0}, {-120, 80}, {200, 90}}, kGreen, pf::Tr("YES"), 38).AddListener([confirmRef] {
     if (confirmRef) confirmRef->OnYes();
   });
-  MakeButton(w, askCard, "ConfirmNo", {{0.5f, 0}, {120, 80}, {200, 90}}, {0.5f, 0.22f, 0.25f, 1}, "NO", 38).AddListener([confirmRef] {
+  MakeButton(w, askCard, "ConfirmNo", {{0.5f, 0}, {120, 80}, {200, 90}}, {0.5f, 0.22f, 0.25f, 1}, pf::Tr("NO"), 38).AddListener([confirmRef] {
     if (confirmRef) confirmRef->OnNo();
   });
   ask.SetActive(false);
@@ -117,10 +117,10 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   pf::Object& namePanel = Panel(w, menu, "NamePanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.75f});
   ui.NamePanel = &namePanel;
   pf::Object& nameCard = Panel(w, namePanel, "NameCard", {{0.5f, 0.5f}, {0, 100}, {600, 420}}, kCard);
-  Label(w, nameCard, "NameTitle", {{0.5f, 1}, {0, -60}, {560, 60}}, "YOUR FIGHTER NAME", 40, kGold).bold = true;
+  Label(w, nameCard, "NameTitle", {{0.5f, 1}, {0, -60}, {560, 60}}, pf::Tr("YOUR FIGHTER NAME"), 40, kGold).bold = true;
   pf::Object& input = Panel(w, nameCard, "InputF", {{0.5f, 0.5f}, {0, 10}, {500, 80}}, {1, 1, 1, 0.95f});
   auto& field = input.AddComponent<pf::InputField>();
-  field.placeholder = "Type a name";
+  field.SetPlaceholder(pf::Tr("Type a name"));
   // A longer name already kept in the profile is shown held to the same limit.
   field.characterLimit = Korvane::kNameCharacterLimit;
   pf::Ref<Korvane::UIManager> uiRef(&ui);
@@ -129,12 +129,12 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   };
   Label(w, input, "InputFText", {{0.5f, 0.5f}, {}, {480, 70}}, "", 36, {0.1f, 0.1f, 0.1f, 1});
   ui.InputF = &input;
-  MakeButton(w, nameCard, "NameConfirm", {{0.5f, 0}, {0, 70}, {260, 90}}, kGreen, "OK", 40).Bind(target, "CloseNamePanel");
+  MakeButton(w, nameCard, "NameConfirm", {{0.5f, 0}, {0, 70}, {260, 90}}, kGreen, pf::Tr("OK"), 40).Bind(target, "CloseNamePanel");
   namePanel.SetActive(false);
 
   pf::Object& firstPick = Panel(w, menu, "CharacterSelectionPanel", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.8f});
   ui.CharacterSelectionPanel = &firstPick;
-  Label(w, firstPick, "CharacterSelectionTitle", {{0.5f, 1}, {0, -260}, {640, 70}}, "CHOOSE YOUR FIGHTER", 46, kGold).bold = true;
+  Label(w, firstPick, "CharacterSelectionTitle", {{0.5f, 1}, {0, -260}, {640, 70}}, pf::Tr("CHOOSE YOUR FIGHTER"), 46, kGold).bold = true;
   for (int i = 0; i < art::RosterSize(w); ++i) {
     float x = -240.0f + static_cast<float>(i % 4) * 160.0f;
     float y = 120.0f - static_cast<float>(i / 4) * 220.0f;
@@ -164,26 +164,32 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
   pf::Object& settings = Panel(w, canvas, "settings", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.7f});
   ui.settings = &settings;
-  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 560}}, kCard);
-  Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, "PAUSED", 54, kGold).bold = true;
+  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 600}}, kCard);
+  Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, pf::Tr("PAUSED"), 54, kGold).bold = true;
   // Three switches in a row: sound, vibration (the pad's rumble, the phone's buzz) and reduced motion.
   // Each shows its first child when on and its second when off.
-  auto toggle = [&](const char* name, const char* childNames, float x, const char* handler, const char* on, const char* off,
+  auto toggle = [&](const char* name, const char* childNames, float x, const char* handler, pf::Message on, pf::Message off,
                     pf::Color onColor, pf::Color offColor) -> pf::Button& {
-    pf::Button& b = MakeButton(w, card, name, {{0.5f, 0.5f}, {x, 90}, {156, 140}}, {0.2f, 0.24f, 0.35f, 1});
+    pf::Button& b = MakeButton(w, card, name, {{0.5f, 0.5f}, {x, 30}, {156, 140}}, {0.2f, 0.24f, 0.35f, 1});
     b.Bind(target, handler);
-    Label(w, b.object(), std::string(childNames) + "On", {{0.5f, 0.5f}, {}, {150, 136}}, on, 24, onColor);
-    Label(w, b.object(), std::string(childNames) + "Off", {{0.5f, 0.5f}, {}, {150, 136}}, off, 24, offColor);
+    Label(w, b.object(), std::string(childNames) + "On", {{0.5f, 0.5f}, {}, {150, 136}}, std::move(on), 24, onColor);
+    Label(w, b.object(), std::string(childNames) + "Off", {{0.5f, 0.5f}, {}, {150, 136}}, std::move(off), 24, offColor);
     return b;
   };
   const pf::Color kOffRed{0.95f, 0.4f, 0.4f, 1};
-  pf::Button& sound = toggle("soundOnOff", "Sound", -170, "OnSoundButtonClick", "SOUND\nON", "SOUND\nOFF", kGreen, kOffRed);
+  pf::Button& sound = toggle("soundOnOff", "Sound", -170, "OnSoundButtonClick", pf::Tr("SOUND\nON"), pf::Tr("SOUND\nOFF"), kGreen, kOffRed);
   ui.soundOnOff = &sound;
-  ui.vibrationOnOff = &toggle("vibrationOnOff", "Vibration", 0, "OnVibrationButtonClick", "VIBRATION\nON", "VIBRATION\nOFF", kGreen, kOffRed);
-  ui.reducedMotionOnOff = &toggle("reducedMotionOnOff", "ReducedMotion", 170, "OnReducedMotionButtonClick", "MOTION\nREDUCED", "MOTION\nFULL",
+  ui.vibrationOnOff = &toggle("vibrationOnOff", "Vibration", 0, "OnVibrationButtonClick", pf::Tr("VIBRATION\nON"), pf::Tr("VIBRATION\nOFF"), kGreen, kOffRed);
+  ui.reducedMotionOnOff = &toggle("reducedMotionOnOff", "ReducedMotion", 170, "OnReducedMotionButtonClick", pf::Tr("MOTION\nREDUCED"), pf::Tr("MOTION\nFULL"),
                                   kGreen, pf::Color::White());
-  MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, "RESUME", 38).Bind(target, "OnResumeClick");
-  MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, "RESTART", 38)
+  // The language, named in its own words; a tap moves to the next one and every text follows at once.
+  pf::Button& language = MakeButton(w, card, "LanguageButton", {{0.5f, 1}, {0, -152}, {320, 76}}, {0.2f, 0.24f, 0.35f, 1});
+  language.Bind(target, "OnLanguageButtonClick");
+  Label(w, language.object(), "LanguageLabel", {{0.5f, 0.5f}, {0, 19}, {300, 28}}, pf::Tr("LANGUAGE"), 22, kGold);
+  Label(w, language.object(), "LanguageName", {{0.5f, 0.5f}, {0, -12}, {300, 40}}, pf::TrC("language name", "English"), 30)
+      .bold = true;
+  MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, pf::Tr("RESUME"), 38).Bind(target, "OnResumeClick");
+  MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, pf::Tr("RESTART"), 38)
       .Bind(target, "OnRestartClick");
   settings.SetActive(false);
 }

@@ -20,7 +20,7 @@ void BuildSearchPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
   search.textFile = pack.OpponentNamesText();
   search.tips = pack.tips;
 
-  Label(w, panel, "SearchTitle", {{0.5f, 1}, {0, -220}, {660, 70}}, "SEARCHING FOR AN OPPONENT...", 40, kGold).bold = true;
+  Label(w, panel, "SearchTitle", {{0.5f, 1}, {0, -220}, {660, 70}}, pf::Tr("SEARCHING FOR AN OPPONENT..."), 40, kGold).bold = true;
   // The names stand clear of the VS badge between them, each on one line.
   search.PlayerName = &Label(w, panel, "PlayerName", {{0.5f, 0.5f}, {-195, 120}, {260, 60}}, "", 34);
   search.OpponentName = &Label(w, panel, "OpponentName", {{0.5f, 0.5f}, {195, 120}, {260, 60}}, "", 34, {1, 0.5f, 0.4f, 1});
@@ -31,7 +31,7 @@ void BuildSearchPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui) {
   search.VS = &vs;
 
   pf::Object& found = Panel(w, panel, "SearchComplete", {{0.5f, 0.5f}, {0, -60}, {560, 110}}, kInk);
-  Label(w, found, "SearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, "OPPONENT FOUND!", 50, kGold).bold = true;
+  Label(w, found, "SearchCompleteCaption", {{0.5f, 0.5f}, {}, {540, 100}}, pf::Tr("OPPONENT FOUND!"), 50, kGold).bold = true;
   found.SetActive(false);
   search.SearchComplete = &found;
 

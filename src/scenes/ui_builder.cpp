@@ -29,6 +29,20 @@ pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, std
   return t;
 }
 
+pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Message words, float fontSize,
+                pf::Color color) {
+  pf::Text& t = Label(w, parent, std::move(name), box, std::string(), fontSize, color);
+  t.InitText(std::move(words));
+  return t;
+}
+
+pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
+                       pf::Message caption, float fontSize) {
+  pf::Button& b = MakeButton(w, parent, name, box, color, std::string(), fontSize);
+  Label(w, b.object(), name + "Caption", {{0.5f, 0.5f}, {}, box.size}, std::move(caption), fontSize).bold = true;
+  return b;
+}
+
 pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
                        std::string caption, float fontSize) {
   pf::Object& o = Panel(w, parent, name, box, color);

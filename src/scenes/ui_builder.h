@@ -24,9 +24,14 @@ pf::Object& Panel(pf::World& w, pf::Object& parent, std::string name, Box box, p
 // A text label; its first words are content and are not traced.
 pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, std::string words, float fontSize,
                 pf::Color color = pf::Color::White());
+// A label whose words are the game's own, said in the player's language.
+pf::Text& Label(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Message words, float fontSize,
+                pf::Color color = pf::Color::White());
 // A button with a backdrop and an optional caption (a child named name + "Caption").
 pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
                        std::string caption = {}, float fontSize = 34);
+pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color color,
+                       pf::Message caption, float fontSize = 34);
 // A bar that fills from the left.
 pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color back, pf::Color fill);
 // Makes the pictures of a decoration (a plate, the dial, a banner) let taps through to what lies

@@ -35,7 +35,7 @@ constexpr WidePlace kWide[] = {
     {"NameCard", {0.5f, 0.5f}, {0, 40}, {600, 420}},
     {"CharacterSelectionTitle", {0.5f, 1}, {0, -60}, {640, 70}},
     // The pause card moves up: QUIT, under it in the window, still fits.
-    {"SettingsCard", {0.5f, 0.5f}, {0, 50}, {520, 560}},
+    {"SettingsCard", {0.5f, 0.5f}, {0, 50}, {520, 600}},
 };
 
 // The screens of the menus.

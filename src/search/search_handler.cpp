@@ -60,8 +60,9 @@ void SearchHandler::TypeInvoker() {
   StartSequence("Print", Print(tips[i]));
 }
 
+// The pack's tips are the game's words: the built-in ones are in the catalogue.
 pf::Sequence SearchHandler::Print(std::string textToPrint) {
-  if (PlaceHolder) PlaceHolder->SetText(textToPrint);
+  if (PlaceHolder) PlaceHolder->SetText(pf::Tr(std::move(textToPrint)));
   co_return;
 }
 

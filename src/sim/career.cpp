@@ -1,8 +1,9 @@
 // A simulated career: a fresh profile, then match after match played through
 // the real main scene (and versus), taps timed by the archetype's error model.
-// The player sees the game only as a person would: through the trace (texts,
-// shown panels, animations, ads) and the profile; it presses the game's own
-// buttons and never sets a rule of the game.
+// The player sees the game only as a person would: the screen as the trace
+// reads it (texts, shown panels) and the profile; what happened (turns, swings,
+// items used, ads, scene changes) it is told by the game's events. It presses
+// the game's own buttons and never sets a rule of the game.
 #include "sim/career.h"
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 #include <unordered_map>
 
 #include "fighters/character.h"
+#include "game_events.h"
 #include "match/game_manager.h"
+#include "platform/events.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "roster/skin_item.h"
@@ -50,7 +54,7 @@ bool ParseEnum(const std::string& text, E& out, const char* const (&names)[N]) {
     }
   return false;
 }
-constexpr const char* kBuyNames[] = {"cheapest", "power", "health", "character", "nothing"};
+constexpr const char* kBuyNames[] = {"cheapest", "power", "health", "character", "nothing", "upgrades"};
 constexpr const char* kMagicNames[] = {"never", "first", "finisher"};
 constexpr const char* kShieldNames[] = {"never", "always", "lethal"};
 }  // namespace
@@ -120,7 +124,8 @@ class Career {
     if (config_.pack) content::UsePack(world_, config_.pack);
     Korvane::GameManager::counter = content::PackOf(world_).countdownSeconds;
     Korvane::Character::isShieldPressed = false;
-    world_.trace().SetObserver([this](const Fields& e) { Observe(e); });
+    const int watcher = world_.trace().AddWatcher([this](const Fields& e) { Observe(e); });
+    Listen();
     scenes::Register(world_);
     if (config_.startStage > 1) world_.store().SetInt("GameLevel", config_.startStage);
     world_.LoadSceneNow(0);
@@ -133,11 +138,37 @@ class Career {
       events_.clear();
       if (r.stuck) break;
     }
-    world_.trace().SetObserver(nullptr);
+    world_.trace().RemoveWatcher(watcher);
+    subscriptions_.clear();
     return records_;
   }
 
  private:
+  // --- what the player is told happened ---
+  void Listen() {
+    pf::Events& ev = world_.events();
+    subscriptions_.push_back(ev.Subscribe<game::AttackReady>([this](const game::AttackReady& e) {
+      if (e.fighter == game::Side::Player)
+        OpenPlayerTurn();
+      else
+        OpenOpponentTurn();
+    }));
+    subscriptions_.push_back(ev.Subscribe<game::SwingThrown>([this](const game::SwingThrown& e) {
+      if (e.attacker == game::Side::Player && fighting_) ++punches_;
+    }));
+    subscriptions_.push_back(ev.Subscribe<game::ItemUsed>([this](const game::ItemUsed& e) {
+      if (e.item == game::Item::SpecialAttack) ++magicPunches_;
+      if (e.item == game::Item::Shield) ++shields_;
+    }));
+    subscriptions_.push_back(ev.Subscribe<pf::AdShown>([this](const pf::AdShown& e) {
+      if (e.rewarded)
+        ++videos_;
+      else
+        ++interstitials_;
+    }));
+    subscriptions_.push_back(ev.Subscribe<pf::SceneLeaving>([this](const pf::SceneLeaving&) { ++sceneLoads_; }));
+  }
+
   // --- what the player has seen ---
   void Observe(const Fields& e) {
     if (withTrace_) events_.push_back(e);
@@ -155,24 +186,10 @@ class Career {
     } else if (kind == "active") {
       const std::string& object = e["object"].get_ref<const std::string&>();
       active_[object] = e["value"].get<bool>();
-    } else if (kind == "anim") {
-      const std::string& object = e["object"].get_ref<const std::string&>();
-      const std::string& param = e["param"].get_ref<const std::string&>();
-      if (param == "OnAttack" && e.contains("value") && e["value"].get<bool>()) {
-        if (object == "Player") OpenPlayerTurn();
-        if (object == "AI") OpenOpponentTurn();
-      } else if (param == "Attack" && object == "Player" && fighting_) {
-        ++punches_;
-      }
-    } else if (kind == "ad") {
-      if (e["type"] == "rewarded") ++videos_;
-      if (e["type"] == "interstitial") ++interstitials_;
     } else if (kind == "scene") {
       // A new scene: what was shown belongs to objects that are gone.
       text_.clear();
       active_.clear();
-      scene_ = e["name"].get<std::string>();
-      ++sceneLoads_;
     }
   }
 
@@ -285,9 +302,7 @@ class Career {
         if (now + kStep > magicAt_) {
           magicAt_ = -1;
           acted_ = true;
-          int before = world_.store().GetInt("SpecialAttacksCount", 0);
           Click("InGameAttack");
-          if (world_.store().GetInt("SpecialAttacksCount", 0) < before) ++magicPunches_;
         }
         return;
       }
@@ -313,9 +328,7 @@ class Career {
     }
     if (oppTurn_ && shieldAt_ >= 0 && now + kStep > shieldAt_) {
       shieldAt_ = -1;
-      int before = world_.store().GetInt("ShieldsCount", 0);
       Click("InGameShield");
-      if (world_.store().GetInt("ShieldsCount", 0) < before) ++shields_;
     }
   }
 
@@ -377,6 +390,10 @@ class Career {
         character = NextCharacter();
         if (character < 0) return false;
         item = Item::Character, price = prices_[static_cast<size_t>(character)];
+        return price > 0;
+      case Buy::Upgrades:
+        item = power > 0 && (health <= 0 || power < health) ? Item::Power : Item::Health;
+        price = item == Item::Power ? power : health;
         return price > 0;
       case Buy::Cheapest: {
         const std::pair<Item, int> offers[] = {
@@ -473,7 +490,7 @@ class Career {
     if (versus) {
       int loads = sceneLoads_;
       Click("MultiplayerButton");
-      versus = WaitUntil([&] { return sceneLoads_ > loads; }, 60) && scene_ == "Multiplayer";
+      versus = WaitUntil([&] { return sceneLoads_ > loads; }, 60) && world_.ActiveSceneName() == "Multiplayer";
       if (versus) SetAdEdition();
     }
     if (!versus) Click("main");
@@ -538,7 +555,7 @@ class Career {
 
   std::unordered_map<std::string, std::string> text_;
   std::unordered_map<std::string, bool> active_;
-  std::string scene_;
+  std::vector<pf::Subscription> subscriptions_;
   int sceneLoads_ = 0;
   int videos_ = 0, interstitials_ = 0, punches_ = 0, magicPunches_ = 0, shields_ = 0;
   int careerVideos_ = 0, careerInterstitials_ = 0;

@@ -28,8 +28,10 @@ const std::vector<Archetype>& DefaultArchetypes();
 // The archetype of that name, or false.
 bool FindArchetype(const std::string& name, Archetype& out);
 
-// What the player spends cash on between matches.
-enum class Buy { Cheapest, Power, Health, Character, Nothing };
+// What the player spends cash on between matches. `upgrades`, the default, is what a player
+// keeps doing: the cheaper of the two lasting upgrades, health and power. `cheapest` takes any
+// offer by price, so from level 5 on (300) it buys 250 Magic Punches only and stalls.
+enum class Buy { Cheapest, Power, Health, Character, Nothing, Upgrades };
 // When a stocked Magic Punch is thrown: never, on the first turn of a match, or
 // when it would finish the opponent.
 enum class Magic { Never, First, Finisher };
@@ -38,7 +40,7 @@ enum class Magic { Never, First, Finisher };
 enum class Shield { Never, Always, Lethal };
 
 struct Policy {
-  Buy buy = Buy::Cheapest;
+  Buy buy = Buy::Upgrades;
   double videoChance = 0.5;   // watches a rewarded video for what it cannot afford
   Magic magic = Magic::Finisher;
   Shield shield = Shield::Lethal;

@@ -35,13 +35,14 @@ std::string FindReportScript() {
 }
 
 ReportResult MakeReport(const std::string& script, const std::string& dir, const std::string& command,
-                        std::string& message) {
+                        std::string& message, const std::vector<std::string>& extra) {
   if (script.empty()) {
     message = "the report script (scripts/balance-report) is not here; set DIALBRAWL_BALANCE_REPORT to its path";
     return ReportResult::Failed;
   }
   std::string csv = dir + "/matches.csv";
   std::vector<std::string> args = {script, "--csv", csv, "--out", dir, "--command", command};
+  args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

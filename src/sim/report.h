@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -13,10 +14,11 @@ std::string FindReportScript();
 
 enum class ReportResult { Made, NoPlotter, Failed };
 
-// Runs `script --csv DIR/matches.csv --out DIR --command COMMAND` and waits for
+// Runs `script --csv DIR/matches.csv --out DIR --command COMMAND [extra...]` and waits for
 // it. NoPlotter: the script said that matplotlib is missing (its status 3).
 // On anything but Made, `message` says what happened.
+// `extra` follows, e.g. {"--compare", A, B}.
 ReportResult MakeReport(const std::string& script, const std::string& dir, const std::string& command,
-                        std::string& message);
+                        std::string& message, const std::vector<std::string>& extra = {});
 
 }  // namespace sim

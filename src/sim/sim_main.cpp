@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "app/pack_check.h"
 #include "app/seed_check.h"
@@ -74,6 +77,57 @@ CLI::Validator Named(const std::string& what, const std::string& names) {
       names);
 }
 
+// One side of a comparison: a policy file ({"policy": {...}}) over the command line's policy, or a
+// content pack, checked as --pack is.
+bool ApplySide(const std::string& path, CareerConfig& career, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "cannot read " + path;
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_object() && doc.contains("policy")) {
+    const nlohmann::json& p = doc["policy"];
+    if (!p.is_object()) {
+      problem = path + ": \"policy\" is not an object";
+      return false;
+    }
+    Policy& policy = career.policy;
+    for (auto it = p.begin(); it != p.end(); ++it) {
+      const std::string& key = it.key();
+      const nlohmann::json& v = it.value();
+      bool ok = true;
+      if (key == "buy")
+        ok = v.is_string() && Parse(v.get<std::string>(), policy.buy);
+      else if (key == "magic")
+        ok = v.is_string() && Parse(v.get<std::string>(), policy.magic);
+      else if (key == "shield")
+        ok = v.is_string() && Parse(v.get<std::string>(), policy.shield);
+      else if (key == "video" || key == "versus") {
+        ok = v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1;
+        if (ok) (key == "video" ? policy.videoChance : policy.versusShare) = v.get<double>();
+      } else if (key == "ad_free") {
+        ok = v.is_boolean();
+        if (ok) policy.adFree = v.get<bool>();
+      } else {
+        problem = path + ": /policy/" + key + " is not a policy's value (buy, magic, shield, video, versus, ad_free)";
+        return false;
+      }
+      if (!ok) {
+        problem = path + ": /policy/" + key + " has a value it cannot take (" + v.dump() + ")";
+        return false;
+      }
+    }
+    return true;
+  }
+  career.pack = app::LoadPackOrSay(path);
+  if (!career.pack) {
+    problem = path + " is neither a policy file nor a good content pack (see above)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -89,7 +143,7 @@ int Main(int argc, char** argv) {
   CareerConfig& career = sweep.career;
   std::string archetypes = "casual";
   double spread = 0, offset = 0;
-  std::string buy = "cheapest", magic = "finisher", shield = "lethal";
+  std::string buy = "upgrades", magic = "finisher", shield = "lethal";
   std::string shard;
   unsigned cores = std::thread::hardware_concurrency();
   sweep.jobs = cores > 0 ? static_cast<int>(cores) : 1;
@@ -117,8 +171,26 @@ int Main(int argc, char** argv) {
   cli.add_option("--offset", offset, "Reaction offset in ms, late when positive (novice 60, casual 30, skilled 15, "
                                      "expert 5)")
       ->check(Millis(5000));
-  cli.add_option("--buy", buy, "What cash buys: cheapest, power, health, character (saves for the next one), nothing")
-      ->check(Named<Buy>("a buying policy", "cheapest|power|health|character|nothing"));
+  cli.add_option("--buy", buy,
+                 "What cash buys: upgrades (default: the cheaper of health and power), cheapest (any offer by "
+                 "price: stalls on Magic Punches from level 5), power, health, character (saves for the next one), "
+                 "nothing")
+      ->check(Named<Buy>("a buying policy", "upgrades|cheapest|power|health|character|nothing"));
+  bool buySweep = false;
+  cli.add_flag("--buy-sweep", buySweep,
+               "Also play the same careers under every other --buy policy (DIR/buy-NAME/) for the report's policy "
+               "table");
+  std::vector<std::string> compare;
+  cli.add_option("--compare", compare,
+                 "Play the same careers twice, under A and under B (each a content pack, or a policy file "
+                 "{\"policy\": {\"buy\": ..., ...}}), into DIR/a and DIR/b, and write DIR/compare.html of the "
+                 "differences with 95 % intervals")
+      ->expected(2);
+  std::vector<std::string> merge;
+  cli.add_option("--merge", merge,
+                 "Merge the folders of a sweep's shards (--shard K/N runs) into --out: matches.csv, summary.json "
+                 "and the report; refused unless every shard is there and finished")
+      ->expected(1, 100000);
   cli.add_option("--video", career.policy.videoChance,
                  "Chance of watching a rewarded video for what it cannot afford, 0 to 1 (default 0.5)")
       ->check(Share());
@@ -157,6 +229,30 @@ int Main(int argc, char** argv) {
     std::cerr << "dialbrawl --simulate: " << message << "\nRun with --help for more information.\n";
     return 2;
   };
+  std::string command = "dialbrawl";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  auto report = [&](const std::vector<std::string>& extra) {
+    std::string message;
+    if (MakeReport(FindReportScript(), sweep.out, command, message, extra) != ReportResult::Made) {
+      std::cerr << "dialbrawl --simulate: " << message << "; the CSV and the summary in " << sweep.out
+                << " are written, the report is not\n";
+      return 3;
+    }
+    return 0;
+  };
+
+  if (!merge.empty()) {
+    if (!compare.empty() || !shard.empty()) return usage("--merge takes no --compare or --shard");
+    std::error_code ec;
+    std::filesystem::create_directories(sweep.out, ec);
+    FolderLock lock;
+    std::string error;
+    if (!lock.Take(sweep.out, error) || MergeShards(merge, sweep.out, error) != 0) {
+      std::cerr << "dialbrawl --simulate --merge: " << error << "\n";
+      return 1;
+    }
+    return noReport ? 0 : report({});
+  }
 
   if (!shard.empty()) {
     int k = 0, n = 0;
@@ -194,35 +290,60 @@ int Main(int argc, char** argv) {
   Parse(magic, career.policy.magic);
   Parse(shield, career.policy.shield);
 
-  std::error_code ec;
-  std::filesystem::create_directories(sweep.out, ec);
-  if (ec || !std::filesystem::is_directory(sweep.out)) {
-    std::cerr << "dialbrawl --simulate: cannot make the folder " << sweep.out << "\n";
-    return 1;
+  // The sweeps to play: this one, or A and B of a comparison, or this one and every other --buy.
+  struct Side {
+    std::string out;
+    CareerConfig career;
+  };
+  std::vector<Side> sides;
+  if (!compare.empty()) {
+    if (buySweep || sweep.shards > 1) return usage("--compare takes no --buy-sweep or --shard");
+    for (size_t i = 0; i < 2; ++i) {
+      Side side{sweep.out + (i == 0 ? "/a" : "/b"), career};
+      std::string problem;
+      if (!ApplySide(compare[i], side.career, problem)) return usage("--compare: " + problem);
+      sides.push_back(std::move(side));
+    }
+  } else {
+    sides.push_back({sweep.out, career});
+    if (buySweep) {
+      if (sweep.shards > 1) return usage("--buy-sweep takes no --shard");
+      for (Buy b : {Buy::Upgrades, Buy::Cheapest, Buy::Power, Buy::Health, Buy::Character, Buy::Nothing}) {
+        if (b == career.policy.buy) continue;
+        Side side{sweep.out + "/buy-" + Name(b), career};
+        side.career.policy.buy = b;
+        sides.push_back(std::move(side));
+      }
+    }
   }
+
   sweep.progress = !quiet && isatty(STDERR_FILENO);
-  std::string error;
-  // Held until the report is drawn too: it reads the folder's CSV.
-  FolderLock lock;
-  if (!lock.Take(sweep.out, error)) {
-    std::cerr << "dialbrawl --simulate: " << error << "\n";
-    return 1;
-  }
-  int rc = RunSweep(sweep, lock, error);
-  if (rc != 0) {
-    std::cerr << "dialbrawl --simulate: " << error << "\n";
-    return rc;
+  // Each folder is held until the report is drawn too: it reads the folder's CSV.
+  std::vector<std::unique_ptr<FolderLock>> locks;
+  for (const Side& side : sides) {
+    std::error_code ec;
+    std::filesystem::create_directories(side.out, ec);
+    if (ec || !std::filesystem::is_directory(side.out)) {
+      std::cerr << "dialbrawl --simulate: cannot make the folder " << side.out << "\n";
+      return 1;
+    }
+    std::string error;
+    locks.push_back(std::make_unique<FolderLock>());
+    if (!locks.back()->Take(side.out, error)) {
+      std::cerr << "dialbrawl --simulate: " << error << "\n";
+      return 1;
+    }
+    SweepConfig one = sweep;
+    one.out = side.out;
+    one.career = side.career;
+    if (int rc = RunSweep(one, *locks.back(), error); rc != 0) {
+      std::cerr << "dialbrawl --simulate: " << error << "\n";
+      return rc;
+    }
   }
   if (noReport || sweep.shards > 1) return 0;
-  std::string command = "dialbrawl";
-  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
-  std::string message;
-  if (MakeReport(FindReportScript(), sweep.out, command, message) != ReportResult::Made) {
-    std::cerr << "dialbrawl --simulate: " << message << "; " << sweep.out << "/matches.csv and " << sweep.out
-              << "/summary.json are written, " << sweep.out << "/report.html is not\n";
-    return 3;
-  }
-  return 0;
+  if (!compare.empty()) return report({"--compare", sides[0].out, sides[1].out});
+  return report({});
 }
 
 }  // namespace sim

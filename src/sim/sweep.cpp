@@ -26,7 +26,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runner/build.h"
+
 namespace sim {
+
+nlohmann::ordered_json SweepAbout(const SweepConfig& config) {
+  const CareerConfig& c = config.career;
+  const Policy& p = c.policy;
+  nlohmann::ordered_json about;
+  about["build"] = std::string("dialbrawl ") + runner::kGameVersion;
+  about["pack"] = (c.pack ? c.pack : content::BuiltInPack())->hash;
+  about["seed"] = c.seed;
+  about["players_per_archetype"] = config.players;
+  about["matches_per_career"] = c.matches;
+  about["policy"] = {{"buy", Name(p.buy)},       {"video", p.videoChance}, {"magic", Name(p.magic)},
+                     {"shield", Name(p.shield)}, {"versus", p.versusShare}, {"ad_free", p.adFree},
+                     {"first_pick", p.firstPick}};
+  if (config.shards > 1) about["shard"] = std::to_string(config.shard) + "/" + std::to_string(config.shards);
+  return about;
+}
 
 void ShardRange(int totalPlayers, int shard, int shards, int& first, int& last) {
   first = static_cast<int>(static_cast<long long>(totalPlayers) * (shard - 1) / shards);
@@ -232,7 +250,7 @@ int RunSweep(const SweepConfig& config, const FolderLock& held, std::string& err
     std::ofstream out(config.out + "/matches.csv", std::ios::binary | std::ios::trunc);
     out << csv;
     std::ofstream summary(config.out + "/summary.json", std::ios::binary | std::ios::trunc);
-    summary << Summarize(csv, prices);
+    summary << Summarize(csv, prices, SweepAbout(config));
     if (!out || !summary) {
       error = "cannot write to " + config.out;
       return 1;
@@ -240,6 +258,81 @@ int RunSweep(const SweepConfig& config, const FolderLock& held, std::string& err
   }
   if (stuck) {
     error = "some matches did not end (see above); their careers stop there";
+    return 1;
+  }
+  return 0;
+}
+
+int MergeShards(const std::vector<std::string>& dirs, const std::string& out, std::string& error) {
+  nlohmann::ordered_json about;
+  std::vector<int> prices;
+  std::vector<Row> rows;
+  std::map<int, std::string> seen;  // shard K: its folder
+  int shards = 0;
+  for (const std::string& dir : dirs) {
+    std::ifstream in(dir + "/summary.json", std::ios::binary);
+    nlohmann::ordered_json summary = nlohmann::ordered_json::parse(in, nullptr, false);
+    // A shard writes its summary last, once every one of its careers is played.
+    if (!in || summary.is_discarded() || !summary.is_object()) {
+      error = dir + " has no summary.json of a finished shard";
+      return 1;
+    }
+    int k = 1, n = 1;
+    if (summary.contains("shard") && summary["shard"].is_string()) {
+      char tail = 0;
+      if (std::sscanf(summary["shard"].get<std::string>().c_str(), "%d/%d%c", &k, &n, &tail) != 2) k = n = 0;
+    }
+    if (k < 1 || n < 1 || k > n) {
+      error = dir + "/summary.json names no shard K/N";
+      return 1;
+    }
+    nlohmann::ordered_json mine = nlohmann::ordered_json::object();
+    for (auto it = summary.begin(); it != summary.end(); ++it) {
+      if (it.key() == "character_prices") break;
+      if (it.key() != "shard") mine[it.key()] = it.value();
+    }
+    if (seen.empty()) {
+      about = mine;
+      shards = n;
+    } else if (mine != about || n != shards) {
+      error = dir + " is a shard of another sweep than " + seen.begin()->second + " (its build, pack, seed, "
+              "policy or number of shards differ)";
+      return 1;
+    }
+    if (seen.count(k)) {
+      error = "shard " + std::to_string(k) + "/" + std::to_string(n) + " is given twice: " + seen[k] + " and " + dir;
+      return 1;
+    }
+    seen[k] = dir;
+    if (prices.empty() && summary.contains("character_prices"))
+      prices = summary["character_prices"].get<std::vector<int>>();
+    if (!ReadRows(dir + "/matches.csv", rows)) {
+      error = "cannot read " + dir + "/matches.csv";
+      return 1;
+    }
+  }
+  if (seen.empty()) {
+    error = "no shard folders given";
+    return 1;
+  }
+  std::string missing;
+  for (int k = 1; k <= shards; ++k)
+    if (!seen.count(k)) missing += (missing.empty() ? "" : ", ") + std::to_string(k) + "/" + std::to_string(shards);
+  if (!missing.empty()) {
+    error = "shards missing: " + missing + " (a sweep is merged only whole)";
+    return 1;
+  }
+  std::erase_if(rows, [](const Row& r) { return r.line.rfind("player,", 0) == 0; });
+  std::sort(rows.begin(), rows.end(),
+            [](const Row& a, const Row& b) { return a.player != b.player ? a.player < b.player : a.match < b.match; });
+  std::string csv = CsvHeader();
+  for (const Row& r : rows) csv += r.line + "\n";
+  std::ofstream outCsv(out + "/matches.csv", std::ios::binary | std::ios::trunc);
+  outCsv << csv;
+  std::ofstream summary(out + "/summary.json", std::ios::binary | std::ios::trunc);
+  summary << Summarize(csv, prices, about);
+  if (!outCsv || !summary) {
+    error = "cannot write to " + out;
     return 1;
   }
   return 0;
@@ -286,7 +379,7 @@ int StageAfter(const Parsed& p) { return p.stage + (p.won && p.scene == "Main" ?
 
 }  // namespace
 
-std::string Summarize(const std::string& csv, const std::vector<int>& prices) {
+std::string Summarize(const std::string& csv, const std::vector<int>& prices, const nlohmann::ordered_json& about) {
   std::map<std::string, std::vector<Parsed>> byArchetype;
   std::vector<std::string> order;
   std::istringstream lines(csv);
@@ -315,7 +408,7 @@ std::string Summarize(const std::string& csv, const std::vector<int>& prices) {
     byArchetype[p.archetype].push_back(p);
   }
 
-  nlohmann::ordered_json root;
+  nlohmann::ordered_json root = about.is_object() ? about : nlohmann::ordered_json::object();
   root["character_prices"] = prices;
   root["archetypes"] = nlohmann::ordered_json::object();
   for (const std::string& name : order) {
@@ -389,6 +482,37 @@ std::string Summarize(const std::string& csv, const std::vector<int>& prices) {
     a["stage_reached"] = Percentiles(finalStage);
     a["minutes_played"] = Percentiles(totalMinutes);
     a["to_stage"] = toStage;
+    // The main path and versus are separate curves: versus matches do not climb the stages.
+    int mainMatches = 0, mainWins = 0, versusMatches = 0, versusWins = 0, firstMatches = 0, firstWins = 0;
+    std::vector<double> attemptsAtOne;
+    for (const auto& [player, list] : careers) {
+      int attempts = 0;
+      bool cleared = false;
+      for (const Parsed* p : list) {
+        if (p->scene == "Main") {
+          ++mainMatches;
+          mainWins += p->won;
+        } else {
+          ++versusMatches;
+          versusWins += p->won;
+        }
+        if (p->match == 1) {
+          ++firstMatches;
+          firstWins += p->won;
+        }
+        if (!cleared && p->scene == "Main" && p->stage == 1) {
+          ++attempts;
+          cleared = p->won != 0;
+        }
+      }
+      if (cleared) attemptsAtOne.push_back(attempts);
+    }
+    auto share = [](int part, int whole) { return whole ? static_cast<double>(part) / whole : 0.0; };
+    a["main_win_rate"] = share(mainWins, mainMatches);
+    a["versus_matches"] = versusMatches;
+    a["versus_win_rate"] = share(versusWins, versusMatches);
+    a["first_match_win_rate"] = share(firstWins, firstMatches);
+    a["attempts_to_clear_stage_1"] = Percentiles(attemptsAtOne);  // players who began at stage 1 and cleared it
     root["archetypes"][name] = a;
   }
   return root.dump(2) + "\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/career.h"
 
 namespace sim {
@@ -45,8 +47,18 @@ class FolderLock {
 int RunSweep(const SweepConfig& config, std::string& error);
 int RunSweep(const SweepConfig& config, const FolderLock& held, std::string& error);
 
+// What a sweep's summary says of how it was made: the build, the pack's hash, the policy, the
+// seed and the shard; the first members of its summary.json.
+nlohmann::ordered_json SweepAbout(const SweepConfig& config);
+
 // summary.json of a set of CSV rows (header included or not), with the
-// characters' prices as the roster shows them.
-std::string Summarize(const std::string& csv, const std::vector<int>& prices = {});
+// characters' prices as the roster shows them and `about` first.
+std::string Summarize(const std::string& csv, const std::vector<int>& prices = {},
+                      const nlohmann::ordered_json& about = {});
+
+// Merges the folders of a sweep's shards (each with its matches.csv and summary.json) into
+// `out`: one matches.csv in player and match order and its summary.json. Refused, with why in
+// `error`, unless every shard 1..N of one sweep is there once and finished.
+int MergeShards(const std::vector<std::string>& dirs, const std::string& out, std::string& error);
 
 }  // namespace sim

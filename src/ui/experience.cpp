@@ -26,9 +26,9 @@ void Experience::OnFrame() {
       bar->SetFillAmount(store.GetFloat("CurrentExp", 0) / store.GetFloat("LeftExp", 0));
   if (levelText)
     if (auto* label = levelText->GetComponent<pf::Text>()) {
-      std::string words = "Level " + Korvane::Decimal(store.GetInt("CurrentLvl", 0));
+      pf::Message words = pf::Tr("Level %d", {Korvane::Decimal(store.GetInt("CurrentLvl", 0))});
       // The label is refreshed every frame; only a change is worth telling the player's screen about.
-      if (label->text() != words) label->SetText(words);
+      if (!label->message() || *label->message() != words) label->SetText(std::move(words));
     }
 }
 

@@ -29,7 +29,7 @@ void PurchaseConfirm::Ask(const pf::Text* price, const std::function<void()>& bu
     return;
   }
   pending_ = buy;
-  if (question) question->SetText("SPEND " + Decimal(shown) + "\nOF YOUR " + Decimal(gm->Cash()) + "?");
+  if (question) question->SetText(pf::Tr("SPEND %d\nOF YOUR %d?", {Decimal(shown), Decimal(gm->Cash())}));
   panel->SetActive(true);
 }
 

@@ -31,6 +31,7 @@ const pf::HandlerTable* UIManager::Handlers() const {
         .Add("OnSoundButtonClick", &UIManager::OnSoundButtonClick)
         .Add("OnVibrationButtonClick", &UIManager::OnVibrationButtonClick)
         .Add("OnReducedMotionButtonClick", &UIManager::OnReducedMotionButtonClick)
+        .Add("OnLanguageButtonClick", &UIManager::OnLanguageButtonClick)
         .Add("ShowSettings", &UIManager::ShowSettings)
         .Add("OnResumeClick", &UIManager::OnResumeClick)
         .Add("OnRestartClick", &UIManager::OnRestartClick)
@@ -91,7 +92,7 @@ void UIManager::OnDestroy() {
 
 void UIManager::ShowCash(int value) { cash->SetText(Decimal(value)); }
 
-void UIManager::SetPlayerLevel() { StageNumber->SetText("Stage " + Decimal(GameManager::Instance->LevelNo())); }
+void UIManager::SetPlayerLevel() { StageNumber->SetText(pf::Tr("Stage %d", {Decimal(GameManager::Instance->LevelNo())})); }
 
 void UIManager::ShowPlayerHealth(float min, float max) {
   pHealth->SetText(HealthText(min));
@@ -108,8 +109,9 @@ void UIManager::SetAIIcon(std::shared_ptr<pf::Sprite> p) { aIcon->SetSprite(std:
 
 void UIManager::ShowMessage(const std::string& title, const std::string& _msg) {
   msg->SetActive(true);
-  msgTitle->SetText(title);
-  msgDetail->SetText(_msg);
+  // The message box speaks the game's words: what the game raises is in the catalogue.
+  msgTitle->SetText(pf::Tr(title));
+  msgDetail->SetText(pf::Tr(_msg));
   pf::Ref<pf::Object> panel = msg;
   world().tweens().DelayedCall(object(), 2.5f, [panel] {
     if (panel) panel->SetActive(false);
@@ -146,8 +148,8 @@ void UIManager::TapToStart() {
 void UIManager::OnGameEnd(bool isWin) {
   gameEnd->SetActive(true);
   int stage = GameManager::Instance->LevelNo();
-  eTitle->SetText(isWin ? "YOU WIN !" : "YOU LOSE !");
-  eType->SetText(isWin ? "CLAIM" : "HOME");
+  eTitle->SetText(isWin ? pf::Tr("YOU WIN !") : pf::Tr("YOU LOSE !"));
+  eType->SetText(isWin ? pf::Tr("CLAIM") : pf::Tr("HOME"));
   const content::Pack& pack = content::PackOf(world());
   int reward = isWin ? pack.winReward.At(stage) : pack.lossReward.At(stage);
   eReward->SetText(Format00(reward));

@@ -115,6 +115,8 @@ class UIManager : public pf::Component {
   void SetComfortSwitches();
   void OnVibrationButtonClick();
   void OnReducedMotionButtonClick();
+  // The next of the shipped languages, stored as the player's choice (platform/language.h) and spoken at once.
+  void OnLanguageButtonClick();
   void ShowSettings();
   void OnResumeClick();
   void OnRestartClick();

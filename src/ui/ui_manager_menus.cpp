@@ -62,6 +62,17 @@ void UIManager::OnReducedMotionButtonClick() {
   SetComfortSwitches();
 }
 
+void UIManager::OnLanguageButtonClick() {
+  pf::Language& language = world().language();
+  const std::vector<std::string>& choices = language.Choices();
+  size_t next = 0;
+  for (size_t i = 0; i < choices.size(); ++i)
+    if (choices[i] == language.code()) next = (i + 1) % choices.size();
+  // Stored even for English: the player's word stands over the system's from now on.
+  world().store().SetString(pf::Language::kKey, choices[next]);
+  language.Follow(world());
+}
+
 void UIManager::ShowSettings() {
   GameManager::Instance->GA_DesignEvent("Settings pressed");
   settings->SetActive(true);

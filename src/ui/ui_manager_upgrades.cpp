@@ -28,13 +28,13 @@ void UIManager::ShowUpgrade() {
   int a = gm.TotalAttacks();
   int s = gm.TotalShields();
   healthPrice->SetText(Format00(getPowerCash(h + 1)));
-  healthTitle->SetText("HEALTH(" + Decimal(h + 1) + ")");
+  healthTitle->SetText(pf::Tr("HEALTH(%d)", {Decimal(h + 1)}));
   powerPrice->SetText(Format00(getPowerCash(p + 1)));
-  powerTitle->SetText("POWER(" + Decimal(p + 1) + ")");
+  powerTitle->SetText(pf::Tr("POWER(%d)", {Decimal(p + 1)}));
   specialAttackPrice->SetText(Decimal(content::PackOf(world()).consumablePrice));
-  specialAttackTitle->SetText("Attacks(" + Decimal(a) + ")");
+  specialAttackTitle->SetText(pf::Tr("Attacks(%d)", {Decimal(a)}));
   shieldPrice->SetText(Decimal(content::PackOf(world()).consumablePrice));
-  shieldTitle->SetText("Shields(" + Decimal(s) + ")");
+  shieldTitle->SetText(pf::Tr("Shields(%d)", {Decimal(s)}));
   RefreshVideoBadges();
 }
 

@@ -15,12 +15,12 @@
 
 #include "content/pack.h"
 #include "desktop/desktop_services.h"
-#include "render/letterbox.h"
 #include "desktop/overlays.h"
-#include "render/ui_hit.h"
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "render/letterbox.h"
+#include "render/ui_hit.h"
 #include "runner/match_watch.h"
 #include "web/web_platform.h"
 

@@ -11,8 +11,8 @@
 // The loader's code is compiled into smoke_test.cpp of this same executable.
 #include <stb/stb_image.h>
 
-#include "render/letterbox.h"
 #include "desktop/window_state.h"
+#include "render/letterbox.h"
 #include "support/real_input.h"
 
 namespace {

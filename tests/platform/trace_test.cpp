@@ -90,6 +90,28 @@ TEST(Trace, OffUnlessASinkOrAnObserverIsThere) {
   EXPECT_EQ(seen, 1);
 }
 
+// The balance lab's simulated player reads the screen while a test watches the same world.
+TEST(Trace, AWatcherAndTheObserverBothSeeEveryLineUntilTheWatcherLeaves) {
+  pf::World w;
+  std::vector<std::string> observed, watched;
+  w.trace().SetObserver([&](const pf::Trace::Fields& f) { observed.push_back(f["message"]); });
+  const int id = w.trace().AddWatcher([&](const pf::Trace::Fields& f) { watched.push_back(f["message"]); });
+  w.log().Info("one");
+  w.trace().Mute();
+  w.log().Info("muted");
+  w.trace().Unmute();
+  w.log().Info("two");
+  w.trace().RemoveWatcher(id);
+  w.log().Info("three");
+  EXPECT_EQ(observed, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(watched, (std::vector<std::string>{"one", "two"}));
+  w.trace().SetObserver(nullptr);
+  const int again = w.trace().AddWatcher([](const pf::Trace::Fields&) {});
+  EXPECT_TRUE(w.trace().wanted());
+  w.trace().RemoveWatcher(again);
+  EXPECT_FALSE(w.trace().wanted());
+}
+
 TEST(Log, EchoesEveryLineWithItsLevel) {
   pf::World w;
   std::vector<std::pair<pf::Log::Level, std::string>> echoed;

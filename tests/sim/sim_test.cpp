@@ -15,6 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "content/pack.h"
 #include "sim/career.h"
 #include "sim/sweep.h"
 
@@ -127,7 +130,7 @@ TEST(Career, EveryPurchaseInTheCsvIsAStoreWriteOfThatMatch) {
     int matches;
   };
   int checked = 0, characters = 0, videos = 0;
-  for (Case c : {Case{sim::Buy::Cheapest, 3}, Case{sim::Buy::Character, 5}}) {
+  for (Case c : {Case{sim::Buy::Cheapest, 3}, Case{sim::Buy::Character, 5}, Case{sim::Buy::Upgrades, 3}}) {
     sim::CareerConfig config;
     config.archetype = sim::DefaultArchetypes()[3];
     config.policy.buy = c.buy;
@@ -338,6 +341,174 @@ TEST(Command, BadValuesAreUsageErrorsWithAMessage) {
   EXPECT_EQ(RunCommand("--help", help), 0);
   EXPECT_NE(help.find("--shard"), std::string::npos);
   EXPECT_NE(help.find("--no-report"), std::string::npos);
+}
+
+// The default buys the lasting upgrades on and on; `cheapest` stops at level 4, where the next
+// level (300) costs more than a Magic Punch (250), and buys punches from then on.
+TEST(Career, TheDefaultPolicyKeepsUpgradingWhereCheapestStallsAtLevelFour) {
+  std::map<std::string, int> upgrades;  // policy: health and power levels bought
+  std::map<std::string, int> punches;
+  for (sim::Buy buy : {sim::Buy::Upgrades, sim::Buy::Cheapest}) {
+    sim::CareerConfig config;
+    EXPECT_EQ(config.policy.buy, sim::Buy::Upgrades);
+    config.archetype = sim::DefaultArchetypes()[2];
+    config.policy.buy = buy;
+    config.policy.versusShare = 0;
+    config.matches = 25;
+    config.seed = 3;
+    for (const sim::MatchRecord& r : sim::RunCareer(config, 0))
+      for (const std::string& b : r.bought) {
+        if (b.rfind("health:", 0) == 0 || b.rfind("power:", 0) == 0) ++upgrades[sim::Name(buy)];
+        if (b.rfind("attack:", 0) == 0) ++punches[sim::Name(buy)];
+      }
+  }
+  EXPECT_LE(upgrades["cheapest"], 8);  // health and power to level 5 from 1
+  EXPECT_GT(punches["cheapest"], 0);
+  EXPECT_GT(upgrades["upgrades"], 8);
+  EXPECT_EQ(punches["upgrades"], 0);
+}
+
+std::string BuiltInPackFile(const std::string& dir) {
+  std::string path = dir + "/pack.json";
+  std::ofstream(path, std::ios::binary) << content::BuiltInPackText();
+  return path;
+}
+
+bool Plotter() { return std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") == 0; }
+
+// A comparison plays each side as a plain run of its own would (nothing of A leaks into B), on
+// the same players and seeds, so a side compared with itself differs in nothing, and every
+// interval is that nothing.
+TEST(Command, ASideComparedWithItselfDiffersInNothingAndEachSideIsItsPlainRun) {
+  std::string dir = FreshDir("compare");
+  std::string cheap = dir + "/cheap.json";
+  std::ofstream(cheap) << R"({"policy": {"buy": "cheapest", "video": 1}})";
+  std::string pack = BuiltInPackFile(dir);
+  std::string common = " --archetype novice,expert --players 3 --matches 4 --seed 4 --jobs 2 --quiet";
+  std::string out;
+  int rc = RunCommand("--compare " + pack + " " + cheap + common + " --out " + dir + "/cmp", out);
+  ASSERT_EQ(rc, Plotter() ? 0 : 3) << out;
+  ASSERT_EQ(RunCommand("--buy cheapest --video 1 --no-report" + common + " --out " + dir + "/plainb", out), 0) << out;
+  ASSERT_EQ(RunCommand("--no-report" + common + " --out " + dir + "/plaina", out), 0) << out;
+  for (const char* f : {"/matches.csv", "/summary.json"}) {
+    EXPECT_EQ(Slurp(dir + "/cmp/a" + f), Slurp(dir + "/plaina" + f)) << f;
+    EXPECT_EQ(Slurp(dir + "/cmp/b" + f), Slurp(dir + "/plainb" + f)) << f;
+  }
+  nlohmann::json a = nlohmann::json::parse(Slurp(dir + "/cmp/a/summary.json"));
+  EXPECT_EQ(a["pack"], content::BuiltInPack()->hash);
+  EXPECT_EQ(a["policy"]["buy"], "upgrades");
+  EXPECT_EQ(a["seed"], 4);
+  if (!Plotter()) GTEST_SKIP() << "no matplotlib: the comparison's report is not drawn";
+  rc = RunCommand("--compare " + cheap + " " + cheap + common + " --out " + dir + "/same", out);
+  ASSERT_EQ(rc, 0) << out;
+  nlohmann::json same = nlohmann::json::parse(Slurp(dir + "/same/compare.json"));
+  int figures = 0;
+  for (const auto& [name, archetype] : same["archetypes"].items())
+    for (const auto& f : archetype["figures"]) {
+      if (f["difference"].is_null()) continue;
+      ++figures;
+      EXPECT_EQ(f["difference"], 0.0) << name << " " << f["figure"];
+      EXPECT_EQ(f["low"], 0.0) << name << " " << f["figure"];
+      EXPECT_EQ(f["high"], 0.0) << name << " " << f["figure"];
+    }
+  EXPECT_GT(figures, 10);
+  std::string page = Slurp(dir + "/same/compare.html");
+  EXPECT_NE(page.find(content::BuiltInPack()->hash), std::string::npos);
+  EXPECT_NE(page.find("compare.png"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/same/compare.png"));
+}
+
+// Shards merged by the command are the unsharded sweep, its summary included, and get the
+// whole report (the afford table was lost when a report was drawn from concatenated CSVs);
+// a merge of a sweep with a shard missing, twice, or from another sweep is refused.
+TEST(Command, MergedShardsAreTheUnshardedSweepWithItsWholeReportAndOnlyWhole) {
+  std::string dir = FreshDir("merge");
+  std::string common = " --archetype novice,skilled --players 3 --matches 3 --seed 8 --jobs 2 --quiet";
+  std::string out;
+  ASSERT_EQ(RunCommand(common + " --no-report --out " + dir + "/whole", out), 0) << out;
+  for (int k = 1; k <= 3; ++k)
+    ASSERT_EQ(RunCommand(common + " --shard " + std::to_string(k) + "/3 --out " + dir + "/s" + std::to_string(k), out), 0)
+        << out;
+  ASSERT_EQ(RunCommand("--seed 9" + common.substr(common.find(" --jobs")) + " --archetype novice,skilled --players 3 "
+                       "--matches 3 --shard 2/3 --out " + dir + "/other",
+                       out),
+            0)
+      << out;
+  int rc = RunCommand("--merge " + dir + "/s1 " + dir + "/s2 " + dir + "/s3 --out " + dir + "/merged", out);
+  EXPECT_EQ(rc, Plotter() ? 0 : 3) << out;
+  EXPECT_EQ(Slurp(dir + "/merged/matches.csv"), Slurp(dir + "/whole/matches.csv"));
+  EXPECT_EQ(Slurp(dir + "/merged/summary.json"), Slurp(dir + "/whole/summary.json"));
+  if (Plotter()) {
+    std::string page = Slurp(dir + "/merged/report.html");
+    EXPECT_NE(page.find("Minutes until a character can be afforded</h2>"), std::string::npos);
+    EXPECT_NE(page.find("afford.png'>\n<table>"), std::string::npos) << "the afford table under its plot";
+    EXPECT_NE(page.find(content::BuiltInPack()->hash), std::string::npos);
+  }
+  struct Case {
+    std::string dirs;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"s1 s3", "shards missing: 2/3"},
+      {"s1 s2 s2 s3", "shard 2/3 is given twice"},
+      {"s1 other s3", "is a shard of another sweep"},
+      {"s1 nowhere s3", "has no summary.json of a finished shard"},
+  };
+  for (const Case& c : cases) {
+    std::string dirs;
+    std::istringstream names(c.dirs);
+    for (std::string n; names >> n;) dirs += " " + dir + "/" + n;
+    EXPECT_EQ(RunCommand("--merge" + dirs + " --out " + dir + "/refused", out), 1) << c.dirs;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.dirs << " said: " << out;
+  }
+}
+
+// --buy-sweep plays the same careers under every other buying policy, for the report's table.
+TEST(Command, ABuySweepPlaysEveryPolicyOnTheSameSeedsForTheReportsTable) {
+  std::string dir = FreshDir("buysweep");
+  std::string out;
+  int rc = RunCommand("--buy-sweep --archetype casual --players 2 --matches 2 --seed 2 --jobs 2 --quiet --out " + dir, out);
+  EXPECT_EQ(rc, Plotter() ? 0 : 3) << out;
+  for (const char* b : {"cheapest", "power", "health", "character", "nothing"}) {
+    nlohmann::json s = nlohmann::json::parse(Slurp(dir + "/buy-" + b + "/summary.json"), nullptr, false);
+    ASSERT_TRUE(s.is_object()) << b;
+    EXPECT_EQ(s["policy"]["buy"], b);
+    EXPECT_EQ(s["seed"], 2);
+  }
+  if (Plotter()) {
+    std::string page = Slurp(dir + "/report.html");
+    EXPECT_NE(page.find("Buying policies side by side"), std::string::npos);
+    EXPECT_NE(page.find("<td>cheapest</td>"), std::string::npos);
+  }
+}
+
+// A side of a comparison that is neither a policy nor a good pack, and options that do not go with it.
+TEST(Command, AComparisonsBadSidesAndOptionsAreRefused) {
+  std::string dir = FreshDir("compare_bad");
+  std::ofstream(dir + "/buy.json") << R"({"policy": {"buy": "everything"}})";
+  std::ofstream(dir + "/key.json") << R"({"policy": {"colour": "red"}})";
+  std::ofstream(dir + "/share.json") << R"({"policy": {"video": 2}})";
+  std::ofstream(dir + "/good.json") << R"({"policy": {}})";
+  std::ofstream(dir + "/pack.json") << R"({"version": 1})";
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--compare " + dir + "/good.json", "--compare"},
+      {"--compare " + dir + "/buy.json " + dir + "/good.json", "/policy/buy has a value it cannot take"},
+      {"--compare " + dir + "/good.json " + dir + "/key.json", "/policy/colour is not a policy's value"},
+      {"--compare " + dir + "/share.json " + dir + "/good.json", "/policy/video"},
+      {"--compare " + dir + "/pack.json " + dir + "/good.json", "neither a policy file nor a good content pack"},
+      {"--compare " + dir + "/missing.json " + dir + "/good.json", "cannot read"},
+      {"--compare " + dir + "/good.json " + dir + "/good.json --shard 1/2", "--compare takes no"},
+      {"--merge " + dir + " --shard 1/2", "--merge takes no"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunCommand(c.args + " --players 1 --matches 1 --quiet --out " + dir + "/out", out), 2) << c.args;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << " said: " << out;
+  }
 }
 
 }  // namespace

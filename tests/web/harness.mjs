@@ -115,13 +115,15 @@ export async function RunTests(tests, server, {onStart = () => {}, onEnd = () =>
 
 export function NewProfileDir() { return mkdtempSync(path.join(tmpdir(), 'dialbrawl-chromium-')); }
 
-export async function Launch(userDataDir, {width = 540, height = 960, touch = true, scale = 1} = {}) {
+// The browser's language is set, so navigator.languages (which the game follows) is the same on every machine.
+export async function Launch(userDataDir, {width = 540, height = 960, touch = true, scale = 1, locale = 'en-US'} = {}) {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: ChromiumPath(),
     headless: true,
     viewport: {width, height},
     deviceScaleFactor: scale,
     hasTouch: touch,
+    locale,
     isMobile: false,
     args: ['--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',

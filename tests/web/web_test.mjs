@@ -190,6 +190,17 @@ Test('a whole match by touch; a relaunched browser keeps the profile', async (ct
   }
 });
 
+Test('a browser set to Spanish shows the game in Spanish, numbers as they are', async (ctx) => {
+  const page = await Open(ctx);
+  await WaitFor(page, 'active', 'NamePanel', true);
+  assert.equal(await Query(page, 'text', 'NameTitle'), 'NOMBRE DE TU LUCHADOR');
+  await TapElement(page, 'NameConfirm');
+  await WaitFor(page, 'active', 'NamePanel', false);
+  assert.equal(await Query(page, 'text', 'TapToStartCaption'), 'TOCA PARA EMPEZAR');
+  assert.equal(await Query(page, 'text', 'healthTitle'), 'SALUD(1)');
+  assert.equal(await Query(page, 'text', 'cash'), '100');
+}, {locale: 'es-ES'});
+
 Test('a reload keeps a name written just before it', async (ctx) => {
   let page = await Open(ctx);
   await FirstRun(page, 'Reloader');

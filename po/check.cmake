@@ -1,0 +1,25 @@
+# Fails when a shipped language lacks a message of the game, has one nobody translated or one
+# marked fuzzy, or when po/dialbrawl.pot no longer matches what the sources say.
+# cmake -DPOT=built.pot -DSOURCE_POT=po/dialbrawl.pot -DPO_DIR=po -DLINGUAS="es;de" -DMSGCMP=msgcmp -DMSGATTRIB=msgattrib -P check.cmake
+set(problems "")
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${POT} ${SOURCE_POT} RESULT_VARIABLE differs)
+if(differs)
+  string(APPEND problems "po/dialbrawl.pot is not what the sources say: copy ${POT} over it, then bring every .po up to it (msgmerge)\n")
+endif()
+foreach(code IN LISTS LINGUAS)
+  set(po ${PO_DIR}/${code}.po)
+  # Every message of the template, translated (an untranslated or fuzzy one counts as missing).
+  execute_process(COMMAND ${MSGCMP} ${po} ${POT} RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  string(REGEX REPLACE "[^\n]*this message is not used\n" "" said "${said}")
+  if(status OR NOT said STREQUAL "")
+    string(APPEND problems "${code}: messages missing or untranslated:\n${said}")
+  endif()
+  execute_process(COMMAND ${MSGATTRIB} --only-fuzzy --no-obsolete ${po} OUTPUT_VARIABLE fuzzy RESULT_VARIABLE status)
+  if(status OR NOT fuzzy STREQUAL "")
+    string(APPEND problems "${code}: fuzzy messages (check each, then drop the fuzzy mark):\n${fuzzy}\n")
+  endif()
+endforeach()
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "${problems}")
+endif()
+message(STATUS "every shipped catalogue is complete: ${LINGUAS}")

@@ -1,0 +1,97 @@
+// The league address rule and the upload queue over the profile's own store: one key per
+// upload, the first and next numbers beside them, each change one store transaction.
+#include "league/client.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/log.h"
+#include "platform/store.h"
+
+namespace league {
+
+namespace {
+
+std::string EntryKey(int n) { return std::string(kQueueEntryPrefix) + std::to_string(n); }
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+bool LeagueAddressAllowed(const std::string& url, std::string& why) {
+  const std::string u = Lower(url);
+  std::string rest;
+  bool tls = false;
+  if (u.rfind("https://", 0) == 0) {
+    rest = u.substr(8);
+    tls = true;
+  } else if (u.rfind("http://", 0) == 0) {
+    rest = u.substr(7);
+  } else {
+    why = "a league address starts with https:// (or http:// to this machine)";
+    return false;
+  }
+  const size_t end = rest.find_first_of("/?#");
+  std::string host = rest.substr(0, end);
+  if (host.find('@') != std::string::npos) {
+    why = "a league address carries no user name or password";
+    return false;
+  }
+  if (!host.empty() && host[0] == '[') {
+    host = host.substr(0, host.find(']') == std::string::npos ? host.size() : host.find(']') + 1);
+  } else if (size_t colon = host.find(':'); colon != std::string::npos) {
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) {
+    why = "the league address names no host";
+    return false;
+  }
+  if (tls) return true;
+  if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return true;
+  why = "plain http is only for a league on this machine; " + host + " needs https://";
+  return false;
+}
+
+int QueuedUploads(pf::Store& store) {
+  return std::max(0, store.GetInt(kQueueNextKey, 0) - store.GetInt(kQueueFirstKey, 0));
+}
+
+void QueueUpload(pf::Store& store, pf::Log& log, const nlohmann::json& upload) {
+  pf::Store::Transaction queued(store);
+  int first = store.GetInt(kQueueFirstKey, 0);
+  const int next = store.GetInt(kQueueNextKey, 0);
+  store.SetString(EntryKey(next), upload.dump());
+  store.SetInt(kQueueNextKey, next + 1);
+  while (next + 1 - first > kMaxQueuedUploads) {
+    log.Warning("league: the oldest waiting upload is dropped, " + std::to_string(kMaxQueuedUploads) +
+                " newer ones wait");
+    store.SetString(EntryKey(first++), "");
+  }
+  store.SetInt(kQueueFirstKey, first);
+}
+
+SendReport SendQueued(pf::Store& store, pf::Log& log, const UploadPoster& post) {
+  SendReport report;
+  for (int first = store.GetInt(kQueueFirstKey, 0); first < store.GetInt(kQueueNextKey, 0); ++first) {
+    const std::string body = store.GetString(EntryKey(first));
+    const int status = body.empty() ? 200 : post(body);
+    if (status == 0 || status == 429 || status >= 500) {
+      report.kept = QueuedUploads(store);
+      return report;
+    }
+    if (status >= 200 && status < 300) ++report.accepted;
+    else {
+      ++report.refused;
+      log.Warning("league: an upload was refused (HTTP " + std::to_string(status) + ") and is dropped");
+    }
+    pf::Store::Transaction answered(store);
+    store.SetString(EntryKey(first), "");
+    store.SetInt(kQueueFirstKey, first + 1);
+  }
+  return report;
+}
+
+}  // namespace league

@@ -1,0 +1,50 @@
+// The game's side of the league, the parts that need no screen: whether an address may be a
+// league's, and the profile's queue of versus uploads, kept until the league has answered them.
+//
+//   QueueUpload(world.store(), world.log(), upload);            // a versus match ended
+//   SendQueued(world.store(), world.log(), post);               // online again, or at start
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace pf {
+class Log;
+class Store;
+}  // namespace pf
+
+namespace league {
+
+// The profile's keys of the league (none of the game's own).
+inline constexpr const char* kLeagueAddressKey = "LeagueAddress";
+inline constexpr const char* kQueueFirstKey = "LeagueUploadFirst";  // the oldest waiting
+inline constexpr const char* kQueueNextKey = "LeagueUploadNext";    // the number the next one gets
+inline constexpr const char* kQueueEntryPrefix = "LeagueUpload.";   // + its number; "" once answered
+// Matches waiting beyond this many push out the oldest (with a log line): a player long
+// offline keeps their latest.
+inline constexpr int kMaxQueuedUploads = 16;
+
+// https to anywhere; plain http only to this machine (127.0.0.1, ::1, localhost). False with why.
+bool LeagueAddressAllowed(const std::string& url, std::string& why);
+
+// Adds an upload (the body of POST /matches) to the queue, durably before it returns.
+void QueueUpload(pf::Store& store, pf::Log& log, const nlohmann::json& upload);
+int QueuedUploads(pf::Store& store);
+
+// Sends one body and gives the league's status, or 0 when no answer came (offline, a time-out,
+// a dropped connection).
+using UploadPoster = std::function<int(const std::string& body)>;
+
+struct SendReport {
+  int accepted = 0;  // 2xx
+  int refused = 0;   // any 4xx but 429 (409: sent before, or another build): dropped, logged, never sent again
+  int kept = 0;      // left for later: no answer, 429 or 5xx
+};
+
+// Sends the queue oldest first; stops at the first upload the league could not take now and
+// keeps it and the rest. Each one leaves the queue only once answered.
+SendReport SendQueued(pf::Store& store, pf::Log& log, const UploadPoster& post);
+
+}  // namespace league

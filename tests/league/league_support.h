@@ -1,0 +1,57 @@
+// What the league's tests share: versus replays as the game records them, and a store of
+// either kind made fresh for a test.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "content/pack.h"
+#include "league/store.h"
+#include "pg_cluster.h"
+#include "runner/build.h"
+
+namespace leaguetest {
+
+// A versus match recorded from the "Multiplayer" scene's start: taps on the meter every
+// `tapEvery` frames of 1/50 s (the countdown punches for a player who does not), to `frames`.
+inline std::string VersusReplay(uint64_t seed, int tapEvery = 37, int64_t frames = 6000,
+                                const std::string& build = runner::kGameVersion) {
+  std::string r = "# dialbrawl replay 1 build " + build + "\nseed " + std::to_string(seed) +
+                  "\nscene 1\ndev off\nprofile memory\npack " + content::BuiltInPack()->hash + "\n";
+  r += "f0 store set GameLevel int 5\nf1 step 0.02\n";
+  for (int64_t f = 200 + static_cast<int64_t>(seed % 17); f < frames; f += tapEvery)
+    r += "f" + std::to_string(f) + " tap TapArea\n";
+  return r + "f" + std::to_string(frames) + " end\n";
+}
+
+// A store of the kind asked for ("sqlite" or "postgresql"), emptied for the test; a
+// PostgreSQL one skips (with `skip` saying why) only where the server's programs are absent.
+struct TestStore {
+  std::string address, skip, error;
+  PgCluster pg;
+  std::unique_ptr<league::Store> store;
+
+  bool Open(const std::string& kind, const std::string& folder) {
+    if (kind == "postgresql") {
+      if (PgCluster::BinDir().empty()) {
+        skip = "PostgreSQL's server programs are not installed (scripts/setup installs them)";
+        return false;
+      }
+      if (!pg.Start(error)) return false;
+      address = pg.Url();
+    } else {
+      address = folder + "/league.db";
+      std::filesystem::remove(address);
+    }
+    try {
+      store = std::make_unique<league::Store>(league::OpenDb(address, 4));
+    } catch (const std::exception& e) {
+      error = e.what();
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace leaguetest
