@@ -270,6 +270,8 @@ class Writer {
   }
 
   void AddNode(tinygltf::Node node) {
+    // The identity is glTF's default, left out.
+    if (node.matrix == std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) node.matrix.clear();
     model_.nodes.push_back(std::move(node));
     model_.scenes[0].nodes.push_back(static_cast<int>(model_.nodes.size() - 1));
   }
