@@ -30,6 +30,9 @@
 #ifdef DIALBRAWL_HAS_DESKTOP
 #include "desktop/desktop.h"
 #endif
+#ifdef DIALBRAWL_HAS_GLTF
+#include "render/gltf_export.h"
+#endif
 
 namespace {
 // Number checks that say in words the range they want (the stock checks print the whole range of a double).
@@ -141,12 +144,48 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", frames, "Window: run this many frames at a fixed 1/60 s step, then quit")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshot, "Window: write a PNG of the last frame to FILE (with --frames or --seconds)");
+  std::string exportPath;
+  double exportAt = 1;
+  cli.add_option("--export-gltf", exportPath, "Play the scene headless to --at, then write it as glTF binary (.glb) to FILE");
+  cli.add_option("--at", exportAt, "With --export-gltf: the second of the fixed-step clock it is written at, up to 86400 (default 1)")
+      ->check(Seconds(0, app::kMaxRunSeconds, "from 0 to 86400 (a day)"));
 
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     int rc = cli.exit(e);
     return rc == 0 ? 0 : 2;
+  }
+
+  if (!exportPath.empty()) {
+    std::string why;
+    for (const char* o : {"--replay", "--record", "--seconds"})
+      if (why.empty() && cli.count(o) > 0) why = std::string("--export-gltf plays the scene to --at: drop ") + o;
+    if (why.empty() && exportPath == "-") why = "--export-gltf writes a file, not standard output";
+#ifndef DIALBRAWL_HAS_GLTF
+    why = "this build has no glTF export (built without libtinygltf-dev)";
+#endif
+    if (!why.empty()) {
+      std::cerr << "dialbrawl: " << why << "\n";
+      return 2;
+    }
+    headless = true;
+    run.seconds = exportAt;
+#ifdef DIALBRAWL_HAS_GLTF
+    run.atEnd = [&exportPath, &tracePath](pf::World& world, std::string& error) {
+      render::GltfCounts counts;
+      if (!runner::OutputIsNotTheProfile(exportPath, "glTF file", error) ||
+          !render::ExportGltf(world, exportPath, counts, error))
+        return false;
+      if (tracePath != "-")
+        std::cout << exportPath << ": " << counts.meshes << " meshes, " << counts.triangles << " triangles, "
+                  << counts.textures << " textures" << (counts.camera ? ", the camera" : ", no camera") << "\n";
+      return true;
+    };
+#endif
+  } else if (cli.count("--at") > 0) {
+    std::cerr << "dialbrawl: --at is the moment --export-gltf writes: add --export-gltf FILE\n";
+    return 2;
   }
 
   if (!checkPackPath.empty()) {

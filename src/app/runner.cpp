@@ -74,6 +74,7 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   player.Play(script, options.dt);
   player.RunSetup(world);
   world.language().Follow(world);
+  if (options.atEnd) world.render().posesDrawn = true;
   world.LoadSceneNow(sceneIndex);
   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
 
@@ -86,6 +87,7 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
       return 1;
     }
   }
+  if (options.atEnd && !options.atEnd(world, error)) return 1;
   return 0;
 }
 

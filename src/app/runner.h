@@ -10,6 +10,10 @@
 #include "content/pack.h"
 #include "runner/replay.h"
 
+namespace pf {
+class World;
+}
+
 namespace app {
 
 // The bounds of a headless run's clock: up to a day of game time, in steps of a
@@ -29,6 +33,9 @@ struct RunOptions {
   // --language: the language the run's system asks for (a code such as "es"); empty: none, so
   // the run speaks English unless its profile holds a choice. The environment is never read.
   std::string language;
+  // Called with the world once its time is played (--export-gltf), the fighters posed as a
+  // window draws them; false, with the error, fails the run (status 1).
+  std::function<bool(pf::World&, std::string& error)> atEnd;
 };
 
 // Opens the trace of a run once its profile is open and locked, so that no trace can be aimed

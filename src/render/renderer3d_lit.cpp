@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/arena_mesh.h"
 #include "render/renderer3d.h"
 #include "render/renderer3d_parts.h"
 #include "render/stream_buffer.h"
@@ -142,8 +143,7 @@ Renderer3D::LitPrograms Renderer3D::PrepareLit(const View& view, const pf::Rende
     glUniform3f(u.eye, view.eye.x, view.eye.y, view.eye.z);
     SetVec3(u.fog, fogColor_);
     glUniform1f(u.fogDensity, 0.012f);
-    // One texture repeat every four units of the arena.
-    glUniform1f(u.texScale, 0.25f);
+    glUniform1f(u.texScale, arena::kTextureWorldScale);
     out.program[k] = p;
     out.model[k] = u.model;
     out.normal[k] = u.normal;

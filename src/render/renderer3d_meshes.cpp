@@ -4,32 +4,13 @@
 #include <cmath>
 
 #include "platform/world.h"
+#include "render/arena_mesh.h"
 #include "render/renderer3d.h"
 
 namespace render {
 
-namespace {
-
-constexpr int kTextureSize = 256;  // the side of every pattern texture
-
-// Which way a mesh's triangles turn around their own normals (see GpuMesh::winding).
-int Winding(const pf::Mesh& mesh, const std::vector<uint32_t>& indices) {
-  if (mesh.normals.size() != mesh.positions.size()) return 0;
-  // Weighted by area: the slivers at a sphere's poles may point either way and never show.
-  double agree = 0, disagree = 0;
-  for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-    if (a >= mesh.positions.size() || b >= mesh.positions.size() || c >= mesh.positions.size()) return 0;
-    pf::Vec3 face = pf::Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
-    float d = pf::Dot(face, pf::Normalize(mesh.normals[a] + mesh.normals[b] + mesh.normals[c]));
-    (d > 0 ? agree : disagree) += std::fabs(d);
-  }
-  if (agree > 0 && disagree < agree * 0.002) return 1;
-  if (disagree > 0 && agree < disagree * 0.002) return -1;
-  return 0;
-}
-
-}  // namespace
+using arena::kTextureSize;
+using arena::Winding;
 
 Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) {
   auto it = meshes_.find(mesh.get());
@@ -53,8 +34,8 @@ Renderer3D::GpuMesh* Renderer3D::MeshFor(const std::shared_ptr<pf::Mesh>& mesh) 
 
 Renderer3D::MeshVertex Renderer3D::VertexOf(const pf::Mesh& mesh, size_t i) {
   const pf::Vec3 p = mesh.positions[i];
-  const pf::Vec3 n = i < mesh.normals.size() ? mesh.normals[i] : pf::Normalize(p);
-  const pf::Color c = i < mesh.colors.size() ? mesh.colors[i] : pf::Color::White();
+  const pf::Vec3 n = arena::VertexNormal(mesh, i);
+  const pf::Color c = arena::VertexColor(mesh, i);
   return {{p.x, p.y, p.z}, {n.x, n.y, n.z},
           {static_cast<uint8_t>(pf::Clamp01(c.r) * 255), static_cast<uint8_t>(pf::Clamp01(c.g) * 255),
            static_cast<uint8_t>(pf::Clamp01(c.b) * 255), static_cast<uint8_t>(pf::Clamp01(c.a) * 255)}};
@@ -62,19 +43,10 @@ Renderer3D::MeshVertex Renderer3D::VertexOf(const pf::Mesh& mesh, size_t i) {
 
 Renderer3D::GpuMesh Renderer3D::BuildMesh(const std::shared_ptr<pf::Mesh>& mesh) {
   const size_t count = mesh->positions.size();
-  // Whole triangles naming vertices the mesh has: a triangle that names one it lacks would read
-  // past the batch, so such a mesh keeps a copy without those.
-  bool valid = !mesh->indices.empty() && mesh->indices.size() % 3 == 0;
-  for (size_t i = 0; valid && i < mesh->indices.size(); ++i) valid = mesh->indices[i] < count;
+  // The mesh's own triangles, or a copy without those naming vertices it lacks.
+  const bool valid = arena::OwnTrianglesValid(*mesh);
   std::vector<uint32_t> indices;
-  if (!valid) {
-    if (mesh->indices.empty())
-      for (uint32_t i = 0; i + 2 < count; i += 3) indices.insert(indices.end(), {i, i + 1, i + 2});
-    const std::vector<uint32_t>& source = mesh->indices;
-    for (size_t i = 0; i + 2 < source.size(); i += 3)
-      if (source[i] < count && source[i + 1] < count && source[i + 2] < count)
-        indices.insert(indices.end(), {source[i], source[i + 1], source[i + 2]});
-  }
+  if (!valid) indices = arena::RepairedTriangles(*mesh);
   GpuMesh g;
   g.source = mesh;
   pf::Vec3 lo = mesh->positions[0], hi = lo;
