@@ -64,6 +64,7 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   if (int status = 1; !runner::OpenProfile(world, options.profile, error, &status)) return status;
   std::ostream* trace = nullptr;
   if (!OpenTrace(world, early, openTrace, trace, error)) return 2;
+  if (options.services && !options.services(world, error)) return 2;
 
   // A headless run is the same on every machine: its language comes from its options and its
   // profile (a script's store set of the choice), never from the machine's environment.

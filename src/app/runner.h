@@ -10,6 +10,10 @@
 #include "content/pack.h"
 #include "runner/replay.h"
 
+namespace pf {
+class World;
+}  // namespace pf
+
 namespace app {
 
 // The bounds of a headless run's clock: up to a day of game time, in steps of a
@@ -29,6 +33,9 @@ struct RunOptions {
   // --language: the language the run's system asks for (a code such as "es"); empty: none, so
   // the run speaks English unless its profile holds a choice. The environment is never read.
   std::string language;
+  // Sets up the run's outside services once its profile is open (the league); false with the
+  // error ends the run with status 2. Null: the local services alone.
+  std::function<bool(pf::World& world, std::string& error)> services;
 };
 
 // Opens the trace of a run once its profile is open and locked, so that no trace can be aimed
