@@ -24,6 +24,7 @@
 #include "runner/replay.h"
 #include "runner/script_player.h"
 #include "runner/system_language.h"
+#include "sim/bands.h"
 #include "sim/sim_main.h"
 
 #ifdef DIALBRAWL_HAS_DESKTOP
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
   cli.add_option("--replay", replayPath, "Headless: play a recorded game back (it carries its own seed, scene and steps)")
       ->check(CLI::ExistingFile);
   cli.add_flag("--dev", run.dev, "Place the developer aids on the fighters");
+  bool balance = false;
   cli.add_option("--check-pack", checkPackPath, "Check a content pack: every problem with its place, or its hash");
+  cli.add_flag("--balance", balance,
+               "With --check-pack: also play the short sweep the pack declares and fail when a balance band is left");
   cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
   cli.add_option("--language", run.language,
                  "Headless: the language the run's system asks for (en or a code of po/LINGUAS, e.g. es); a choice in the profile stands over it");
@@ -159,7 +163,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::cout << checkPackPath << ": good, pack " << checked.pack->hash << "\n";
-    return 0;
+    return balance ? sim::CheckBands(checkPackPath, std::cout, std::cerr) : 0;
+  }
+  if (balance) {
+    std::cerr << "dialbrawl: --balance checks a pack's balance bands: give it with --check-pack FILE\n";
+    return 2;
   }
 
   if (!packPath.empty()) {

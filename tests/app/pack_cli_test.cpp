@@ -116,4 +116,47 @@ TEST_F(PackCommandLine, TheSimulatorPlaysByThePack) {
   EXPECT_NE(a, b);
 }
 
+// --check-pack FILE --balance plays the short sweep the pack declares and holds each band to it:
+// 0 when all hold, 1 naming the band left, 2 for bands that cannot be checked.
+TEST_F(PackCommandLine, BalanceBandsAreCheckedOnTheSweepThePackDeclares) {
+  const auto band = [](const std::string& figure, double least, double most) {
+    return nlohmann::json{{"says", "a novice's " + figure}, {"archetype", "novice"}, {"figure", figure},
+                          {"least", least}, {"most", most}};
+  };
+  const auto write = [&](const std::string& name, const nlohmann::json& bands) {
+    nlohmann::json pack = nlohmann::json::parse(content::BuiltInPackText());
+    pack.erase("balance");
+    if (!bands.is_null()) pack["balance"] = {{"sweep", {{"players", 3}, {"matches", 4}, {"seed", 7}}}, {"bands", bands}};
+    std::ofstream(dir_ / name) << pack.dump(2);
+    return Path(name);
+  };
+  struct Case {
+    const char* name;
+    nlohmann::json bands;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"hold.json", {band("/win_rate", 0, 1), band("/stage_reached/p50", 1, 5)}, 0,
+       "2 of 2 balance bands hold (3 players an archetype, 4 matches, seed 7)"},
+      {"left.json", {band("/win_rate", 0, 1), band("/stage_reached/p50", 50, 60)}, 1,
+       "LEFT: a novice's /stage_reached/p50:"},
+      {"nofigure.json", nlohmann::json::array({band("/no_such_figure", 0, 1)}), 2, "/balance/bands/0: the summary of \"novice\" has no figure"},
+      {"none.json", nullptr, 2, "declares no balance bands"},
+  };
+  for (const Case& c : cases) {
+    Ran r = Launch("--check-pack " + write(c.name, c.bands) + " --balance");
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+  }
+  // A band the schema cannot take is a pack problem, found before any sweep.
+  nlohmann::json odd = band("/win_rate", 0, 1);
+  odd["archetype"] = "grandmaster";
+  Ran r = Launch("--check-pack " + write("odd.json", nlohmann::json::array({odd})) + " --balance");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("/balance/bands/0/archetype"), std::string::npos) << r.out;
+  r = Launch("--balance");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("give it with --check-pack FILE"), std::string::npos) << r.out;
+}
+
 }  // namespace
