@@ -250,6 +250,12 @@ int main(int argc, char** argv) {
     d.script = scriptPath;
     d.record = recordPath;
     d.pack = run.pack;
+#ifdef DIALBRAWL_HAS_LEAGUE
+    // The window's clock is the wall's: the search's wait is real, and no frame waits for the league.
+    d.services = [leagueAddress](pf::World& world, std::string& why) {
+      return league::AttachLeague(world, leagueAddress, false, why);
+    };
+#endif
     std::string error;
     int rc = desktop::Run(d, error);
     if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";

@@ -28,6 +28,9 @@ class AI : public Character {
   // The opponent thinks this long into its turn before it swings.
   static constexpr float kThinkSeconds = 1;
 
+  // How close its next attack's needle stands to the middle, 0 to 1 (drawn for each attack).
+  float DrawCloseness();
+
  protected:
   double PlannedWindUp() const override { return IsSequenceRunning("Action") ? plannedWindUp_ : -1; }
 
@@ -39,7 +42,6 @@ class AI : public Character {
     std::vector<long long> closeness;  // taps per tenth of closeness, the farthest from the middle first
     long long taps = 0;
   };
-  float DrawCloseness();
   pf::Sequence Action();
   Ghost ghost_;
   double plannedWindUp_ = -1;
