@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <httplib.h>
@@ -73,47 +74,53 @@ class NetworkLeague : public pf::League {
     pf::Store& store = world_.store();
     auto asking = std::make_shared<Asking>();
     asking_ = asking;
-    std::thread([asking, address = address_, player = store.GetString(kPlayerKey),
-                 secret = store.GetString(kSecretKey), name = LeagueName(store.GetString("UserName"))]() mutable {
-      auto http = Connect(address);
-      std::string newPlayer, newSecret;
-      if (player.empty() || secret.empty()) {
-        httplib::Result r = http->Post((address.base + "/players").c_str(), json{{"name", name}}.dump(), "application/json");
-        json body = r && r->status == 201 ? json::parse(r->body, nullptr, false) : json();
-        if (body.is_object() && body.contains("player") && body["player"].is_string() && body.contains("secret") &&
-            body["secret"].is_string()) {
-          newPlayer = player = body["player"].get<std::string>();
-          newSecret = secret = body["secret"].get<std::string>();
+    // No thread to be had (the system's limit): this search is the simulated one.
+    try {
+      std::thread([asking, address = address_, player = store.GetString(kPlayerKey),
+                   secret = store.GetString(kSecretKey), name = LeagueName(store.GetString("UserName"))]() mutable {
+        auto http = Connect(address);
+        std::string newPlayer, newSecret;
+        if (player.empty() || secret.empty()) {
+          httplib::Result r = http->Post((address.base + "/players").c_str(), json{{"name", name}}.dump(), "application/json");
+          json body = r && r->status == 201 ? json::parse(r->body, nullptr, false) : json();
+          if (body.is_object() && body.contains("player") && body["player"].is_string() && body.contains("secret") &&
+              body["secret"].is_string()) {
+            newPlayer = player = body["player"].get<std::string>();
+            newSecret = secret = body["secret"].get<std::string>();
+          }
         }
-      }
-      json ghost;
-      if (!player.empty()) {
-        httplib::Result r = http->Get((address.base + "/opponent?player=" + httplib::detail::encode_query_param(player)).c_str(),
-                                      Bearer(secret));
-        if (r && r->status == 200) ghost = json::parse(r->body, nullptr, false);
-      }
-      std::lock_guard<std::mutex> lock(asking->m);
-      asking->player = newPlayer;
-      asking->secret = newSecret;
-      asking->found = GhostIsWhole(ghost);
-      if (asking->found) asking->ghost = ghost.dump();
+        json ghost;
+        if (!player.empty()) {
+          httplib::Result r = http->Get((address.base + "/opponent?player=" + httplib::detail::encode_query_param(player)).c_str(),
+                                        Bearer(secret));
+          if (r && r->status == 200) ghost = json::parse(r->body, nullptr, false);
+        }
+        std::lock_guard<std::mutex> lock(asking->m);
+        asking->player = newPlayer;
+        asking->secret = newSecret;
+        asking->found = GhostIsWhole(ghost);
+        if (asking->found) asking->ghost = ghost.dump();
+        asking->done = true;
+        asking->answered.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
       asking->done = true;
-      asking->answered.notify_all();
-    }).detach();
+    }
   }
 
   Answer TakeOpponent(std::string& ghost, bool lastCall, double waitSeconds) override {
-    if (!asking_) return Answer::None;
-    std::unique_lock<std::mutex> lock(asking_->m);
-    if (lastCall && headless_)
-      asking_->answered.wait_for(lock, std::chrono::duration<double>(waitSeconds), [&] { return asking_->done; });
-    if (!asking_->done) {
+    // Held here too: the asking may be let go below while its lock is held.
+    const std::shared_ptr<Asking> a = asking_;
+    if (!a) return Answer::None;
+    std::unique_lock<std::mutex> lock(a->m);
+    if (lastCall && headless_) a->answered.wait_for(lock, std::chrono::duration<double>(waitSeconds), [&] { return a->done; });
+    if (!a->done) {
       if (lastCall) asking_.reset();  // given up on; its thread ends by its own time-outs
       return lastCall ? Answer::None : Answer::Waiting;
     }
-    KeepRegistration(*asking_);
-    const bool found = asking_->found;
-    if (found) ghost = asking_->ghost;
+    KeepRegistration(*a);
+    const bool found = a->found;
+    if (found) ghost = a->ghost;
     asking_.reset();
     return found ? Answer::Found : Answer::None;
   }
@@ -127,9 +134,10 @@ class NetworkLeague : public pf::League {
  private:
   // A search given up on may still have registered the player: that is kept when it ends.
   void Keep() {
-    if (!asking_) return;
-    std::lock_guard<std::mutex> lock(asking_->m);
-    if (asking_->done) KeepRegistration(*asking_);
+    const std::shared_ptr<Asking> a = asking_;
+    if (!a) return;
+    std::lock_guard<std::mutex> lock(a->m);
+    if (a->done) KeepRegistration(*a);
   }
   void KeepRegistration(Asking& a) {
     if (a.player.empty()) return;

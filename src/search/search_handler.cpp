@@ -47,8 +47,16 @@ void SearchHandler::OnEnable() {
   Invoke("ShowSearchComplete", searchWait);
   // With a league the search asks it for a ghost while the tips run; whatever has not come when
   // the search's own wait is over is the simulated opponent.
+  // The last search's ghost is not this one's: the simulated opponent stands until one comes.
   pf::Store& store = world().store();
-  if (!store.GetString(league::kGhostKey).empty()) store.SetString(league::kGhostKey, "");
+  if (!store.GetString(league::kGhostKey).empty()) {
+    pf::Store::Transaction unfielded(store);
+    store.SetString(league::kGhostKey, "");
+    if (!drawnName_.empty()) {
+      store.SetString("OpponentName", drawnName_);
+      if (OpponentName) OpponentName->SetText(drawnName_);
+    }
+  }
   if (pf::League* league = world().services().league.get()) {
     league->AskOpponent();
     InvokeRepeating("PollLeague", kLeaguePoll, kLeaguePoll);
@@ -85,6 +93,7 @@ void SearchHandler::OnFirstFrame() {
   if (name.empty()) name = "Rock" + Korvane::Decimal(world().random().Range(0, 1111));
   if (OpponentName) OpponentName->SetText(name);
   store.SetString("OpponentName", name);
+  drawnName_ = name;
 }
 
 void SearchHandler::TypeInvoker() {

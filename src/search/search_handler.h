@@ -39,4 +39,5 @@ class SearchHandler : public pf::Component {
   void PollLeague();
   void TakeLeagueAnswer(bool lastCall);
   void FieldGhost(const std::string& ghost);
+  std::string drawnName_;  // the simulated opponent's name, drawn once per life of the screen
 };
