@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/pack.h"
+#include "league/client.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "platform/world.h"
@@ -20,7 +21,6 @@ namespace {
 // Held to kStageBound either way, as GameManager::LevelNo is.
 int Stage(pf::World& w) { return std::clamp(w.store().GetInt("GameLevel", 1), -kStageBound, kStageBound); }
 bool Versus(pf::World& w) { return w.ActiveSceneName() == "Multiplayer"; }
-constexpr const char* kGhostKey = "LeagueGhost";  // league/client.h's kGhostKey
 }  // namespace
 
 int AI::MeterDamage() const {
@@ -37,7 +37,7 @@ void AI::OnCreate() {
   RandomHealth = rnd.Range(s - pack.healthBelow, s + pack.healthAbove);
   RandomPower = rnd.Range(s - pack.powerBelow, s + pack.powerAbove);
   // A real player's ghost brings its own levels, body and taps; the league checked its shape.
-  const std::string fielded = Versus(world()) ? world().store().GetString(kGhostKey) : std::string();
+  const std::string fielded = Versus(world()) ? world().store().GetString(league::kGhostKey) : std::string();
   const nlohmann::json g = fielded.empty() ? nlohmann::json() : nlohmann::json::parse(fielded, nullptr, false);
   if (g.is_object() && g.value("closeness", nlohmann::json()).is_array()) {
     ghost_.fielded = true;
