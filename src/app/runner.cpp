@@ -64,7 +64,6 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   if (int status = 1; !runner::OpenProfile(world, options.profile, error, &status)) return status;
   std::ostream* trace = nullptr;
   if (!OpenTrace(world, early, openTrace, trace, error)) return 2;
-  if (options.services && !options.services(world, error)) return 2;
 
   // A headless run is the same on every machine: its language comes from its options and its
   // profile (a script's store set of the choice), never from the machine's environment.
@@ -74,6 +73,8 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   runner::ScriptPlayer player;
   player.Play(script, options.dt);
   player.RunSetup(world);
+  // After the script's opening store lines: the league finds the profile as the run starts it.
+  if (options.services && !options.services(world, error)) return 2;
   world.language().Follow(world);
   world.LoadSceneNow(sceneIndex);
   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });

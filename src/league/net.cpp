@@ -182,6 +182,19 @@ bool AttachLeague(pf::World& world, const std::string& given, bool headless, std
     return true;
   }
   world.services().league = std::make_unique<NetworkLeague>(world, address, headless);
+  // A headless run sends what its profile holds queued before its first frame: nothing of it
+  // is interactive, and its clock would outrun an answer taken on a later frame.
+  const std::string player = store.GetString(kPlayerKey), secret = store.GetString(kSecretKey);
+  if (headless && QueuedUploads(store) > 0 && !player.empty() && !secret.empty()) {
+    const Address a = Split(address);
+    auto http = Connect(a);
+    const SendReport sent = SendQueued(store, world.log(), [&](const std::string& body) {
+      httplib::Result r = http->Post((a.base + "/matches").c_str(), Bearer(secret), body, "application/json");
+      return r ? r->status : 0;
+    });
+    world.log().Info("league: " + std::to_string(sent.accepted) + " uploads accepted, " + std::to_string(sent.refused) +
+                     " refused, " + std::to_string(sent.kept) + " kept for later");
+  }
   return true;
 }
 

@@ -62,8 +62,8 @@ struct Played {
 };
 
 // The game's executable, headless, with `args` after the script, profile and trace of `dir`.
-Played Play(const std::string& dir, const std::string& args, double seconds = 24) {
-  std::ofstream(dir + "/script.txt") << kVersusScript;
+Played Play(const std::string& dir, const std::string& args, double seconds = 24, const std::string& before = "") {
+  std::ofstream(dir + "/script.txt") << before << kVersusScript;
   const std::string cmd = std::string(DIALBRAWL_EXE) + " --headless --script " + dir + "/script.txt --profile " +
                           dir + "/profile.db --trace " + dir + "/trace.jsonl --seconds " + std::to_string(seconds) +
                           " " + args + " 2>" + dir + "/stderr.txt";
@@ -165,6 +165,57 @@ TEST(LeagueGame, TheSearchFieldsARealPlayersGhostAndKeepsTheSecretOutOfTheTrace)
     EXPECT_EQ(run->trace.find(secret), std::string::npos);
     EXPECT_EQ(run->err.find(secret), std::string::npos);
   }
+}
+
+// A script line that stores `value` as a string in the profile at the start.
+std::string StoreLine(const std::string& key, const std::string& value) {
+  std::string quoted;
+  for (char ch : value) {
+    if (ch == '"' || ch == '\\') quoted += '\\';
+    quoted += ch;
+  }
+  return "0 store set " + key + " string \"" + quoted + "\"\n";
+}
+
+TEST(LeagueGame, AHeadlessStartSendsTheQueuedUploadsOnceAndTheLeagueKeepsTheirGhost) {
+  const std::string dir = Folder("queue");
+  leaguetest::LeagueProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start({"--db", dir + "/league.db"}, dir + "/server.log", why)) << why;
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(60);
+  auto r = c.Post("/players", json{{"name", "Bob"}}.dump(), "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201);
+  const json bob = json::parse(r->body);
+  const std::string replay = leaguetest::VersusReplay(12);
+  const league::Verification v = league::Verify(replay);
+  ASSERT_EQ(v.verdict, league::Verdict::Played) << v.error;
+  const json upload = {{"player", bob["player"]},
+                       {"opponent", nullptr},
+                       {"replay", replay},
+                       {"result",
+                        {{"won", v.outcome.won},
+                         {"damageDealt", v.outcome.damageDealt},
+                         {"healthLeft", v.outcome.healthLeft},
+                         {"endHash", v.outcome.endHash}}}};
+  // Bob's profile: registered, one match waiting from a game that ended before it was sent.
+  const std::string queued = StoreLine("LeaguePlayer", bob["player"]) + StoreLine("LeagueSecret", bob["secret"]) +
+                             StoreLine("LeagueUpload.0", upload.dump()) + "0 store set LeagueUploadNext int 1\n";
+  Played p = Play(dir, "--league " + Url(server.port()), 1, queued);
+  ASSERT_EQ(p.status, 0) << p.err;
+  auto me = c.Get(("/players/" + bob["player"].get<std::string>()).c_str());
+  ASSERT_TRUE(me);
+  EXPECT_TRUE(json::parse(me->body).contains("ghost")) << me->body;
+  EXPECT_NE(p.trace.find("\"key\":\"LeagueUploadFirst\",\"type\":\"int\",\"value\":1"), std::string::npos);
+
+  // The next start finds nothing waiting: the league saw the match once.
+  Played again = Play(dir, "", 1);
+  ASSERT_EQ(again.status, 0) << again.err;
+  int uploads = 0;
+  for (const json& line : server.Lines())
+    if (line.value("path", "") == "/matches") ++uploads;
+  EXPECT_EQ(uploads, 1);
 }
 
 // A stand-in for a failing league on the loopback: it takes every connection and then hangs,
