@@ -33,6 +33,10 @@
 #ifdef DIALBRAWL_HAS_GLTF
 #include "render/gltf_export.h"
 #endif
+#ifdef DIALBRAWL_HAS_LEAGUE
+#include "league/client.h"
+#include "league/net.h"
+#endif
 
 namespace {
 // Number checks that say in words the range they want (the stock checks print the whole range of a double).
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   int frames = 0;
   std::string screenshot;
   std::string checkPackPath, packPath;
+  std::string leagueAddress;
 
   cli.add_flag("--headless", headless, "Run without a window, at a fixed step, by script");
   cli.add_option("--scene", run.scene, "Scene to start: a name or a build index (default 0, the main scene)");
@@ -138,6 +143,8 @@ int main(int argc, char** argv) {
   cli.add_option("--pack", packPath, "Play by this content pack (JSON) instead of the built-in one; checked first");
   cli.add_option("--language", run.language,
                  "Headless: the language the run's system asks for (en or a code of po/LINGUAS, e.g. es); a choice in the profile stands over it");
+  cli.add_option("--league", leagueAddress,
+                 "The versus league's address, kept in the profile (https://..., or http:// to this machine); none forgets it");
   cli.add_flag("--fullscreen", fullscreen, "Window: start full screen");
   cli.add_flag("--windowed", windowed, "Window: start in a window (the default)");
   cli.add_option("--size", size, "Window: size as WxH, e.g. 540x960 (180x240 to 16384x16384)")->check(WindowSize());
@@ -207,6 +214,25 @@ int main(int argc, char** argv) {
     if (!run.pack) return 2;
   }
 
+  if (!leagueAddress.empty() && leagueAddress != "none") {
+#ifdef DIALBRAWL_HAS_LEAGUE
+    if (std::string why; !league::LeagueAddressAllowed(leagueAddress, why)) {
+      std::cerr << "dialbrawl: --league " << leagueAddress << ": " << why << "\n";
+      return 2;
+    }
+#else
+    std::cerr << "dialbrawl: this build has no league\n";
+    return 2;
+#endif
+  }
+#ifdef DIALBRAWL_HAS_LEAGUE
+  // A replay plays as recorded, never against a league.
+  if (replayPath.empty())
+    run.services = [leagueAddress](pf::World& world, std::string& error) {
+      return league::AttachLeague(world, leagueAddress, true, error);
+    };
+#endif
+
   if (!run.language.empty()) {
     // A window follows its system's language; a replay plays in English unless its profile chose.
     if (!headless || !replayPath.empty()) {
@@ -226,7 +252,7 @@ int main(int argc, char** argv) {
 
   // A replay carries what the game was started with; a recording is of a player's window.
   if (!replayPath.empty()) {
-    const char* clash[] = {"--script", "--seed", "--scene", "--dt", "--seconds", "--dev", "--record"};
+    const char* clash[] = {"--script", "--seed", "--scene", "--dt", "--seconds", "--dev", "--record", "--league"};
     std::string why = headless ? "" : "--replay plays headless: add --headless";
     for (const char* o : clash)
       if (why.empty() && cli.count(o) > 0) why = std::string("--replay carries its own start and steps: drop ") + o;
@@ -263,6 +289,12 @@ int main(int argc, char** argv) {
     d.script = scriptPath;
     d.record = recordPath;
     d.pack = run.pack;
+#ifdef DIALBRAWL_HAS_LEAGUE
+    // The window's clock is the wall's: the search's wait is real, and no frame waits for the league.
+    d.services = [leagueAddress](pf::World& world, std::string& why) {
+      return league::AttachLeague(world, leagueAddress, false, why);
+    };
+#endif
     std::string error;
     int rc = desktop::Run(d, error);
     if (rc != 0) std::cerr << "dialbrawl: " << error << "\n";

@@ -73,6 +73,8 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   runner::ScriptPlayer player;
   player.Play(script, options.dt);
   player.RunSetup(world);
+  // After the script's opening store lines: the league finds the profile as the run starts it.
+  if (options.services && !options.services(world, error)) return 2;
   world.language().Follow(world);
   if (options.atEnd) world.render().posesDrawn = true;
   world.LoadSceneNow(sceneIndex);

@@ -12,7 +12,7 @@
 
 namespace pf {
 class World;
-}
+}  // namespace pf
 
 namespace app {
 
@@ -36,6 +36,9 @@ struct RunOptions {
   // Called with the world once its time is played (--export-gltf), the fighters posed as a
   // window draws them; false, with the error, fails the run (status 1).
   std::function<bool(pf::World&, std::string& error)> atEnd;
+  // Sets up the run's outside services once its profile is open (the league); false with the
+  // error ends the run with status 2. Null: the local services alone.
+  std::function<bool(pf::World& world, std::string& error)> services;
 };
 
 // Opens the trace of a run once its profile is open and locked, so that no trace can be aimed

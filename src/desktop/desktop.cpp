@@ -1122,6 +1122,7 @@ int App::OpenProfileAndOutputs(std::string& error) {
     }
   }
   if (!options_.screenshot.empty() && !host_.OutputAllowed(options_.screenshot, "screenshot", error)) return 2;
+  if (options_.services && !options_.services(world_, error)) return 2;
   // Said once, in the game: the log is not where a player looks.
   if (!notice.empty()) {
     notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));

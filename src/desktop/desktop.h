@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "content/pack.h"
+
+namespace pf {
+class World;
+}  // namespace pf
 
 namespace desktop {
 
@@ -27,6 +32,9 @@ struct Options {
   std::string script;      // timed commands in the headless runner's format
   std::string record;      // the replay of the game to this file at exit, or "-" for stdout; empty: kept for a crash only
   std::shared_ptr<const content::Pack> pack;  // --pack, checked; null: the built-in one
+  // Sets up the outside services once the profile is open (the league); false with the error:
+  // status 2. Null: the host's own.
+  std::function<bool(pf::World& world, std::string& error)> services;
 };
 
 // Opens the window and plays until it is closed. Returns the exit status and,

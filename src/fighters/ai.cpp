@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "content/pack.h"
+#include "league/client.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "platform/world.h"
@@ -33,6 +36,20 @@ void AI::OnCreate() {
   const content::Pack& pack = content::PackOf(world());
   RandomHealth = rnd.Range(s - pack.healthBelow, s + pack.healthAbove);
   RandomPower = rnd.Range(s - pack.powerBelow, s + pack.powerAbove);
+  // A real player's ghost brings its own levels, body and taps; the league checked its shape.
+  const std::string fielded = Versus(world()) ? world().store().GetString(league::kGhostKey) : std::string();
+  const nlohmann::json g = fielded.empty() ? nlohmann::json() : nlohmann::json::parse(fielded, nullptr, false);
+  if (g.is_object() && g.value("closeness", nlohmann::json()).is_array()) {
+    ghost_.fielded = true;
+    ghost_.character = g.value("character", 0);
+    RandomHealth = ghost_.healthLevel = g.value("healthLevel", 0);
+    RandomPower = ghost_.powerLevel = g.value("powerLevel", 0);
+    for (const nlohmann::json& c : g["closeness"]) {
+      const long long n = c.is_number_integer() ? std::max<long long>(0, c.get<long long>()) : 0;
+      ghost_.closeness.push_back(n);
+      ghost_.taps += n;
+    }
+  }
 }
 
 void AI::OnFirstFrame() {
@@ -49,6 +66,11 @@ void AI::StartHealthPower() {
   maxMeteDamage = MeterDamage() + world().random().Range(pack.opponentMeterLeast, pack.opponentMeterMost);
   int s = Stage(world());
   maxHealh = static_cast<float>(Versus(world()) ? pack.versusHealth.At(RandomHealth) : pack.opponentHealth.At(s));
+  // A ghost is as strong as its player was: the player's own health and power for its levels.
+  if (ghost_.fielded) {
+    maxMeteDamage = pack.playerPower.At(ghost_.powerLevel);
+    maxHealh = static_cast<float>(pack.playerHealth.At(ghost_.healthLevel));
+  }
   if (maxHealh < static_cast<float>(pack.opponentLeastHealth)) maxHealh = static_cast<float>(pack.opponentLeastHealth);
   currentHealth = FullHealth();
   if (GameManager::Instance && GameManager::Instance->uiManager)
@@ -65,10 +87,23 @@ pf::Sequence AI::Action() {
   plannedWindUp_ = world().time().time + kThinkSeconds;
   co_await pf::Wait(kThinkSeconds);
   plannedWindUp_ = -1;
-  int a = world().random().Range(-90, 90);
-  float angle = static_cast<float>(a <= 0 ? a + 90 : 90 - a);
+  float angle = DrawCloseness() * 90.0f;
   float dmg = angle * static_cast<float>(maxMeteDamage) / 90.0f;
   GameManager::Instance->OnAttack(dmg, angle);
+}
+
+// How close the needle stands to the middle, 0 to 1: uniform for the computer, as the
+// ghost's player tapped for a ghost (a tenth of the meter by their counts, then uniform in it).
+float AI::DrawCloseness() {
+  pf::Random& rnd = world().random();
+  if (!ghost_.fielded || ghost_.taps <= 0) {
+    int a = rnd.Range(-90, 90);
+    return static_cast<float>(a <= 0 ? a + 90 : 90 - a) / 90.0f;
+  }
+  long long pick = rnd.Range(0, static_cast<int>(std::min<long long>(ghost_.taps, 1 << 30)));
+  size_t tenth = 0;
+  while (tenth + 1 < ghost_.closeness.size() && pick >= ghost_.closeness[tenth]) pick -= ghost_.closeness[tenth++];
+  return (static_cast<float>(tenth) + static_cast<float>(rnd.Range(0, 1000)) / 1000.0f) / 10.0f;
 }
 
 void AI::OnDamage(int playerID, float damage, int attackID) {
@@ -81,6 +116,7 @@ void AI::SetLevelBody() {
   if (levelBodies.empty()) return;
   int n = static_cast<int>(levelBodies.size());
   int i = Versus(world()) ? world().random().Range(0, n) : Stage(world());
+  if (ghost_.fielded) i = ghost_.character;
   if (i >= n) i = i % n;
   if (i < 0) i = ((i % n) + n) % n;  // a stage below 0 still wears a body
   WearBody(i);

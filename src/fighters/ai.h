@@ -2,6 +2,8 @@
 // around the stage in versus mode) and attacks by itself one second into its turn.
 #pragma once
 
+#include <vector>
+
 #include "fighters/character.h"
 
 namespace Korvane {
@@ -26,11 +28,22 @@ class AI : public Character {
   // The opponent thinks this long into its turn before it swings.
   static constexpr float kThinkSeconds = 1;
 
+  // How close its next attack's needle stands to the middle, 0 to 1 (drawn for each attack).
+  float DrawCloseness();
+
  protected:
   double PlannedWindUp() const override { return IsSequenceRunning("Action") ? plannedWindUp_ : -1; }
 
  private:
+  // The league's ghost fielded by the search (the profile's LeagueGhost), read at creation.
+  struct Ghost {
+    bool fielded = false;
+    int character = 0, healthLevel = 0, powerLevel = 0;
+    std::vector<long long> closeness;  // taps per tenth of closeness, the farthest from the middle first
+    long long taps = 0;
+  };
   pf::Sequence Action();
+  Ghost ghost_;
   double plannedWindUp_ = -1;
 };
 

@@ -18,7 +18,11 @@ class Store;
 namespace league {
 
 // The profile's keys of the league (none of the game's own).
-inline constexpr const char* kLeagueAddressKey = "LeagueAddress";
+inline constexpr const char* kLeagueAddressKey = "LeagueAddress";  // the league set in the game
+inline constexpr const char* kPlayerKey = "LeaguePlayer";           // the player's id there, once registered
+inline constexpr const char* kSecretKey = "LeagueSecret";           // their secret: a credential, never traced
+// The ghost of the versus match at hand (the league's JSON of it); "" for the simulated opponent.
+inline constexpr const char* kGhostKey = "LeagueGhost";
 inline constexpr const char* kQueueFirstKey = "LeagueUploadFirst";  // the oldest waiting
 inline constexpr const char* kQueueNextKey = "LeagueUploadNext";    // the number the next one gets
 inline constexpr const char* kQueueEntryPrefix = "LeagueUpload.";   // + its number; "" once answered

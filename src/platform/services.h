@@ -91,12 +91,29 @@ class WebOpener {
   World& world_;
 };
 
+// The versus league, when one is set. Its calls to the network run off the frame; what they
+// bring is taken on a later frame. Null (no league): versus is the simulated search.
+class League {
+ public:
+  enum class Answer { Waiting, Found, None };
+  virtual ~League() = default;
+  // Starts asking for an opponent, registering the player first if the profile has none.
+  virtual void AskOpponent() = 0;
+  // The answer so far; Found fills `ghost` with the league's JSON of it. Each answer is taken once.
+  // `lastCall`: the search's wait of `waitSeconds` is over. A headless run's clock is not the
+  // wall's, so there the league is given that wait in real time before it is given up on.
+  virtual Answer TakeOpponent(std::string& ghost, bool lastCall = false, double waitSeconds = 0) = 0;
+  // A versus match ended: its upload (the body of POST /matches) is queued and sent when it can be.
+  virtual void MatchEnded(const std::string& upload) = 0;
+};
+
 struct Services {
   std::unique_ptr<AdService> ads;
   std::unique_ptr<Analytics> analytics;
   std::unique_ptr<RatingPrompt> rating;
   std::unique_ptr<Reachability> reachability;
   std::unique_ptr<WebOpener> web;
+  std::unique_ptr<League> league;  // null: no league
 };
 
 // How the local advertising service ends the rewarded videos it is asked for.

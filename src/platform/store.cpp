@@ -84,6 +84,12 @@ void Store::SetString(std::string_view key, std::string_view value) {
   Write(key, e);
 }
 
+void Store::SetSecret(std::string_view key, std::string_view value) {
+  StoreBackend::Entry e{StoreBackend::Type::String, 0, 0, std::string(value)};
+  if (trace_.wanted()) trace_.Emit("store", {{"op", "set"}, {"key", key}, {"type", "string"}, {"value", "(secret)"}});
+  Write(key, e);
+}
+
 void Store::Write(std::string_view key, const StoreBackend::Entry& entry) {
   ++revision_;
   if (depth_ > 0) {

@@ -57,6 +57,8 @@ class Store {
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
+  // A credential: stored as SetString does, and its value never traced.
+  void SetSecret(std::string_view key, std::string_view value);
 
   // Writes made while a Transaction lives are saved as one change when the outermost one
   // ends: all of them, or (after a failure) none, and then the old values read again.

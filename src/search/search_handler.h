@@ -19,6 +19,8 @@ class SearchHandler : public pf::Component {
   pf::Ref<pf::Object> VS;
   std::string textFile;  // the opponent names, separated by commas
   std::vector<std::string> tips;  // content: the pack's search/tips
+  float searchWait = 0;  // this search's own wait, drawn at its opening
+  static constexpr float kLeaguePoll = 0.1f;  // how often the search looks for the league's answer
 
   const pf::HandlerTable* Handlers() const override;
   void OnEnable() override;
@@ -34,4 +36,8 @@ class SearchHandler : public pf::Component {
   void TypeInvoker();
   void ShowSearchComplete();
   void LoadNextScene();
+  void PollLeague();
+  void TakeLeagueAnswer(bool lastCall);
+  void FieldGhost(const std::string& ghost);
+  std::string drawnName_;  // the simulated opponent's name, drawn once per life of the screen
 };

@@ -2,6 +2,7 @@
 // damage and death, the shield, the power punch and the glide back.
 #include <cmath>
 
+#include "content/pack.h"
 #include "fighters/ai.h"
 #include "fighters/player.h"
 #include "match/game_manager.h"
@@ -120,6 +121,39 @@ TEST(Opponent, VersusStrengthIsDrawnAroundTheStageWithAHealthFloor) {
     EXPECT_FLOAT_EQ(ai.currentHealth, base + 200);
     EXPECT_FALSE(g.store().GetString("AIName").empty());
   }
+}
+
+// A league's ghost fielded by the search: the player's own formulas for its levels, its body,
+// and its attacks as close as its player's taps were; without one the draw stays uniform.
+TEST(Opponent, AGhostFightsWithItsLevelsItsBodyAndItsTapsCloseness) {
+  const std::string ghost =
+      R"({"name":"Alice","character":2,"healthLevel":3,"powerLevel":4,"closeness":[0,0,0,0,0,0,0,0,7,0]})";
+  Game g("Multiplayer", [&](pf::World& w) {
+    Profile(1)(w);
+    w.store().SetString("LeagueGhost", ghost);
+  });
+  g.Run(0.05);
+  AI& ai = TheAI(g);
+  const content::Pack& pack = content::PackOf(g.world);
+  EXPECT_EQ(ai.maxMeteDamage, pack.playerPower.At(4));
+  EXPECT_FLOAT_EQ(ai.maxHealh, static_cast<float>(pack.playerHealth.At(3)));
+  EXPECT_EQ(ai.ActiveBodyIndex(), 2 % static_cast<int>(ai.levelBodies.size()));
+  for (int i = 0; i < 200; ++i) {
+    const float c = ai.DrawCloseness();
+    ASSERT_GE(c, 0.8f);
+    ASSERT_LT(c, 0.9f);
+  }
+
+  Game plain("Multiplayer", Profile(1));
+  plain.Run(0.05);
+  float least = 1, most = 0;
+  for (int i = 0; i < 200; ++i) {
+    const float c = TheAI(plain).DrawCloseness();
+    least = std::min(least, c);
+    most = std::max(most, c);
+  }
+  EXPECT_LT(least, 0.2f);
+  EXPECT_GT(most, 0.8f);
 }
 
 TEST(Fighter, HitLandsPartWayThroughTheSwingByTheStatesLength) {

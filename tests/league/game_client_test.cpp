@@ -1,0 +1,298 @@
+// The game as the league's client: the real game, headless, against the real server on the
+// loopback (and, for the faults, a stand-in written here that hangs, answers garbage or drops
+// the connection). With a league the versus search fields a ghost; anything else is today's
+// simulated search. The player's secret never reaches the trace or the game's output.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sqlite3.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "league/verify.h"
+#include "league_process.h"
+#include "league_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Folder(const std::string& name) {
+  const char* t = std::getenv("TEST_TMPDIR");
+  const std::string dir = std::string(t ? t : "/tmp") + "/league_game_" + name + "_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A returning player at stage 4 who opens the versus search at once.
+const char* kVersusScript =
+    "0 store set IsNameEntered int 99\n"
+    "0 store set IsFirstCharacterSelected int 99\n"
+    "0 store set UserName string Bob\n"
+    "0 store set GameLevel int 4\n"
+    "1 click MultiplayerButton\n";
+
+struct Played {
+  int status = -1;
+  std::string trace, err;
+  std::vector<json> events;
+  // The last value the run stored under `key`, or "(none)".
+  std::string Stored(const std::string& key) const {
+    std::string v = "(none)";
+    for (const json& e : events)
+      if (e.value("kind", "") == "store" && e.value("key", "") == key && e["value"].is_string()) v = e["value"];
+    return v;
+  }
+  double SceneAt(const std::string& name) const {
+    for (const json& e : events)
+      if (e.value("kind", "") == "scene" && e.value("name", "") == name) return e["t"].get<double>();
+    return -1;
+  }
+};
+
+// The game's executable, headless, with `args` after the script, profile and trace of `dir`.
+Played Play(const std::string& dir, const std::string& args, double seconds = 24, const std::string& before = "") {
+  std::ofstream(dir + "/script.txt") << before << kVersusScript;
+  const std::string cmd = std::string(DIALBRAWL_EXE) + " --headless --script " + dir + "/script.txt --profile " +
+                          dir + "/profile.db --trace " + dir + "/trace.jsonl --seconds " + std::to_string(seconds) +
+                          " " + args + " 2>" + dir + "/stderr.txt";
+  Played p;
+  const int rc = std::system(cmd.c_str());
+  p.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  p.trace = Read(dir + "/trace.jsonl");
+  p.err = Read(dir + "/stderr.txt");
+  std::istringstream lines(p.trace);
+  for (std::string line; std::getline(lines, line);) {
+    json j = json::parse(line, nullptr, false);
+    if (j.is_object()) p.events.push_back(std::move(j));
+  }
+  return p;
+}
+
+// A string the profile file holds under `key` ("" if none).
+std::string ProfileString(const std::string& path, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_blob(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+TEST(LeagueGame, AnAddressAgainstTheRuleIsRefusedWithStatusTwo) {
+  const std::string dir = Folder("refused");
+  for (const char* bad : {"http://example.com", "ftp://127.0.0.1", "https://", "http://user:pw@127.0.0.1"}) {
+    SCOPED_TRACE(bad);
+    Played p = Play(dir, std::string("--league '") + bad + "'", 1);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("--league"), std::string::npos) << p.err;
+  }
+}
+
+TEST(LeagueGame, TheSearchFieldsARealPlayersGhostAndKeepsTheSecretOutOfTheTrace) {
+  const std::string dir = Folder("ghost");
+  leaguetest::LeagueProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start({"--db", dir + "/league.db"}, dir + "/server.log", why)) << why;
+
+  // Alice's verified versus match leaves her ghost in the league.
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(60);
+  auto r = c.Post("/players", json{{"name", "Alice"}}.dump(), "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201);
+  const json alice = json::parse(r->body);
+  const std::string replay = leaguetest::VersusReplay(11);
+  const league::Verification v = league::Verify(replay);
+  ASSERT_EQ(v.verdict, league::Verdict::Played) << v.error;
+  const json upload = {{"player", alice["player"]},
+                       {"opponent", nullptr},
+                       {"replay", replay},
+                       {"result",
+                        {{"won", v.outcome.won},
+                         {"damageDealt", v.outcome.damageDealt},
+                         {"healthLeft", v.outcome.healthLeft},
+                         {"endHash", v.outcome.endHash}}}};
+  auto up = c.Post("/matches", {{"Authorization", "Bearer " + alice["secret"].get<std::string>()}}, upload.dump(),
+                   "application/json");
+  ASSERT_TRUE(up);
+  ASSERT_EQ(up->status, 201) << up->body;
+
+  Played p = Play(dir, "--league " + Url(server.port()));
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.Stored("LeagueAddress"), Url(server.port()));
+  EXPECT_EQ(p.Stored("OpponentName"), "Alice");
+  const json ghost = json::parse(p.Stored("LeagueGhost"), nullptr, false);
+  ASSERT_TRUE(ghost.is_object()) << p.Stored("LeagueGhost");
+  EXPECT_EQ(ghost["player"], alice["player"]);
+  EXPECT_GT(p.SceneAt("Multiplayer"), 0) << "the versus match starts after the search";
+
+  // Bob registered once: his id and secret are in the profile, the secret in no output.
+  const std::string player = p.Stored("LeaguePlayer");
+  ASSERT_NE(player, "(none)");
+  auto me = c.Get(("/players/" + player).c_str());
+  ASSERT_TRUE(me);
+  EXPECT_EQ(json::parse(me->body).value("name", ""), "Bob");
+  EXPECT_EQ(p.Stored("LeagueSecret"), "(secret)");
+  const std::string secret = ProfileString(dir + "/profile.db", "LeagueSecret");
+  ASSERT_EQ(secret.size(), 64u);
+  // The profile holds the secret: a second run uses it and registers nobody new.
+  Played again = Play(dir, "");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.Stored("LeaguePlayer"), "(none)") << "registered once";
+  EXPECT_EQ(again.Stored("OpponentName"), "Alice") << "the stored address is used without --league";
+  for (const Played* run : {&p, &again}) {
+    EXPECT_EQ(run->trace.find(secret), std::string::npos);
+    EXPECT_EQ(run->err.find(secret), std::string::npos);
+  }
+}
+
+// A script line that stores `value` as a string in the profile at the start.
+std::string StoreLine(const std::string& key, const std::string& value) {
+  std::string quoted;
+  for (char ch : value) {
+    if (ch == '"' || ch == '\\') quoted += '\\';
+    quoted += ch;
+  }
+  return "0 store set " + key + " string \"" + quoted + "\"\n";
+}
+
+TEST(LeagueGame, AHeadlessStartSendsTheQueuedUploadsOnceAndTheLeagueKeepsTheirGhost) {
+  const std::string dir = Folder("queue");
+  leaguetest::LeagueProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start({"--db", dir + "/league.db"}, dir + "/server.log", why)) << why;
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(60);
+  auto r = c.Post("/players", json{{"name", "Bob"}}.dump(), "application/json");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 201);
+  const json bob = json::parse(r->body);
+  const std::string replay = leaguetest::VersusReplay(12);
+  const league::Verification v = league::Verify(replay);
+  ASSERT_EQ(v.verdict, league::Verdict::Played) << v.error;
+  const json upload = {{"player", bob["player"]},
+                       {"opponent", nullptr},
+                       {"replay", replay},
+                       {"result",
+                        {{"won", v.outcome.won},
+                         {"damageDealt", v.outcome.damageDealt},
+                         {"healthLeft", v.outcome.healthLeft},
+                         {"endHash", v.outcome.endHash}}}};
+  // Bob's profile: registered, one match waiting from a game that ended before it was sent.
+  const std::string queued = StoreLine("LeaguePlayer", bob["player"]) + StoreLine("LeagueSecret", bob["secret"]) +
+                             StoreLine("LeagueUpload.0", upload.dump()) + "0 store set LeagueUploadNext int 1\n";
+  Played p = Play(dir, "--league " + Url(server.port()), 1, queued);
+  ASSERT_EQ(p.status, 0) << p.err;
+  auto me = c.Get(("/players/" + bob["player"].get<std::string>()).c_str());
+  ASSERT_TRUE(me);
+  EXPECT_TRUE(json::parse(me->body).contains("ghost")) << me->body;
+  EXPECT_NE(p.trace.find("\"key\":\"LeagueUploadFirst\",\"type\":\"int\",\"value\":1"), std::string::npos);
+
+  // The next start finds nothing waiting: the league saw the match once.
+  Played again = Play(dir, "", 1);
+  ASSERT_EQ(again.status, 0) << again.err;
+  int uploads = 0;
+  for (const json& line : server.Lines())
+    if (line.value("path", "") == "/matches") ++uploads;
+  EXPECT_EQ(uploads, 1);
+}
+
+// A stand-in for a failing league on the loopback: it takes every connection and then hangs,
+// answers garbage, or drops it.
+class FailingLeague {
+ public:
+  enum class Fault { Hang, Garbage, NotAGhost, Drop };
+  explicit FailingLeague(Fault fault) : fault_(fault) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 16);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FailingLeague() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+    for (int c : held_) ::close(c);
+  }
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      ++connections_;
+      char buf[4096];
+      if (fault_ != Fault::Drop) (void)::recv(c, buf, sizeof buf, 0);
+      std::string answer;
+      if (fault_ == Fault::Garbage) answer = "\x16\x03garbage, not HTTP at all\r\n\r\n";
+      if (fault_ == Fault::NotAGhost)
+        answer = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\n{\"name\":1";
+      if (!answer.empty()) (void)::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+      if (fault_ == Fault::Hang) held_.push_back(c);
+      else ::close(c);
+    }
+  }
+  Fault fault_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::vector<int> held_;
+  std::thread thread_;
+};
+
+TEST(LeagueGame, ALeagueThatHangsAnswersGarbageOrDropsGivesTheSimulatedOpponentInTheSearchsTime) {
+  const struct {
+    const char* name;
+    FailingLeague::Fault fault;
+  } cases[] = {{"hang", FailingLeague::Fault::Hang},
+               {"garbage", FailingLeague::Fault::Garbage},
+               {"not a ghost", FailingLeague::Fault::NotAGhost},
+               {"drop", FailingLeague::Fault::Drop}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = Folder(std::string("fault_") + std::to_string(static_cast<int>(c.fault)));
+    FailingLeague league(c.fault);
+    Played p = Play(dir, "--league " + Url(league.port()));
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_GE(league.connections(), 1) << "the game asked";
+    const std::string name = p.Stored("OpponentName");
+    EXPECT_NE(name, "(none)");
+    EXPECT_EQ(p.Stored("LeagueGhost"), "(none)") << "no ghost fielded";
+    EXPECT_EQ(p.Stored("LeaguePlayer"), "(none)") << "no registration kept";
+    const double found = p.SceneAt("Multiplayer");
+    EXPECT_GT(found, 1 + 5) << "after the search's own wait";
+    EXPECT_LE(found, 1 + 19 + 2 + 0.1) << "within it";
+  }
+}
+
+}  // namespace
