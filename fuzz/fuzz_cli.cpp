@@ -29,9 +29,11 @@ int RunReplay(const runner::ParsedReplay& replay, const std::string&, const Trac
 }
 }  // namespace app
 
-// The simulator's own flags are not this target's: it forks workers and plays careers.
+// The simulator's own flags are not this target's: it forks workers and plays careers (so
+// does --check-pack --balance, once the pack is checked).
 namespace sim {
 int Main(int, char**) { return 0; }
+int CheckBands(const std::string&, std::ostream&, std::ostream&) { return 0; }
 }  // namespace sim
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
