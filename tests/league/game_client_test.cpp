@@ -22,13 +22,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string Folder(const std::string& name) {
-  const char* t = std::getenv("TEST_TMPDIR");
-  const std::string dir = std::string(t ? t : "/tmp") + "/league_game_" + name + "_" + std::to_string(::getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using leaguetest::Folder;
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -100,7 +94,7 @@ std::string ProfileString(const std::string& path, const std::string& key) {
 std::string Url(int port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 TEST(LeagueGame, AnAddressAgainstTheRuleIsRefusedWithStatusTwo) {
-  const std::string dir = Folder("refused");
+  const std::string dir = Folder("game_refused");
   for (const char* bad : {"http://example.com", "ftp://127.0.0.1", "https://", "http://user:pw@127.0.0.1"}) {
     SCOPED_TRACE(bad);
     Played p = Play(dir, std::string("--league '") + bad + "'", 1);
@@ -110,7 +104,7 @@ TEST(LeagueGame, AnAddressAgainstTheRuleIsRefusedWithStatusTwo) {
 }
 
 TEST(LeagueGame, TheSearchFieldsARealPlayersGhostAndKeepsTheSecretOutOfTheTrace) {
-  const std::string dir = Folder("ghost");
+  const std::string dir = Folder("game_ghost");
   leaguetest::LeagueProcess server;
   std::string why;
   ASSERT_TRUE(server.Start({"--db", dir + "/league.db"}, dir + "/server.log", why)) << why;
@@ -178,7 +172,7 @@ std::string StoreLine(const std::string& key, const std::string& value) {
 }
 
 TEST(LeagueGame, AHeadlessStartSendsTheQueuedUploadsOnceAndTheLeagueKeepsTheirGhost) {
-  const std::string dir = Folder("queue");
+  const std::string dir = Folder("game_queue");
   leaguetest::LeagueProcess server;
   std::string why;
   ASSERT_TRUE(server.Start({"--db", dir + "/league.db"}, dir + "/server.log", why)) << why;
@@ -280,7 +274,7 @@ TEST(LeagueGame, ALeagueThatHangsAnswersGarbageOrDropsGivesTheSimulatedOpponentI
                {"drop", FailingLeague::Fault::Drop}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string dir = Folder(std::string("fault_") + std::to_string(static_cast<int>(c.fault)));
+    const std::string dir = Folder(std::string("game_fault_") + std::to_string(static_cast<int>(c.fault)));
     FailingLeague league(c.fault);
     Played p = Play(dir, "--league " + Url(league.port()));
     ASSERT_EQ(p.status, 0) << p.err;

@@ -1,17 +1,48 @@
-// What the league's tests share: versus replays as the game records them, and a store of
-// either kind made fresh for a test.
+// What the league's tests share: scratch folders, versus replays as the game records them and
+// the uploads that carry them, and a store of either kind made fresh for a test.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "content/pack.h"
 #include "league/store.h"
+#include "league/verify.h"
 #include "pg_cluster.h"
 #include "runner/build.h"
 
 namespace leaguetest {
+
+// A scratch folder of this test process's own, under TEST_TMPDIR or /tmp, empty.
+inline std::string Folder(const std::string& name) {
+  const char* t = std::getenv("TEST_TMPDIR");
+  const std::string dir = std::string(t ? t : "/tmp") + "/league_" + name + "_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The upload the game sends after a versus match: the replay and how it ended, as `played`
+// (the replay's own play) says.
+inline nlohmann::json UploadBody(const std::string& player, const std::string& opponent, const std::string& replay,
+                                 const league::Verification& played) {
+  using nlohmann::json;
+  return {{"player", player},
+          {"opponent", opponent.empty() ? json(nullptr) : json(opponent)},
+          {"replay", replay},
+          {"result",
+           {{"won", played.outcome.won},
+            {"damageDealt", played.outcome.damageDealt},
+            {"healthLeft", played.outcome.healthLeft},
+            {"endHash", played.outcome.endHash}}}};
+}
 
 // A versus match recorded from the "Multiplayer" scene's start: taps on the meter every
 // `tapEvery` frames of 1/50 s (the countdown punches for a player who does not), to `frames`.

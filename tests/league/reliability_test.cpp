@@ -15,12 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string Folder(const std::string& name) {
-  const char* t = std::getenv("TEST_TMPDIR");
-  const std::string dir = std::string(t ? t : "/tmp") + "/league_" + name + "_" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using leaguetest::Folder;
 
 json Post(int port, const std::string& path, const json& body, const std::string& secret, int& status) {
   httplib::Client c("127.0.0.1", port);
@@ -43,15 +38,7 @@ json Get(int port, const std::string& path, const std::string& secret, int& stat
 }
 
 json Upload(const std::string& id, const std::string& opponent, const std::string& replay) {
-  const league::Verification v = league::Verify(replay);
-  return {{"player", id},
-          {"opponent", opponent.empty() ? json(nullptr) : json(opponent)},
-          {"replay", replay},
-          {"result",
-           {{"won", v.outcome.won},
-            {"damageDealt", v.outcome.damageDealt},
-            {"healthLeft", v.outcome.healthLeft},
-            {"endHash", v.outcome.endHash}}}};
+  return leaguetest::UploadBody(id, opponent, replay, league::Verify(replay));
 }
 
 class LeagueReliability : public ::testing::TestWithParam<std::string> {

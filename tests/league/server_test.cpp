@@ -16,12 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string Folder(const std::string& name) {
-  const char* t = std::getenv("TEST_TMPDIR");
-  const std::string dir = std::string(t ? t : "/tmp") + "/league_" + name + "_" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using leaguetest::Folder;
 
 struct Reply {
   int status = 0;
@@ -67,14 +62,7 @@ Registered Register(Client& c, const std::string& name) {
 json Upload(const Registered& who, const std::string& opponent, const std::string& replay) {
   const league::Verification v = league::Verify(replay);
   EXPECT_EQ(v.verdict, league::Verdict::Played) << v.error;
-  return {{"player", who.id},
-          {"opponent", opponent.empty() ? json(nullptr) : json(opponent)},
-          {"replay", replay},
-          {"result",
-           {{"won", v.outcome.won},
-            {"damageDealt", v.outcome.damageDealt},
-            {"healthLeft", v.outcome.healthLeft},
-            {"endHash", v.outcome.endHash}}}};
+  return leaguetest::UploadBody(who.id, opponent, replay, v);
 }
 
 class LeagueServerTest : public ::testing::TestWithParam<std::string> {
