@@ -119,14 +119,7 @@ TEST(LeagueGame, TheSearchFieldsARealPlayersGhostAndKeepsTheSecretOutOfTheTrace)
   const std::string replay = leaguetest::VersusReplay(11);
   const league::Verification v = league::Verify(replay);
   ASSERT_EQ(v.verdict, league::Verdict::Played) << v.error;
-  const json upload = {{"player", alice["player"]},
-                       {"opponent", nullptr},
-                       {"replay", replay},
-                       {"result",
-                        {{"won", v.outcome.won},
-                         {"damageDealt", v.outcome.damageDealt},
-                         {"healthLeft", v.outcome.healthLeft},
-                         {"endHash", v.outcome.endHash}}}};
+  const json upload = leaguetest::UploadBody(alice["player"], "", replay, v);
   auto up = c.Post("/matches", {{"Authorization", "Bearer " + alice["secret"].get<std::string>()}}, upload.dump(),
                    "application/json");
   ASSERT_TRUE(up);
@@ -185,14 +178,7 @@ TEST(LeagueGame, AHeadlessStartSendsTheQueuedUploadsOnceAndTheLeagueKeepsTheirGh
   const std::string replay = leaguetest::VersusReplay(12);
   const league::Verification v = league::Verify(replay);
   ASSERT_EQ(v.verdict, league::Verdict::Played) << v.error;
-  const json upload = {{"player", bob["player"]},
-                       {"opponent", nullptr},
-                       {"replay", replay},
-                       {"result",
-                        {{"won", v.outcome.won},
-                         {"damageDealt", v.outcome.damageDealt},
-                         {"healthLeft", v.outcome.healthLeft},
-                         {"endHash", v.outcome.endHash}}}};
+  const json upload = leaguetest::UploadBody(bob["player"], "", replay, v);
   // Bob's profile: registered, one match waiting from a game that ended before it was sent.
   const std::string queued = StoreLine("LeaguePlayer", bob["player"]) + StoreLine("LeagueSecret", bob["secret"]) +
                              StoreLine("LeagueUpload.0", upload.dump()) + "0 store set LeagueUploadNext int 1\n";
