@@ -21,6 +21,9 @@ mkdir -p "$HOSTS/$host" && cd "$HOSTS/$host" && HOME=$PWD exec bash -c "$*"
 STANDIN
 chmod +x "$tmp/ssh"
 export HOSTS=$tmp/hosts
+# GNU parallel words a remote job for the login shell it reads from $SHELL, which a real ssh login
+# always has; CI's environment may not set it, and then each job quietly runs nowhere.
+export SHELL=${SHELL:-/bin/bash}
 flags="--archetype novice,expert --players 2 --matches 2 --seed 5"
 "$exe" --simulate $flags --jobs 2 --quiet --no-report --out "$tmp/whole" || { echo "FAIL: the unsharded run"; exit 1; }
 cd "$tmp/here"
