@@ -1,6 +1,7 @@
 // The headless runner: the scene at a fixed step, played by the shared script player.
 #include "app/runner.h"
 
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -77,11 +78,26 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
   if (options.services && !options.services(world, error)) return 2;
   world.language().Follow(world);
   if (options.atEnd) world.render().posesDrawn = true;
+  // With a league the run keeps a replay as a window does, of which each versus match is sent
+  // to be played again; without one nothing is recorded.
+  std::unique_ptr<runner::ReplayRecorder> recorder;
+  if (world.services().league) {
+    recorder = std::make_unique<runner::ReplayRecorder>();
+    recorder->Start(options.seed, sceneIndex, options.dev, options.profile != ":memory:", content::PackOf(world).hash);
+    runner::OfferRecorder(world, *recorder);
+    player.OnRun([&](const runner::ScriptCommand& c) {
+      if (c.kind != runner::ScriptCommand::Kind::Quit) recorder->Record(world, c);
+    });
+  }
   world.LoadSceneNow(sceneIndex);
-  world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
+  world.SetInputPhase([&](pf::World& w) {
+    if (recorder) recorder->InputStep(w);
+    player.InputStep(w);
+  });
 
   const auto frames = static_cast<int64_t>(options.seconds / options.dt + 0.5);
   for (int64_t frame = 0; frame < frames && !player.quit(); ++frame) {
+    if (recorder) recorder->Step(world.time().frameCount + 1, options.dt);
     world.Frame(options.dt);
     // A trace that can no longer be written (a full disk) ends the run: what it was for is lost.
     if (trace && !trace->good()) {

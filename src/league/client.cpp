@@ -73,23 +73,45 @@ void QueueUpload(pf::Store& store, pf::Log& log, const nlohmann::json& upload) {
   store.SetInt(kQueueFirstKey, first);
 }
 
+bool OldestUpload(pf::Store& store, int& number, std::string& body) {
+  for (int first = store.GetInt(kQueueFirstKey, 0); first < store.GetInt(kQueueNextKey, 0); ++first) {
+    body = store.GetString(EntryKey(first));
+    if (!body.empty()) {
+      number = first;
+      return true;
+    }
+    // An entry answered already whose first number was not moved on (the store failed then).
+    store.SetInt(kQueueFirstKey, first + 1);
+  }
+  return false;
+}
+
+Fate FateOf(int status) {
+  if (status == 0 || status == 429 || status >= 500) return Fate::Kept;
+  return status >= 200 && status < 300 ? Fate::Accepted : Fate::Refused;
+}
+
+Fate Answered(pf::Store& store, pf::Log& log, int number, int status) {
+  const Fate fate = FateOf(status);
+  if (fate == Fate::Kept) return fate;
+  if (fate == Fate::Refused)
+    log.Warning("league: an upload was refused (HTTP " + std::to_string(status) + ") and is dropped");
+  pf::Store::Transaction answered(store);
+  store.SetString(EntryKey(number), "");
+  if (store.GetInt(kQueueFirstKey, 0) == number) store.SetInt(kQueueFirstKey, number + 1);
+  return fate;
+}
+
 SendReport SendQueued(pf::Store& store, pf::Log& log, const UploadPoster& post) {
   SendReport report;
-  for (int first = store.GetInt(kQueueFirstKey, 0); first < store.GetInt(kQueueNextKey, 0); ++first) {
-    const std::string body = store.GetString(EntryKey(first));
-    const int status = body.empty() ? 200 : post(body);
-    if (status == 0 || status == 429 || status >= 500) {
+  int number = 0;
+  for (std::string body; OldestUpload(store, number, body);) {
+    const Fate fate = Answered(store, log, number, post(body));
+    if (fate == Fate::Kept) {
       report.kept = QueuedUploads(store);
       return report;
     }
-    if (status >= 200 && status < 300) ++report.accepted;
-    else {
-      ++report.refused;
-      log.Warning("league: an upload was refused (HTTP " + std::to_string(status) + ") and is dropped");
-    }
-    pf::Store::Transaction answered(store);
-    store.SetString(EntryKey(first), "");
-    store.SetInt(kQueueFirstKey, first + 1);
+    ++(fate == Fate::Accepted ? report.accepted : report.refused);
   }
   return report;
 }

@@ -26,6 +26,14 @@ inline constexpr const char* kGhostKey = "LeagueGhost";
 inline constexpr const char* kQueueFirstKey = "LeagueUploadFirst";  // the oldest waiting
 inline constexpr const char* kQueueNextKey = "LeagueUploadNext";    // the number the next one gets
 inline constexpr const char* kQueueEntryPrefix = "LeagueUpload.";   // + its number; "" once answered
+// What the league last said of the player: the rating change of the last verified versus
+// match (shown on its end panel) and the rank on the board (the settings panel; 0: not on it).
+inline constexpr const char* kRatingChangeKey = "LeagueRatingChange";
+inline constexpr const char* kRankKey = "LeagueRank";
+// The end panel's text of the rating change, and the settings panel's of the league.
+inline constexpr const char* kRatingTextObject = "LeagueRating";
+inline constexpr const char* kLeagueTextObject = "LeagueAddressText";
+inline constexpr const char* kRankTextObject = "LeagueRankText";
 // Matches waiting beyond this many push out the oldest (with a log line): a player long
 // offline keeps their latest.
 inline constexpr int kMaxQueuedUploads = 16;
@@ -36,6 +44,15 @@ bool LeagueAddressAllowed(const std::string& url, std::string& why);
 // Adds an upload (the body of POST /matches) to the queue, durably before it returns.
 void QueueUpload(pf::Store& store, pf::Log& log, const nlohmann::json& upload);
 int QueuedUploads(pf::Store& store);
+
+// The oldest upload waiting, with its number in the queue; false when none waits.
+bool OldestUpload(pf::Store& store, int& number, std::string& body);
+
+enum class Fate { Accepted, Refused, Kept };
+// What the league's `status` (0: no answer) means for upload `number`: accepted (2xx) and
+// refused (any 4xx but 429) leave the queue, a refusal with a log line; the rest is kept.
+Fate FateOf(int status);
+Fate Answered(pf::Store& store, pf::Log& log, int number, int status);
 
 // Sends one body and gives the league's status, or 0 when no answer came (offline, a time-out,
 // a dropped connection).

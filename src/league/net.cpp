@@ -2,8 +2,9 @@
 // each on a thread of its own over cpp-httplib; the profile is written only on the main thread.
 #include "league/net.h"
 
-#include <memory>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -12,9 +13,12 @@
 #include <httplib.h>
 
 #include "league/client.h"
+#include "league/versus_record.h"
+#include "platform/catalog.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/store.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace league {
@@ -67,7 +71,23 @@ std::string LeagueName(const std::string& userName) {
 class NetworkLeague : public pf::League {
  public:
   NetworkLeague(pf::World& world, std::string address, bool headless)
-      : world_(world), address_(Split(address)), headless_(headless) {}
+      : world_(world), address_(Split(address)), headless_(headless),
+        versus_(world, [this](json upload) { Queue(upload); }) {}
+
+  // A headless run's last upload in flight is waited for (by its own time-outs) and its
+  // answer kept: the run's clock outruns the league. A window lets it go: unanswered, it stays
+  // queued and is sent again at the next start.
+  ~NetworkLeague() override {
+    closing_ = true;
+    const std::shared_ptr<Sending> s = sending_;
+    if (!headless_ || !s) return;
+    std::unique_lock<std::mutex> lock(s->m);
+    s->answered.wait_for(lock, std::chrono::seconds(kConnectSeconds + 2 * kAnswerSeconds), [&] { return s->done; });
+    if (s->done) {
+      lock.unlock();
+      Sent(*s);
+    }
+  }
 
   void AskOpponent() override {
     Keep();
@@ -127,8 +147,36 @@ class NetworkLeague : public pf::League {
 
   void MatchEnded(const std::string& upload) override {
     json body = json::parse(upload, nullptr, false);
-    if (!body.is_object()) return;
-    QueueUpload(world_.store(), world_.log(), body);
+    if (body.is_object()) Queue(body);
+  }
+
+  void VersusStarting() override { versus_.Arm(false); }
+
+  // Sends the oldest upload waiting, on a thread; its answer is taken on a later frame, then
+  // the next is sent. Nothing is sent before the player is registered (the search does that).
+  void SendNext() {
+    pf::Store& store = world_.store();
+    const std::string player = store.GetString(kPlayerKey), secret = store.GetString(kSecretKey);
+    if (closing_ || sending_ || retrying_ || player.empty() || secret.empty()) return;
+    auto s = std::make_shared<Sending>();
+    if (!OldestUpload(store, s->number, s->body)) return;
+    json body = json::parse(s->body, nullptr, false);
+    if (body.is_object() && body.value("player", "").empty()) body["player"] = player;
+    try {
+      std::thread([s, address = address_, secret, text = body.dump()] {
+        auto http = Connect(address);
+        httplib::Result r = http->Post((address.base + "/matches").c_str(), Bearer(secret), text, "application/json");
+        std::lock_guard<std::mutex> lock(s->m);
+        s->status = r ? r->status : 0;
+        if (r) s->answer = r->body;
+        s->done = true;
+        s->answered.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      return;  // no thread to be had: sent at a later try
+    }
+    sending_ = s;
+    Poll(s);
   }
 
  private:
@@ -140,18 +188,129 @@ class NetworkLeague : public pf::League {
     if (a->done) KeepRegistration(*a);
   }
   void KeepRegistration(Asking& a) {
-    if (a.player.empty()) return;
-    pf::Store::Transaction registered(world_.store());
-    world_.store().SetString(kPlayerKey, a.player);
-    world_.store().SetSecret(kSecretKey, a.secret);
-    a.player.clear();
-    a.secret.clear();
+    if (!a.player.empty()) {
+      pf::Store::Transaction registered(world_.store());
+      world_.store().SetString(kPlayerKey, a.player);
+      world_.store().SetSecret(kSecretKey, a.secret);
+      a.player.clear();
+      a.secret.clear();
+    }
+    // Registered now, or before: what waits can go.
+    SendNext();
   }
+
+  // What one upload's request brings back to the main thread.
+  struct Sending {
+    std::mutex m;
+    std::condition_variable answered;
+    bool done = false;
+    int number = 0;
+    std::string body;
+    int status = 0;
+    std::string answer;
+  };
+
+  void Queue(const json& upload) {
+    QueueUpload(world_.store(), world_.log(), upload);
+    lastMatch_ = world_.store().GetInt(kQueueNextKey, 0) - 1;
+    SendNext();
+  }
+
+  void Poll(const std::shared_ptr<Sending>& s) {
+    world_.Post([this, s] {
+      if (s != sending_) return;
+      {
+        std::lock_guard<std::mutex> lock(s->m);
+        if (!s->done) return Poll(s);
+      }
+      Sent(*s);
+    });
+  }
+
+  void Sent(Sending& s) {
+    sending_.reset();
+    const Fate fate = Answered(world_.store(), world_.log(), s.number, s.status);
+    if (fate == Fate::Kept) {
+      // The league could not take it now (offline, busy, failing): tried again later.
+      world_.log().Info("league: an upload is kept for later (" +
+                        (s.status ? "HTTP " + std::to_string(s.status) : std::string("no answer")) + ")");
+      retrying_ = true;
+      world_.Post([this] {
+        retrying_ = false;
+        SendNext();
+      }, kRetryFrames);
+      return;
+    }
+    if (fate == Fate::Accepted) {
+      const json answer = json::parse(s.answer, nullptr, false);
+      if (answer.is_object() && answer.value("rated", false) && answer.contains("ratingChange") &&
+          answer["ratingChange"].is_number() && s.number == lastMatch_)
+        ShowRatingChange(answer["ratingChange"].get<double>());
+      AskRank();
+    }
+    SendNext();
+  }
+
+  // The end panel of the match just verified says how the rating moved.
+  void ShowRatingChange(double change) {
+    const long rounded = std::lround(change);
+    world_.store().SetFloat(kRatingChangeKey, static_cast<float>(change));
+    pf::Object* o = world_.FindByName(kRatingTextObject, true);
+    if (pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr)
+      t->SetText(pf::Tr("RATING %s", {(rounded >= 0 ? "+" : "") + std::to_string(rounded)}));
+  }
+
+public:
+  // The player's rank on the board, kept for the settings panel.
+  void AskRank() {
+    pf::Store& store = world_.store();
+    const std::string player = store.GetString(kPlayerKey), secret = store.GetString(kSecretKey);
+    if (closing_ || player.empty() || asking_rank_) return;
+    auto r = std::make_shared<Sending>();
+    try {
+      std::thread([r, address = address_, player, secret] {
+        auto http = Connect(address);
+        httplib::Result a = http->Get(
+            (address.base + "/leaderboard?player=" + httplib::detail::encode_query_param(player)).c_str(), Bearer(secret));
+        std::lock_guard<std::mutex> lock(r->m);
+        r->status = a ? a->status : 0;
+        if (a) r->answer = a->body;
+        r->done = true;
+      }).detach();
+    } catch (const std::system_error&) {
+      return;
+    }
+    asking_rank_ = r;
+    PollRank(r);
+  }
+
+ private:
+  void PollRank(const std::shared_ptr<Sending>& r) {
+    world_.Post([this, r] {
+      {
+        std::lock_guard<std::mutex> lock(r->m);
+        if (!r->done) return PollRank(r);
+      }
+      asking_rank_.reset();
+      const json answer = json::parse(r->answer, nullptr, false);
+      if (r->status == 200 && answer.is_object() && answer.contains("rank") && answer["rank"].is_number_integer())
+        world_.store().SetInt(kRankKey, answer["rank"].get<int>());
+    });
+  }
+
+  // Frames before an upload the league could not take is tried again (about half a minute in a window).
+  static constexpr int kRetryFrames = 1800;
 
   pf::World& world_;
   Address address_;
   bool headless_;
   std::shared_ptr<Asking> asking_;
+  VersusRecorder versus_;
+  std::shared_ptr<Sending> sending_;
+  std::shared_ptr<Sending> asking_rank_;
+  bool retrying_ = false;
+  bool closing_ = false;
+  int lastMatch_ = -1;  // the queue's number of the upload of the match just played
 };
 
 }  // namespace
@@ -181,7 +340,9 @@ bool AttachLeague(pf::World& world, const std::string& given, bool headless, std
     world.log().Warning("league: the profile's league address is not used: " + refused);
     return true;
   }
-  world.services().league = std::make_unique<NetworkLeague>(world, address, headless);
+  auto league = std::make_unique<NetworkLeague>(world, address, headless);
+  NetworkLeague* attached = league.get();
+  world.services().league = std::move(league);
   // A headless run sends what its profile holds queued before its first frame: nothing of it
   // is interactive, and its clock would outrun an answer taken on a later frame.
   const std::string player = store.GetString(kPlayerKey), secret = store.GetString(kSecretKey);
@@ -194,6 +355,12 @@ bool AttachLeague(pf::World& world, const std::string& given, bool headless, std
     });
     world.log().Info("league: " + std::to_string(sent.accepted) + " uploads accepted, " + std::to_string(sent.refused) +
                      " refused, " + std::to_string(sent.kept) + " kept for later");
+    return true;
+  }
+  // A window sends what waits from its first frame on, off the frame, and asks the rank.
+  if (!headless) {
+    attached->SendNext();
+    attached->AskRank();
   }
   return true;
 }

@@ -88,6 +88,8 @@ class PhysicsWorld {
   // Runs the fixed steps that the frame's game time makes due.
   void Advance(float deltaTime);
   void Step(float dt);
+  // Owes no part of a step: the next Advance counts from nought, as in a world just made.
+  void ResetClock() { accumulator_ = 0; }
 
   void Register(Collider* c, bool add);
   void Register(Rigidbody* b, bool add);

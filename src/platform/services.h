@@ -105,6 +105,8 @@ class League {
   virtual Answer TakeOpponent(std::string& ghost, bool lastCall = false, double waitSeconds = 0) = 0;
   // A versus match ended: its upload (the body of POST /matches) is queued and sent when it can be.
   virtual void MatchEnded(const std::string& upload) = 0;
+  // The search is over and its versus match loads next: the league may keep it to be played again.
+  virtual void VersusStarting() {}
 };
 
 struct Services {

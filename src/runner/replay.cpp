@@ -48,6 +48,11 @@ class ReplayRating : public pf::RatingPrompt {
   pf::World& world_;
 };
 
+// The front-end's recorder, as a value of the world.
+struct FrontEndRecorder {
+  ReplayRecorder* recorder;
+};
+
 std::string Hex(uint32_t v) {
   static const char digits[] = "0123456789abcdef";
   std::string s(8, '0');
@@ -70,24 +75,42 @@ uint32_t Fingerprint(pf::World& world) {
   return h;
 }
 
+ReplayRecorder* RecorderOf(pf::World& world) {
+  const FrontEndRecorder* f = world.WorldValue<FrontEndRecorder>();
+  return f ? f->recorder : nullptr;
+}
+
+void OfferRecorder(pf::World& world, ReplayRecorder& recorder) {
+  world.SetWorldValue(std::make_shared<const FrontEndRecorder>(FrontEndRecorder{&recorder}));
+}
+
 void ReplayRecorder::Start(uint64_t seed, int scene, bool dev, bool profileFile, const std::string& pack) {
   text_ = "# dialbrawl replay " + std::to_string(kReplayFormat) + " build " + kGameVersion + "\n";
   text_ += "seed " + std::to_string(seed) + "\nscene " + std::to_string(scene) + "\ndev " + (dev ? "on" : "off") +
            "\nprofile " + (profileFile ? "file" : "memory") + "\npack " + pack + "\n";
   step_ = -1;
   frames_ = 0;
+  base_ = 0;
+  segment_ = nullptr;
+}
+
+void ReplayRecorder::Setup(const ScriptCommand& c) {
+  text_ += "f0 ";
+  text_ += FormatCommand(c);
+  text_ += '\n';
 }
 
 void ReplayRecorder::Line(int64_t frame, const std::string& command) {
   text_ += 'f';
-  text_ += std::to_string(frame);
+  text_ += std::to_string(frame - base_);
   text_ += ' ';
   text_ += command;
   text_ += '\n';
 }
 
 void ReplayRecorder::Step(int64_t frame, double step) {
-  frames_ = frame;
+  if (segment_) segment_->Step(frame, step);
+  frames_ = frame - base_;
   if (step == step_) return;
   step_ = step;
   ScriptCommand c;
@@ -97,8 +120,13 @@ void ReplayRecorder::Step(int64_t frame, double step) {
 }
 
 void ReplayRecorder::InputStep(pf::World& world) {
+  if (!offered_) {
+    offered_ = true;
+    OfferRecorder(world, *this);
+  }
+  if (segment_) segment_->InputStep(world);
   const int64_t frame = world.time().frameCount;
-  if ((frame - 1) % kCheckEvery != 0) return;
+  if ((frame - base_ - 1) % kCheckEvery != 0) return;
   ScriptCommand c;
   c.kind = K::Check;
   c.target = Hex(Fingerprint(world));
@@ -106,6 +134,7 @@ void ReplayRecorder::InputStep(pf::World& world) {
 }
 
 void ReplayRecorder::Record(const pf::World& world, const ScriptCommand& c) {
+  if (segment_) segment_->Record(world, c);
   Line(world.time().frameCount, FormatCommand(c));
 }
 

@@ -7,6 +7,10 @@
 //   recorder.Record(world, cmd);                       // each input, as it reaches the game
 //   write recorder.Finished();                         // at exit, or on a crash
 //
+// A stretch of the game (a versus match the league plays again) is a replay of its own, fed by
+// the front-end's recorder: `RecorderOf(world)` finds it, `Forward(&match)` copies every step,
+// check and input to `match`, whose frames count from the one `CountFrom` gave.
+//
 //   player.Play(std::move(parsed));  player.InstallServices(world);  player.RunSetup(world);
 //   world.SetInputPhase([&](pf::World& w) { player.InputStep(w); });
 //   while (player.HasFrame(next)) world.Frame(player.StepOf(next++));
@@ -42,6 +46,16 @@ class ReplayRecorder {
   void Record(const pf::World& world, const ScriptCommand& c);
   void Record(const pf::World& world, ScriptCommand::Kind kind, std::string target = {}, std::string handler = {});
 
+  // The frames written count from `base`: the game's frame base + 1 is this replay's frame 1.
+  void CountFrom(int64_t base) { base_ = base; }
+  // A line of what comes before the first frame (the profile's values, the time scale).
+  void Setup(const ScriptCommand& c);
+  // Every later step, check and input is also given to `segment` (null: no more).
+  void Forward(ReplayRecorder* segment) {
+    segment_ = segment;
+    if (segment) segment->offered_ = true;  // the front-end's recorder is the one the world knows
+  }
+
   // The replay so far, closed with its end line.
   std::string Finished() const;
   // Without its end line (kept growing; a crash handler appends the end line itself).
@@ -53,7 +67,15 @@ class ReplayRecorder {
   std::string text_;
   double step_ = -1;
   int64_t frames_ = 0;
+  int64_t base_ = 0;
+  ReplayRecorder* segment_ = nullptr;
+  bool offered_ = false;  // told to the world (RecorderOf)
 };
+
+// The recorder of the front-end playing `world` (it tells the world at its first input step),
+// or null when nothing records the game.
+ReplayRecorder* RecorderOf(pf::World& world);
+void OfferRecorder(pf::World& world, ReplayRecorder& recorder);
 
 // What the window's rating dialog does to the game, shared by the window and the replay:
 // shown (the prompt has traced it), it writes FirstShow 1; "NEVER" writes 2; "RATE" opens the store page.

@@ -1,5 +1,6 @@
 #include "scenes/hud_content.h"
 
+#include "league/client.h"
 #include "match/player_meter.h"
 #include "presentation/dial_after_tap.h"
 #include "presentation/dial_coach.h"
@@ -190,6 +191,8 @@ Hud BuildHud(pf::World& w, bool versus) {
   pf::Object& reviewObject = w.CreateObject("MatchReview", &canvas);  // listening from the start
   auto& review = reviewObject.AddComponent<MatchReview>();
   review.advice = &Label(w, card, "eAdvice", {{0.5f, 0.5f}, {0, 125}, {520, 44}}, "", 30, {0.55f, 0.9f, 0.6f, 1});
+  // With a league: how the player's rating moved, once the league has played the match again.
+  Label(w, card, league::kRatingTextObject, {{0.5f, 0.5f}, {0, -80}, {520, 40}}, "", 30, {0.6f, 0.8f, 1, 1});
   ui.eButton = &MakeButton(w, card, "eButton", {{0.5f, 0}, {0, 90}, {300, 100}}, kGreen);
   ui.eType = &Label(w, ui.eButton->object(), "eType", {{0.5f, 0.5f}, {}, {300, 100}}, "", 44);
   ui.eType->bold = true;

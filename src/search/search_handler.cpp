@@ -124,6 +124,7 @@ void SearchHandler::ShowSearchComplete() {
 
 void SearchHandler::LoadNextScene() {
   CancelInvoke();
+  if (pf::League* league = world().services().league.get()) league->VersusStarting();
   world().LoadScene("Multiplayer");
 }
 

@@ -118,6 +118,7 @@ class UIManager : public pf::Component {
   // The next of the shipped languages, stored as the player's choice (platform/language.h) and spoken at once.
   void OnLanguageButtonClick();
   void ShowSettings();
+  void ShowLeague();
   void OnResumeClick();
   void OnRestartClick();
   void SetUserName();

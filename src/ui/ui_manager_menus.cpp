@@ -3,6 +3,7 @@
 #include "fighters/character.h"
 #include "game_config.h"
 #include "game_events.h"
+#include "league/client.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
@@ -76,8 +77,25 @@ void UIManager::OnLanguageButtonClick() {
 void UIManager::ShowSettings() {
   GameManager::Instance->GA_DesignEvent("Settings pressed");
   settings->SetActive(true);
+  ShowLeague();
   world().time().timeScale = 0;
   world().events().Emit(game::Paused{true});
+}
+
+// The league set in the game, without its scheme, and the rank its board last gave the player.
+void UIManager::ShowLeague() {
+  pf::Store& store = world().store();
+  std::string address = store.GetString(league::kLeagueAddressKey);
+  pf::Object* where = world().FindByName(league::kLeagueTextObject, true);
+  pf::Object* rank = world().FindByName(league::kRankTextObject, true);
+  for (pf::Object* o : {where, rank})
+    if (o) o->SetActive(!address.empty());
+  if (address.empty()) return;
+  if (const size_t scheme = address.find("://"); scheme != std::string::npos) address = address.substr(scheme + 3);
+  if (pf::Text* t = where ? where->GetComponent<pf::Text>() : nullptr) t->SetText(pf::Tr("LEAGUE %s", {address}));
+  const int n = store.GetInt(league::kRankKey, 0);
+  if (pf::Text* t = rank ? rank->GetComponent<pf::Text>() : nullptr)
+    t->SetText(pf::Tr("RANK %s", {n > 0 ? Decimal(n) : std::string("-")}));
 }
 
 void UIManager::OnResumeClick() {
