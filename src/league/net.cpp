@@ -257,6 +257,7 @@ class NetworkLeague : public pf::League {
     world_.store().SetFloat(kRatingChangeKey, static_cast<float>(change));
     pf::Object* o = world_.FindByName(kRatingTextObject, true);
     if (pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr)
+      // TRANSLATORS: the end panel of a league match; %s is how the rating moved, such as +12 or -8.
       t->SetText(pf::Tr("RATING %s", {(rounded >= 0 ? "+" : "") + std::to_string(rounded)}));
   }
 

@@ -165,7 +165,7 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
   pf::Object& settings = Panel(w, canvas, "settings", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.7f});
   ui.settings = &settings;
-  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 700}}, kCard);
+  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 600}}, kCard);
   Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, pf::Tr("PAUSED"), 54, kGold).bold = true;
   // Three switches in a row: sound, vibration (the pad's rumble, the phone's buzz) and reduced motion.
   // Each shows its first child when on and its second when off.
@@ -189,9 +189,10 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   Label(w, language.object(), "LanguageLabel", {{0.5f, 0.5f}, {0, 19}, {300, 28}}, pf::Tr("LANGUAGE"), 22, kGold);
   Label(w, language.object(), "LanguageName", {{0.5f, 0.5f}, {0, -12}, {300, 40}}, pf::TrC("language name", "English"), 30)
       .bold = true;
-  // With a league: its address and the player's rank on its board (filled as the panel opens).
-  Label(w, card, league::kLeagueTextObject, {{0.5f, 0.5f}, {-90, -72}, {320, 30}}, "", 20).object().SetActive(false);
-  Label(w, card, league::kRankTextObject, {{0.5f, 0.5f}, {170, -72}, {160, 30}}, "", 22, kGold).object().SetActive(false);
+  // With a league: the player's rank on its board and its address, over the card (filled as the
+  // panel opens; the card has no room left, and QUIT is under it in a window).
+  Label(w, settings, league::kRankTextObject, {{0.5f, 0.5f}, {0, 380}, {520, 36}}, "", 30, kGold).object().SetActive(false);
+  Label(w, settings, league::kLeagueTextObject, {{0.5f, 0.5f}, {0, 340}, {520, 30}}, "", 22).object().SetActive(false);
   MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, pf::Tr("RESUME"), 38).Bind(target, "OnResumeClick");
   MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, pf::Tr("RESTART"), 38)
       .Bind(target, "OnRestartClick");

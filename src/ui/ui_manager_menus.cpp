@@ -92,9 +92,11 @@ void UIManager::ShowLeague() {
     if (o) o->SetActive(!address.empty());
   if (address.empty()) return;
   if (const size_t scheme = address.find("://"); scheme != std::string::npos) address = address.substr(scheme + 3);
+  // TRANSLATORS: the settings panel; %s is the league's address, such as league.example.com.
   if (pf::Text* t = where ? where->GetComponent<pf::Text>() : nullptr) t->SetText(pf::Tr("LEAGUE %s", {address}));
   const int n = store.GetInt(league::kRankKey, 0);
   if (pf::Text* t = rank ? rank->GetComponent<pf::Text>() : nullptr)
+    // TRANSLATORS: the settings panel; %s is the player's place on the league's board, or - for none yet.
     t->SetText(pf::Tr("RANK %s", {n > 0 ? Decimal(n) : std::string("-")}));
 }
 
