@@ -60,6 +60,14 @@ struct Asking {
   std::string player, secret;  // a registration made on the way, to be kept in the profile
 };
 
+// An upload as it is sent: made before the player was registered, it names them now.
+std::string WithPlayer(const std::string& upload, const std::string& player) {
+  json body = json::parse(upload, nullptr, false);
+  if (!body.is_object() || !body.value("player", "").empty()) return upload;
+  body["player"] = player;
+  return body.dump();
+}
+
 // A name the league takes: the game's own, or a stand-in while the player has none.
 std::string LeagueName(const std::string& userName) {
   if (userName.empty()) return "Player";
@@ -160,10 +168,8 @@ class NetworkLeague : public pf::League {
     if (closing_ || sending_ || retrying_ || player.empty() || secret.empty()) return;
     auto s = std::make_shared<Sending>();
     if (!OldestUpload(store, s->number, s->body)) return;
-    json body = json::parse(s->body, nullptr, false);
-    if (body.is_object() && body.value("player", "").empty()) body["player"] = player;
     try {
-      std::thread([s, address = address_, secret, text = body.dump()] {
+      std::thread([s, address = address_, secret, text = WithPlayer(s->body, player)] {
         auto http = Connect(address);
         httplib::Result r = http->Post((address.base + "/matches").c_str(), Bearer(secret), text, "application/json");
         std::lock_guard<std::mutex> lock(s->m);
@@ -351,7 +357,7 @@ bool AttachLeague(pf::World& world, const std::string& given, bool headless, std
     const Address a = Split(address);
     auto http = Connect(a);
     const SendReport sent = SendQueued(store, world.log(), [&](const std::string& body) {
-      httplib::Result r = http->Post((a.base + "/matches").c_str(), Bearer(secret), body, "application/json");
+      httplib::Result r = http->Post((a.base + "/matches").c_str(), Bearer(secret), WithPlayer(body, player), "application/json");
       return r ? r->status : 0;
     });
     world.log().Info("league: " + std::to_string(sent.accepted) + " uploads accepted, " + std::to_string(sent.refused) +
