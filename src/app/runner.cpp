@@ -105,6 +105,7 @@ int RunHeadless(const RunOptions& options, const runner::ParsedScript& script, c
       return 1;
     }
   }
+  if (world.services().league) world.services().league->Settle();
   if (options.atEnd && !options.atEnd(world, error)) return 1;
   return 0;
 }

@@ -80,20 +80,25 @@ class NetworkLeague : public pf::League {
  public:
   NetworkLeague(pf::World& world, std::string address, bool headless)
       : world_(world), address_(Split(address)), headless_(headless),
-        versus_(world, [this](json upload) { Queue(upload); }) {}
+        versus_(world, [this](json upload) { Queue(upload); }),
+        leaving_(world.events().Subscribe<pf::SceneLeaving>([this](const pf::SceneLeaving&) { shownFor_ = -1; })) {}
 
-  // A headless run's last upload in flight is waited for (by its own time-outs) and its
-  // answer kept: the run's clock outruns the league. A window lets it go: unanswered, it stays
-  // queued and is sent again at the next start.
-  ~NetworkLeague() override {
-    closing_ = true;
-    const std::shared_ptr<Sending> s = sending_;
-    if (!headless_ || !s) return;
-    std::unique_lock<std::mutex> lock(s->m);
-    s->answered.wait_for(lock, std::chrono::seconds(kConnectSeconds + 2 * kAnswerSeconds), [&] { return s->done; });
-    if (s->done) {
-      lock.unlock();
-      Sent(*s);
+  // Requests in flight end by their own time-outs, on threads that hold what they fill.
+  ~NetworkLeague() override { closing_ = true; }
+
+  // A headless run's uploads in flight, and the rank asked after them, are waited for and
+  // taken: its frames outrun the league. Whatever is not answered stays queued.
+  void Settle() override {
+    for (int round = 0; round <= kMaxQueuedUploads + 1; ++round) {
+      std::shared_ptr<Sending> s = sending_ ? sending_ : asking_rank_;
+      if (!s) return;
+      {
+        std::unique_lock<std::mutex> lock(s->m);
+        s->answered.wait_for(lock, std::chrono::seconds(kConnectSeconds + 2 * kAnswerSeconds), [&] { return s->done; });
+        if (!s->done) return;
+      }
+      if (s == sending_) Sent(*s);
+      else RankTaken(*s);
     }
   }
 
@@ -158,7 +163,7 @@ class NetworkLeague : public pf::League {
     if (body.is_object()) Queue(body);
   }
 
-  void VersusStarting() override { versus_.Arm(false); }
+  void VersusStarting() override { versus_.Arm(); }
 
   // Sends the oldest upload waiting, on a thread; its answer is taken on a later frame, then
   // the next is sent. Nothing is sent before the player is registered (the search does that).
@@ -218,7 +223,7 @@ class NetworkLeague : public pf::League {
 
   void Queue(const json& upload) {
     QueueUpload(world_.store(), world_.log(), upload);
-    lastMatch_ = world_.store().GetInt(kQueueNextKey, 0) - 1;
+    shownFor_ = lastMatch_ = world_.store().GetInt(kQueueNextKey, 0) - 1;
     SendNext();
   }
 
@@ -261,6 +266,8 @@ class NetworkLeague : public pf::League {
   void ShowRatingChange(double change) {
     const long rounded = std::lround(change);
     world_.store().SetFloat(kRatingChangeKey, static_cast<float>(change));
+    // Only on the end panel of that match: a later scene's panel is another match's.
+    if (lastMatch_ != shownFor_) return;
     pf::Object* o = world_.FindByName(kRatingTextObject, true);
     if (pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr)
       // TRANSLATORS: the end panel of a league match; %s is how the rating moved, such as +12 or -8.
@@ -283,6 +290,7 @@ public:
         r->status = a ? a->status : 0;
         if (a) r->answer = a->body;
         r->done = true;
+        r->answered.notify_all();
       }).detach();
     } catch (const std::system_error&) {
       return;
@@ -294,15 +302,20 @@ public:
  private:
   void PollRank(const std::shared_ptr<Sending>& r) {
     world_.Post([this, r] {
+      if (r != asking_rank_) return;
       {
         std::lock_guard<std::mutex> lock(r->m);
         if (!r->done) return PollRank(r);
       }
-      asking_rank_.reset();
-      const json answer = json::parse(r->answer, nullptr, false);
-      if (r->status == 200 && answer.is_object() && answer.contains("rank") && answer["rank"].is_number_integer())
-        world_.store().SetInt(kRankKey, answer["rank"].get<int>());
+      RankTaken(*r);
     });
+  }
+
+  void RankTaken(Sending& r) {
+    asking_rank_.reset();
+    const json answer = json::parse(r.answer, nullptr, false);
+    if (r.status == 200 && answer.is_object() && answer.contains("rank") && answer["rank"].is_number_integer())
+      world_.store().SetInt(kRankKey, answer["rank"].get<int>());
   }
 
   // Frames before an upload the league could not take is tried again (about half a minute in a window).
@@ -317,7 +330,9 @@ public:
   std::shared_ptr<Sending> asking_rank_;
   bool retrying_ = false;
   bool closing_ = false;
+  pf::Subscription leaving_;
   int lastMatch_ = -1;  // the queue's number of the upload of the match just played
+  int shownFor_ = -1;   // the same while its end panel stands
 };
 
 }  // namespace

@@ -100,9 +100,7 @@ VersusRecorder::VersusRecorder(pf::World& world, std::function<void(nlohmann::js
 // The front-end's recorder may be gone already (it is let go before the world): not told.
 VersusRecorder::~VersusRecorder() = default;
 
-void VersusRecorder::Arm(bool dev) {
-  armed_ = !dev && runner::RecorderOf(world_) != nullptr;
-}
+void VersusRecorder::Arm() { armed_ = runner::RecorderOf(world_) != nullptr; }
 
 // Leaving a scene: the versus match asked for is about to be built, or the match recorded
 // was left before its end (nothing to upload).

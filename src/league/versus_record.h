@@ -34,9 +34,9 @@ class VersusRecorder {
   VersusRecorder(const VersusRecorder&) = delete;
   VersusRecorder& operator=(const VersusRecorder&) = delete;
 
-  // The next scene load is a versus match. Without a front-end recorder, or with the
-  // developer aids on, nothing is recorded and the match is the game's as ever.
-  void Arm(bool dev);
+  // The next scene load is a versus match. Without a front-end recorder nothing is recorded
+  // and the match is the game's as ever.
+  void Arm();
   bool recording() const { return match_ != nullptr; }
 
  private:

@@ -107,6 +107,9 @@ class League {
   virtual void MatchEnded(const std::string& upload) = 0;
   // The search is over and its versus match loads next: the league may keep it to be played again.
   virtual void VersusStarting() {}
+  // The run is over (a headless one, whose clock outruns the league): what is in flight is
+  // waited for, by its own time-outs, and its answer taken.
+  virtual void Settle() {}
 };
 
 struct Services {
