@@ -28,11 +28,13 @@ using runner::ScriptCommand;
 enum class T { Int, Float, String };
 
 // The profile's values a versus match reads up to its end (the fighters' own are added per
-// character): the replay sets each one the profile holds.
+// character): the replay sets each one the profile holds. The player's fighter is named
+// "Player" in a match: its levels are kept under that name.
 const struct {
   const char* key;
   T type;
 } kMatchKeys[] = {
+    {"PlayerHealthLevel", T::Int}, {"PlayerPowerLevel", T::Int},
     {"SelectedPlayer", T::Int},   {"GameLevel", T::Int},          {"GameSound", T::Int},
     {"IsNameEntered", T::Int},    {"IsFirstCharacterSelected", T::Int}, {"GameCash", T::Int},
     {"FirstShow", T::Int},        {"CurrentLvl", T::Int},         {"SpecialAttacksCount", T::Int},

@@ -398,8 +398,10 @@ TEST_P(LeagueGames, TwoGamesFightEachOthersGhostsThroughTheLeagueAndTheirRatings
   const std::string annId = ProfileString(ann + "/profile.db", "LeaguePlayer");
   EXPECT_TRUE(PlayerOf(*client, annId).contains("ghost"));
 
-  // Bob fights Ann's ghost: the league rates them both.
-  Played second = Play(bob, league, kMatchSeconds, "", "Bob");
+  // Bob, a stronger fighter than a fresh profile's, fights Ann's ghost: the league rates them
+  // both, and fields Bob's ghost at the levels his profile gave his match.
+  const std::string levels = "0 store set PlayerHealthLevel int 4\n0 store set PlayerPowerLevel int 2\n";
+  Played second = Play(bob, league, kMatchSeconds, levels, "Bob");
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.Stored("OpponentName"), "Ann");
   ASSERT_EQ(Uploads(server, 201), 2) << server.Log();
@@ -410,6 +412,9 @@ TEST_P(LeagueGames, TwoGamesFightEachOthersGhostsThroughTheLeagueAndTheirRatings
   const double bobMoved = bobAfter1["rating"]["rating"].get<double>() - 1500;
   EXPECT_NE(bobMoved, 0);
   EXPECT_NEAR(ProfileNumber(bob + "/profile.db", "LeagueRatingChange"), bobMoved, 0.01) << "the end panel's change";
+  ASSERT_TRUE(bobAfter1.contains("ghost")) << bobAfter1;
+  EXPECT_EQ(bobAfter1["ghost"].value("healthLevel", -1), 4);
+  EXPECT_EQ(bobAfter1["ghost"].value("powerLevel", -1), 2);
 
   // Ann again (the stored address): now Bob's ghost, and both move again.
   Played third = Play(ann, "", kMatchSeconds, "", "Ann");
