@@ -63,7 +63,8 @@ struct Asking {
 // An upload as it is sent: made before the player was registered, it names them now.
 std::string WithPlayer(const std::string& upload, const std::string& player) {
   json body = json::parse(upload, nullptr, false);
-  if (!body.is_object() || !body.value("player", "").empty()) return upload;
+  if (!body.is_object() || (body.contains("player") && !(body["player"].is_string() && body["player"].get<std::string>().empty())))
+    return upload;
   body["player"] = player;
   return body.dump();
 }
@@ -254,8 +255,9 @@ class NetworkLeague : public pf::League {
     }
     if (fate == Fate::Accepted) {
       const json answer = json::parse(s.answer, nullptr, false);
-      if (answer.is_object() && answer.value("rated", false) && answer.contains("ratingChange") &&
-          answer["ratingChange"].is_number() && s.number == lastMatch_)
+      // Whatever the league answers is looked at, never trusted to be of the shape asked for.
+      if (answer.is_object() && answer.contains("rated") && answer["rated"].is_boolean() && answer["rated"].get<bool>() &&
+          answer.contains("ratingChange") && answer["ratingChange"].is_number() && s.number == lastMatch_)
         ShowRatingChange(answer["ratingChange"].get<double>());
       AskRank();
     }
