@@ -99,8 +99,7 @@ VersusRecorder::VersusRecorder(pf::World& world, std::function<void(nlohmann::js
   }));
 }
 
-// The front-end's recorder may be gone already (it is let go before the world): not told.
-VersusRecorder::~VersusRecorder() = default;
+VersusRecorder::~VersusRecorder() { Stop(); }
 
 void VersusRecorder::Arm() { armed_ = runner::RecorderOf(world_) != nullptr; }
 
@@ -114,9 +113,9 @@ void VersusRecorder::Leaving() {
 }
 
 void VersusRecorder::Start() {
-  front_ = runner::RecorderOf(world_);
+  runner::ReplayRecorder* front = runner::RecorderOf(world_);
   const std::optional<int> scene = world_.SceneIndex("Multiplayer");
-  if (!front_ || !scene) return;
+  if (!front || !scene) return;
   pf::Store& store = world_.store();
   // A fresh game starts here too: a seed of its own (drawn from the game's random source), the
   // clock at nought, no physics owed, and the sound kept across scenes made anew by the scene.
@@ -131,7 +130,7 @@ void VersusRecorder::Start() {
     SoundController::Instance = nullptr;
   }
 
-  match_ = std::make_unique<runner::ReplayRecorder>();
+  match_ = std::make_shared<runner::ReplayRecorder>();
   match_->Start(seed, *scene, false, false, content::PackOf(world_).hash);
   for (const auto& k : kMatchKeys)
     if (store.HasKey(k.key)) match_->Setup(StoreLine(store, k.key, k.type));
@@ -146,16 +145,17 @@ void VersusRecorder::Start() {
   }
   base_ = world_.time().frameCount;
   match_->CountFrom(base_);
-  front_->Forward(match_.get());
+  front->Forward(match_);
   const nlohmann::json ghost = nlohmann::json::parse(store.GetString(kGhostKey), nullptr, false);
   opponent_ = ghost.is_object() && ghost.contains("player") && ghost["player"].is_string() ? ghost["player"].get<std::string>() : "";
   inVersus_ = false;
   damageDealt_ = 0;
 }
 
+// The front-end's recorder lets the match go at its next call; it may be gone already (a
+// window lets it go before its world).
 void VersusRecorder::Stop() {
-  if (front_) front_->Forward(nullptr);
-  front_ = nullptr;
+  if (match_) match_->Close();
   match_.reset();
 }
 

@@ -47,8 +47,7 @@ class VersusRecorder {
   pf::World& world_;
   std::function<void(nlohmann::json)> ended_;
   bool armed_ = false;
-  runner::ReplayRecorder* front_ = nullptr;
-  std::unique_ptr<runner::ReplayRecorder> match_;
+  std::shared_ptr<runner::ReplayRecorder> match_;  // fed by the front-end's recorder
   int64_t base_ = 0;
   std::string opponent_;
   bool inVersus_ = false;

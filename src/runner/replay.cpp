@@ -91,7 +91,18 @@ void ReplayRecorder::Start(uint64_t seed, int scene, bool dev, bool profileFile,
   step_ = -1;
   frames_ = 0;
   base_ = 0;
-  segment_ = nullptr;
+  segment_.reset();
+  closed_ = false;
+}
+
+void ReplayRecorder::Forward(std::shared_ptr<ReplayRecorder> segment) {
+  segment_ = std::move(segment);
+  if (segment_) segment_->offered_ = true;  // the front-end's recorder is the one the world knows
+}
+
+ReplayRecorder* ReplayRecorder::Segment() {
+  if (segment_ && segment_->closed_) segment_.reset();
+  return segment_.get();
 }
 
 void ReplayRecorder::Setup(const ScriptCommand& c) {
@@ -109,7 +120,7 @@ void ReplayRecorder::Line(int64_t frame, const std::string& command) {
 }
 
 void ReplayRecorder::Step(int64_t frame, double step) {
-  if (segment_) segment_->Step(frame, step);
+  if (ReplayRecorder* segment = Segment()) segment->Step(frame, step);
   frames_ = frame - base_;
   if (step == step_) return;
   step_ = step;
@@ -124,7 +135,7 @@ void ReplayRecorder::InputStep(pf::World& world) {
     offered_ = true;
     OfferRecorder(world, *this);
   }
-  if (segment_) segment_->InputStep(world);
+  if (ReplayRecorder* segment = Segment()) segment->InputStep(world);
   const int64_t frame = world.time().frameCount;
   if ((frame - base_ - 1) % kCheckEvery != 0) return;
   ScriptCommand c;
@@ -134,7 +145,7 @@ void ReplayRecorder::InputStep(pf::World& world) {
 }
 
 void ReplayRecorder::Record(const pf::World& world, const ScriptCommand& c) {
-  if (segment_) segment_->Record(world, c);
+  if (ReplayRecorder* segment = Segment()) segment->Record(world, c);
   Line(world.time().frameCount, FormatCommand(c));
 }
 

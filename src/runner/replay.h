@@ -8,7 +8,7 @@
 //   write recorder.Finished();                         // at exit, or on a crash
 //
 // A stretch of the game (a versus match the league plays again) is a replay of its own, fed by
-// the front-end's recorder: `RecorderOf(world)` finds it, `Forward(&match)` copies every step,
+// the front-end's recorder: `RecorderOf(world)` finds it, `Forward(match)` copies every step,
 // check and input to `match`, whose frames count from the one `CountFrom` gave.
 //
 //   player.Play(std::move(parsed));  player.InstallServices(world);  player.RunSetup(world);
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,10 @@ class ReplayRecorder {
   void CountFrom(int64_t base) { base_ = base; }
   // A line of what comes before the first frame (the profile's values, the time scale).
   void Setup(const ScriptCommand& c);
-  // Every later step, check and input is also given to `segment` (null: no more).
-  void Forward(ReplayRecorder* segment) {
-    segment_ = segment;
-    if (segment) segment->offered_ = true;  // the front-end's recorder is the one the world knows
-  }
+  // Every later step, check and input is also given to `segment`, until it is closed: the
+  // recorder feeding it lets it go at its next call (either may be freed first).
+  void Forward(std::shared_ptr<ReplayRecorder> segment);
+  void Close() { closed_ = true; }
 
   // The replay so far, closed with its end line.
   std::string Finished() const;
@@ -67,8 +67,10 @@ class ReplayRecorder {
   std::string text_;
   double step_ = -1;
   int64_t frames_ = 0;
+  ReplayRecorder* Segment();
   int64_t base_ = 0;
-  ReplayRecorder* segment_ = nullptr;
+  std::shared_ptr<ReplayRecorder> segment_;
+  bool closed_ = false;
   bool offered_ = false;  // told to the world (RecorderOf)
 };
 
