@@ -37,7 +37,8 @@ def longer(line):
         return line
     said = "".join(p if place else "".join(ACCENTED.get(c, c) for c in p) for place, p in pieces(line))
     want = math.ceil(len(line) * 1.4)
-    upper = line.upper() == line
+    words_only = PLACE.sub("", line)
+    upper = words_only.upper() == words_only
     words, i = [], 0
     while len(said) + 2 + len(" ".join(words)) + (1 if words else 0) < want:
         w = FILLER[i % len(FILLER)]
@@ -89,6 +90,9 @@ def entries(pot):
             if "msgid" in entry:
                 yield entry
             entry, field = {}, None
+        elif line.startswith("#,"):
+            # The flags (c-format): msgfmt --check then holds the places to the source's.
+            entry["flags"] = line
         elif line.startswith("#"):
             continue
         elif line.startswith('"'):
@@ -115,6 +119,8 @@ def main():
     for e in entries(pot):
         if e["msgid"] == "":
             continue
+        if "flags" in e:
+            out.append(e["flags"])
         if "msgctxt" in e:
             out.append("msgctxt " + quote(e["msgctxt"]))
         out.append("msgid " + quote(e["msgid"]))
