@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/ui_builder.h"
 #include "scenes/window_layout.h"
 #include "support/game_harness.h"
 #include "support/laid_out_text.h"
@@ -177,4 +178,34 @@ TEST(Layouts, EveryScreenFitsInEveryLanguageAtThreeWindowSizes) {
           ADD_FAILURE() << code << ", " << screen.name << " at " << size.w << "x" << size.h << ": " << fault;
       }
     }
+}
+
+// The check itself finds each kind of fault, on labels made wrong on purpose.
+TEST(Layouts, TheCheckFindsEachKindOfFault) {
+  const FontChain glyphs;
+  Game g("Main", gametest::Returning);
+  g.Run(0.1);
+  pf::Object& canvas = *g.Obj("Canvas");
+  const struct {
+    const char* name;
+    scenes::Box box;
+    const char* words;
+    float size;
+    bool wrap;
+    const char* fault;
+  } cases[] = {
+      {"Cramped", {{0.5f, 0.5f}, {0, 0}, {60, 30}}, "A caption far too long for its box", 24, false, "Cramped \"A caption far too long for its box\" does not fit its box"},
+      {"Tiny", {{0.5f, 0.5f}, {0, 200}, {300, 40}}, "Small print", 12, true, "Tiny \"Small print\" renders at 9 px"},
+      {"Beyond", {{1, 0.5f}, {60, -200}, {200, 40}}, "Out", 24, true, "Beyond \"Out\" stands partly off the screen"},
+      {"Unknown", {{0.5f, 0.5f}, {0, -200}, {200, 40}}, "\u0378", 24, true, "has no glyph for U+378"},
+      {"First", {{0.5f, 0.5f}, {0, -400}, {200, 40}}, "ONE", 24, true, "First and Second overlap"},
+      {"Second", {{0.5f, 0.5f}, {10, -400}, {200, 40}}, "TWO", 24, true, nullptr},
+  };
+  for (const auto& c : cases) scenes::Label(g.world, canvas, c.name, c.box, std::string(c.words), c.size).wrap = c.wrap;
+  const std::vector<std::string> faults = Faults(g, {540, 960}, &glyphs);
+  for (const auto& c : cases) {
+    if (!c.fault) continue;
+    const bool found = std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.find(c.fault) != std::string::npos; });
+    EXPECT_TRUE(found) << c.fault;
+  }
 }
