@@ -1,4 +1,4 @@
-// The main screens laid out in every language the game ships and in the two developer's
+// The main screens (the first run's two panels too) laid out in every language the game ships and in the two developer's
 // languages (long texts, right to left), at a small phone, a phone and a landscape tablet:
 // every text inside its box and on screen, no two texts over each other, none under 16
 // pixels at 540 x 960, and a glyph for every letter in the fonts the game draws with.
@@ -89,10 +89,11 @@ std::vector<std::string> Languages() {
   return all;
 }
 
+// `stage` 0: a new player, met by the name entry.
 std::function<void(pf::World&)> Speaking(const std::string& code, int stage) {
   return [code, stage](pf::World& w) {
-    gametest::Returning(w);
-    w.store().SetInt("GameLevel", stage);
+    if (stage > 0) gametest::Returning(w);
+    if (stage > 0) w.store().SetInt("GameLevel", stage);
     w.language().SetFolder(DIALBRAWL_TEST_LOCALE_DIR);
     w.store().SetString(pf::Language::kKey, code);
   };
@@ -102,11 +103,13 @@ Korvane::UIManager& Ui(Game& g) { return *g.world.FindObjectOfType<Korvane::UIMa
 
 struct Screen {
   const char* name;
-  int stage;  // versus opens at stage 4; below it its lock shows
+  int stage;  // versus opens at stage 4; below it its lock shows; 0 is a new player
   std::function<void(Game&)> reach;
 };
 
 const Screen kScreens[] = {
+    {"name entry", 0, [](Game& g) { g.Run(0.1); }},
+    {"first fighter", 0, [](Game& g) { g.Run(0.1); g.Get<pf::InputField>("InputF")->SetText("Kim"); g.Click("NameConfirm"); g.Run(0.2); }},
     {"start and upgrades", 1, [](Game& g) { g.Run(0.1); }},
     {"roster", 1, [](Game& g) { g.Run(0.1); g.Click("CharactersButton"); g.Run(0.5); }},
     {"settings", 1, [](Game& g) { g.Run(0.1); g.Click("SettingsButton"); g.Run(0.1); }},
