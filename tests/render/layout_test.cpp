@@ -1,8 +1,8 @@
-// The main screens (the first run's two panels too) laid out in every language the game ships and in the two developer's
-// languages (long texts, right to left), at a small phone, a phone and a landscape tablet:
-// every text inside its box and on screen, no two texts over each other, none under 16
-// pixels at 540 x 960, and a glyph for every letter in the fonts the game draws with.
-// Layout boxes from the real font's measures, no pixels: it plays in seconds.
+// The main screens, the first run's two panels too, laid out in every language the game ships
+// and in the two developer's languages (long texts, right to left), at a small phone, a phone
+// and a landscape tablet: every text inside its box and on screen, no two texts over each
+// other, none under 16 pixels at 540 x 960, and a glyph for every letter in the fonts the game
+// draws with. Layout boxes from the real font's measures, no pixels: it plays in seconds.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
