@@ -14,7 +14,9 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "league/server.h"
 #include "league/store.h"
@@ -60,6 +62,14 @@ int VerifyFile(const std::string& path) {
   return 0;
 }
 
+// An origin as a browser sends it: scheme://host[:port], nothing after.
+bool OriginIsOne(const std::string& o) {
+  const size_t scheme = o.find("://");
+  if (scheme == std::string::npos || (o.compare(0, scheme, "http") != 0 && o.compare(0, scheme, "https") != 0)) return false;
+  const std::string host = o.substr(scheme + 3);
+  return !host.empty() && host.find_first_of("/?#@ ") == std::string::npos;
+}
+
 volatile sig_atomic_t workerStop = 0;
 
 // A verification worker: takes queued uploads from the store until SIGTERM or SIGINT, finishing
@@ -93,7 +103,8 @@ extern char** environ;
 
 int main(int argc, char** argv) {
   CLI::App cli{"dialbrawl-league: the versus league's server: players, ghosts, verified matches and ratings"};
-  std::string db, listen = "127.0.0.1:8080", cors, verifyPath;
+  std::string db, listen = "127.0.0.1:8080", verifyPath;
+  std::vector<std::string> origins;
   int threads = 8, timeout = 10, workers = 0;
   bool verifyOnly = false;
   std::string workerName;
@@ -115,7 +126,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--verify-only", verifyOnly,
                "Serve nothing: verify queued uploads from the store (a worker, on any machine that reaches it)");
   cli.add_option("--worker-name", workerName, "The worker's name in the queue and the logs (default: host and pid)");
-  cli.add_option("--cors-origin", cors, "The page's origin allowed to call the league from a browser");
+  // The page may be served from more than one address (its own host, a test's): each one named.
+  cli.add_option("--allow-origin,--cors-origin", origins,
+                 "An origin of the page (http://host:port) allowed to call the league from a browser; repeatable")
+      ->check([](const std::string& o) { return OriginIsOne(o) ? std::string() : "an origin is scheme://host[:port], not " + o; });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -203,12 +217,28 @@ int main(int argc, char** argv) {
     http.Delete(path, answer);
     http.Patch(path, answer);
   }
-  http.Options(R"(/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-  http.set_post_routing_handler([&](const httplib::Request&, httplib::Response& res) {
-    if (!cors.empty()) {
-      res.set_header("Access-Control-Allow-Origin", cors);
+  // A browser asks before it sends a player's secret from the page (the preflight): answered for
+  // the page's origins, refused for any other; a request with no Origin is no browser's.
+  const std::set<std::string> allowed(origins.begin(), origins.end());
+  http.Options(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin.empty() && !allowed.count(origin)) {
+      res.status = 403;
+      res.set_content(json{{"error", "the origin " + origin + " may not call the league"}}.dump(), "application/json");
+      return;
+    }
+    res.status = 204;
+  });
+  http.set_post_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    if (allowed.empty()) return;
+    res.set_header("Vary", "Origin");
+    const std::string origin = req.get_header_value("Origin");
+    if (!allowed.count(origin)) return;
+    res.set_header("Access-Control-Allow-Origin", origin);
+    if (req.method == "OPTIONS") {
       res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-      res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+      res.set_header("Access-Control-Allow-Methods", "GET, POST");
+      res.set_header("Access-Control-Max-Age", "600");
     }
   });
   // What the library refuses before a handler runs (a body too large, a request it cannot read)
