@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"dialbrawl-league: the versus league's server: players, ghosts, verified matches and ratings"};
   std::string db, listen = "127.0.0.1:8080", verifyPath;
   std::vector<std::string> origins;
-  int threads = 8, timeout = 10, workers = 0;
+  int threads = 8, timeout = 10, workers = 0, storeConnections = 0;
   bool verifyOnly = false;
   std::string workerName;
   league::Limits limits;
@@ -115,7 +116,11 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes(dbOption);
   cli.add_option("--listen", listen, "Address and port to serve, HOST:PORT (port 0: any free one, logged)");
-  cli.add_option("--threads", threads, "Requests served at once (and store connections)")->check(CLI::Range(1, 256));
+  cli.add_option("--threads", threads, "Requests served at once (and store connections)")->check(CLI::Range(1, 1024));
+  // A kept-alive connection holds a thread, so many clients want many threads; the store's work
+  // in each request is short, so far fewer connections to PostgreSQL keep its cores busy.
+  cli.add_option("--store-connections", storeConnections, "Connections to the store (default: --threads)")
+      ->check(CLI::Range(1, 1024));
   cli.add_option("--timeout", timeout, "Seconds a connection may take to send or read a request")->check(CLI::Range(1, 300));
   cli.add_option("--max-body", limits.maxBody, "Largest request body in bytes (larger: 413)")->check(CLI::Range(1024, 64 << 20));
   cli.add_option("--rate", limits.perMinute, "Requests a minute allowed one player and one address (more: 429)")
@@ -167,7 +172,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<league::Store> store;
   try {
-    store = std::make_unique<league::Store>(league::OpenDb(db, threads));
+    store = std::make_unique<league::Store>(league::OpenDb(db, storeConnections > 0 ? storeConnections : threads));
     const int version = store->Migrate();
     Log({{"event", "store"}, {"store", store->db().Kind()}, {"schema", version}});
   } catch (const std::exception& e) {
@@ -197,6 +202,12 @@ int main(int argc, char** argv) {
   // The head and the body of an answer go out in two writes: without this the second waits
   // for the client's delayed acknowledgement, 40 ms a request.
   http.set_tcp_nodelay(true);
+  // The listening socket is the first the library makes.
+  int listener = -1;
+  http.set_socket_options([&listener](int sock) {
+    httplib::default_socket_options(sock);
+    if (listener < 0) listener = sock;
+  });
 
   auto answer = [&](const httplib::Request& req, httplib::Response& res) {
     league::Request r;
@@ -262,6 +273,10 @@ int main(int argc, char** argv) {
 
   if (port == 0) port = http.bind_to_any_port(host);
   else if (!http.bind_to_port(host, port)) port = -1;
+  // The library listens with room for 5 connections waiting to be accepted: clients beyond
+  // those, connecting at once (200 of them, or each coming back after its 100 requests), had
+  // their connection retried by the kernel a second or three later, the seconds of the tail.
+  if (port > 0 && listener >= 0) ::listen(listener, SOMAXCONN);
   if (port <= 0) {
     std::cerr << "dialbrawl-league: cannot listen on " << listen << "\n";
     return 1;
