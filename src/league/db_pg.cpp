@@ -1,7 +1,7 @@
 // PostgreSQL through libpqxx: a pool of connections, one per request in flight; a connection
 // that broke (the server restarted) is dropped and a fresh one made for the next request.
 // Each connection prepares a statement the first time it runs it: the store's requests are
-// a handful of statements run again and again, so PostgreSQL parses and plans each once.
+// a handful of statements run again and again, so PostgreSQL parses each once.
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -18,7 +18,10 @@ namespace {
 
 // A connection and the statements it has prepared, by their text.
 struct PgConnection {
-  explicit PgConnection(const std::string& address) : c(address) {}
+  // Planned at each run for the values given, parsed once: a plan kept for every value was
+  // made while the offers were few and scanned all of them once they were many (the profile
+  // of GET /opponent: 4 in 5 of PostgreSQL's time in such scans).
+  explicit PgConnection(const std::string& address) : c(address) { c.set_variable("plan_cache_mode", "force_custom_plan"); }
   pqxx::connection c;
   std::unordered_map<std::string, std::string> prepared;
 };
