@@ -182,10 +182,9 @@ class PageLeague : public pf::League {
       uploading_ = 0;
       Answered(sentBody_, reply.status);
     }
+    if (uploading_ || league::QueuedUploads(store) == 0 || Now() < nextUpload_) return;
     const std::string player = store.GetString(league::kPlayerKey), secret = store.GetString(league::kSecretKey);
-    if (uploading_ || Now() < nextUpload_ || player.empty() || secret.empty() || league::QueuedUploads(store) == 0 ||
-        !dialbrawl_league_online())
-      return;
+    if (player.empty() || secret.empty() || !dialbrawl_league_online()) return;
     sentBody_ = Oldest(store);
     if (sentBody_.empty()) {
       Answered("", 0);  // only answered ones at the head: they leave the queue

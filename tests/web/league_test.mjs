@@ -179,6 +179,19 @@ Test('an upload queued offline outlives a closed browser and is sent online; a r
   }
 });
 
+Test('a league address against the rule is said, not kept and not called', async (ctx) => {
+  const asked = [];
+  ctx.on('request', (r) => { if (/^https?:/.test(r.url()) && !r.url().startsWith(server.url)) asked.push(r.url()); });
+  const page = await Open(ctx, `?league=${encodeURIComponent('http://example.com')}&script=${encodeURIComponent(versusScript)}`);
+  // The versus search opens at 1 s and draws its simulated opponent.
+  for (const end = Date.now() + 20000; !(await Query(page, 'store', 'OpponentName')); await page.waitForTimeout(100))
+    assert.ok(Date.now() < end, 'the versus search did not open');
+  await page.waitForTimeout(2000);
+  assert.equal(asked.join(' '), '');
+  assert.ok(page.messages.some((m) => m.includes('?league is not used') && m.includes('https://')), page.messages.join('\n'));
+  assert.equal(await Query(page, 'store', 'LeagueAddress'), null);
+});
+
 await RunTests(tests, server, {onEnd: () => {
   league.kill('SIGTERM');
   rmSync(work, {recursive: true, force: true});
