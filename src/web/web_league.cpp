@@ -130,6 +130,8 @@ class PageLeague : public pf::League {
 
   void AskOpponent() override {
     Tick();
+    // A search closed before its end leaves its answer untaken: it is not this one's.
+    if (opponent_) gReplies.erase(opponent_);
     opponent_ = 0;
     asking_ = true;
     if (!registering_) AskWhenRegistered();
