@@ -1090,7 +1090,7 @@ int App::OpenProfileAndOutputs(std::string& error) {
   std::ostringstream early;
   if (!options_.trace.empty()) world_.trace().SetSink(&early);
   if (options_.pack) content::UsePack(world_, options_.pack);
-  std::string notice;
+  runner::ProfileNotice notice;
   if (int status = 1; !host_.OpenProfile(world_, options_, error, status, notice)) return status;
   // The system's language until the player picks one on the pause card (platform/language.h).
   world_.language().SetFolder(runner::LocaleFolder());
@@ -1125,9 +1125,8 @@ int App::OpenProfileAndOutputs(std::string& error) {
   if (options_.services && !options_.services(world_, error)) return 2;
   // Said once, in the game: the log is not where a player looks.
   if (!notice.empty()) {
-    notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
-    overlays_.ShowNotice(notice + ".");
-    if (world_.trace().wanted()) world_.trace().Emit("notice", {{"value", notice}});
+    overlays_.ShowNotice(world_.language().Say(notice.message));
+    if (world_.trace().wanted()) world_.trace().Emit("notice", {{"value", notice.words}});
   }
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "runner/profile.h"
+
 namespace pf {
 class World;
 }
@@ -30,7 +32,7 @@ class Host {
   // The player's profile into the world's store. On failure `status` is the exit status.
   // `notice` is what the player should be told once, in the game ("" for nothing).
   virtual bool OpenProfile(pf::World& world, const Options& options, std::string& error, int& status,
-                           std::string& notice) = 0;
+                           runner::ProfileNotice& notice) = 0;
   // Whether the output `path` ("-": standard output), named `what`, may be written: false,
   // and why, when it is the open profile or its journal.
   virtual bool OutputAllowed(const std::string& path, const std::string& what, std::string& error) {

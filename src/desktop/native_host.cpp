@@ -239,7 +239,7 @@ class NativeHost : public Host {
   }
 
   bool OpenProfile(pf::World& world, const Options& options, std::string& error, int& status,
-                   std::string& notice) override {
+                   runner::ProfileNotice& notice) override {
     profile_ = options.profile.empty() ? pf::DefaultProfilePath() : options.profile;
     status = 1;
     return runner::OpenProfile(world, profile_, error, &status, &notice);

@@ -55,23 +55,11 @@ std::string Upper(std::string s) {
 
 std::string LanguagePart(std::string_view code) { return Lower(std::string(code.substr(0, code.find('_')))); }
 
-}  // namespace
-
-void Language::SetFolder(std::string folder) {
-  folder_ = std::move(folder);
-  listRead_ = choicesMade_ = false;
-  listed_.clear();
-  loaded_.clear();
-  refused_.clear();
-  seenRevision_ = ~uint64_t{0};
-}
-
-void Language::ReadList() {
-  if (listRead_) return;
-  listRead_ = true;
-  if (folder_.empty()) return;
+// The codes of a list file (LINGUAS, PSEUDO): words split by white space, '#' to the line's end a comment.
+std::vector<std::string> ReadCodes(const std::string& path) {
+  std::vector<std::string> codes;
   std::string text, error;
-  if (!ReadFile(folder_ + "/LINGUAS", text, error)) return;
+  if (!ReadFile(path, text, error)) return codes;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
@@ -79,8 +67,38 @@ void Language::ReadList() {
     std::istringstream words(line);
     std::string code;
     while (words >> code)
-      if (ValidCode(code) && code != kEnglish) listed_.push_back(code);
+      if (ValidCode(code) && code != Language::kEnglish) codes.push_back(code);
   }
+  return codes;
+}
+
+}  // namespace
+
+void Language::SetFolder(std::string folder) {
+  folder_ = std::move(folder);
+  listRead_ = choicesMade_ = false;
+  listed_.clear();
+  pseudo_.clear();
+  loaded_.clear();
+  refused_.clear();
+  seenRevision_ = ~uint64_t{0};
+}
+
+bool Language::RightToLeft(std::string_view code) {
+  // The scripts written right to left among the world's written languages.
+  static constexpr std::string_view kRightToLeft[] = {"ar", "he", "fa", "ur", "ps", "sd", "ug", "yi", "dv", "ckb"};
+  const std::string lang = LanguagePart(code);
+  for (std::string_view l : kRightToLeft)
+    if (lang == l) return true;
+  return false;
+}
+
+void Language::ReadList() {
+  if (listRead_) return;
+  listRead_ = true;
+  if (folder_.empty()) return;
+  listed_ = ReadCodes(folder_ + "/LINGUAS");
+  pseudo_ = ReadCodes(folder_ + "/PSEUDO");
 }
 
 std::shared_ptr<const Catalog> Language::Load(const std::string& code, std::string* error) {
@@ -122,6 +140,10 @@ std::string Language::Match(std::string_view wanted) {
   std::istringstream in(w);
   for (std::string p; std::getline(in, p, '_');) parts.push_back(p);
   if (parts.empty() || parts[0].empty()) return {};
+  // A developer's language only by its own code ("en_XA", "en-xa"), and only while it loads.
+  ReadList();
+  for (const std::string& code : pseudo_)
+    if (Lower(code) == Lower(w) && Load(code, nullptr)) return code;
   const std::string lang = Lower(parts[0]);
   if (lang == "c" || lang == "posix") return {};
   if (lang == "en") return kEnglish;

@@ -30,7 +30,9 @@ class Language {
   // "de-DE", "C"): a window asks its system; the headless runner gives none.
   void SetSystemPreference(std::vector<std::string> wanted) { system_ = std::move(wanted); }
 
-  // English first, then each shipped language whose catalogue loads, in LINGUAS order.
+  // English first, then each shipped language whose catalogue loads, in LINGUAS order. The
+  // developer's languages (the folder's PSEUDO list: long texts, right to left) are never
+  // offered; asked for by their exact code, they are spoken like any other.
   const std::vector<std::string>& Choices();
   // A language's own name for itself ("Español"), from its catalogue.
   std::string NameOf(const std::string& code);
@@ -39,6 +41,10 @@ class Language {
   std::string Match(std::string_view wanted);
 
   const std::string& code() const { return code_; }
+  // Whether the language spoken is written right to left: the menus a player reads along a
+  // line (the upgrades, the settings) are then laid out mirrored.
+  bool rightToLeft() const { return RightToLeft(code_); }
+  static bool RightToLeft(std::string_view code);
   const Catalog* catalog() const { return catalog_.get(); }
   std::string Say(const Message& m) const { return pf::Say(catalog_.get(), m); }
 
@@ -55,6 +61,7 @@ class Language {
   std::string folder_;
   std::vector<std::string> system_;
   std::vector<std::string> listed_;  // LINGUAS, read once per folder
+  std::vector<std::string> pseudo_;  // PSEUDO, likewise
   std::vector<std::string> choices_;
   bool listRead_ = false;
   bool choicesMade_ = false;

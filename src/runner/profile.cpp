@@ -12,7 +12,7 @@
 
 namespace runner {
 
-bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status, std::string* notice) {
+bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status, ProfileNotice* notice) {
   if (profile == ":memory:") {
     world.store().SetBackend(pf::MakeMemoryStore());
     return true;
@@ -27,7 +27,8 @@ bool OpenProfile(pf::World& world, const std::string& profile, std::string& erro
     const std::string words =
         "the profile could not be read; it was kept as " + r.movedAside + " and a fresh profile was started";
     world.log().Warning(words);
-    if (notice) *notice = words;
+    if (notice)
+      *notice = {words, pf::Tr("The profile could not be read; it was kept as %s and a fresh profile was started.", {r.movedAside})};
   }
   world.store().SetBackend(std::move(r.store));
   return true;

@@ -3,11 +3,21 @@
 
 #include <string>
 
+#include "platform/catalog.h"
+
 namespace pf {
 class World;
 }
 
 namespace runner {
+
+// What the player is told once, in the game, about their profile: the English words the log
+// and the trace keep, and the same words as a message the screen says in the player's language.
+struct ProfileNotice {
+  std::string words;
+  pf::Message message;
+  bool empty() const { return words.empty(); }
+};
 
 // Opens the profile named on the command line (":memory:" or a path) into the world's store.
 // When it cannot, `status` (if given) is the exit status: 2 for a path that names no
@@ -15,7 +25,7 @@ namespace runner {
 // `notice` (if given) receives the words for the player when an unreadable profile was kept
 // aside and a fresh one started (also logged as a warning).
 bool OpenProfile(pf::World& world, const std::string& profile, std::string& error, int* status = nullptr,
-                 std::string* notice = nullptr);
+                 ProfileNotice* notice = nullptr);
 
 // Whether the output `path` ("-": standard output), named `what` in the message, may be
 // written: false, with `error`, when it is the open profile or one of its journal files, by

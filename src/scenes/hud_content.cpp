@@ -93,7 +93,7 @@ Hud BuildHud(pf::World& w, bool versus) {
   auto& experience = exp.AddComponent<Experience>();
   pf::Image& bar = FillBar(w, exp, "ExperienceBar", {{1, 0.5f}, {-120, 0}, {200, 22}}, {0.1f, 0.1f, 0.2f, 1}, kBlue);
   experience.ExperienceBar = &bar.object();
-  experience.levelText = &Label(w, strip, "levelText", {{1, 0.5f}, {-60, 0}, {110, 36}}, "", 24).object();
+  experience.levelText = &Label(w, strip, "levelText", {{1, 0.5f}, {-112, 0}, {208, 36}}, "", 24).object();
 
   // --- the meter: a half dial, its needle and the number it shows ---
   pf::Object& meter = Panel(w, canvas, "PlayerMeter", {{0.5f, 0}, {0, 330}, {440, 230}}, {0, 0, 0, 0});
@@ -213,8 +213,9 @@ Hud BuildHud(pf::World& w, bool versus) {
 
   // The start panel's hint, and the panels that cover the match and hide the prompt under them.
   if (!versus) {
-    pf::Object& hint = Panel(w, *ui.main, "DialHint", {{0.5f, 0}, {0, 520}, {640, 50}}, {0, 0, 0, 0.45f});
-    Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 46}}, pf::Tr("Tip: tap when the needle is in the green"), 28);
+    // Room for two lines: a longer language wraps rather than shrinks.
+    pf::Object& hint = Panel(w, *ui.main, "DialHint", {{0.5f, 0}, {0, 505}, {640, 80}}, {0, 0, 0, 0.45f});
+    Label(w, hint, "DialHintCaption", {{0.5f, 0.5f}, {}, {630, 76}}, pf::Tr("Tip: tap when the needle is in the green"), 28);
     hint.GetComponent<pf::Image>()->raycastTarget = false;
     coach.hint = &hint;
   }

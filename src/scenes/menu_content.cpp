@@ -23,12 +23,14 @@ pf::Button& UpgradeItem(pf::World& w, pf::Object& panel, const char* name, const
   pf::Button& b = MakeButton(w, panel, name, {{0.5f, 0.5f}, {x, 0}, {160, 190}}, kCard);
   Panel(w, b.object(), std::string(name) + "Icon", {{0.5f, 1}, {0, -50}, {76, 76}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon(icon);
-  title = &Label(w, b.object(), std::string(item) + "Title", {{0.5f, 0.5f}, {0, -20}, {156, 36}}, "", 24);
+  // Two lines for a language whose word is long: between the icon and the price.
+  title = &Label(w, b.object(), std::string(item) + "Title", {{0.5f, 0.5f}, {0, -22}, {156, 52}}, "", 24);
   pf::Object& priceRow = Panel(w, b.object(), std::string(name) + "PriceRow", {{0.5f, 0}, {0, 28}, {140, 40}}, {0, 0, 0, 0.4f});
   Panel(w, priceRow, std::string(name) + "Coin", {{0, 0.5f}, {18, 0}, {24, 24}}, kGold);
   price = &Label(w, priceRow, std::string(item) + "Price", {{0.5f, 0.5f}, {12, 0}, {100, 36}}, "", 28, kGold);
-  badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-18, -18}, {48, 48}}, kBadge);
-  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {48, 48}}, pf::Tr("AD"), 22).bold = true;
+  // A tab across the card's corner, wide enough for the longest language's word for it.
+  badge = &Panel(w, b.object(), badgeName, {{1, 1}, {-48, -22}, {96, 36}}, kBadge);
+  Label(w, *badge, std::string(badgeName) + "Caption", {{0.5f, 0.5f}, {}, {96, 36}}, pf::Tr("AD"), 22).bold = true;
   return b;
 }
 }  // namespace
@@ -50,7 +52,7 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
     ui.OpponentName = &Label(w, menu, "OpponentName", {{1, 1}, {-255, -60}, {230, 40}}, "", 28, {1, 0.6f, 0.5f, 1});
   } else {
     // Between the menu buttons on the left and VERSUS on the right.
-    ui.UserName = &Label(w, main, "UserName", {{0.5f, 1}, {-40, -300}, {410, 50}}, "", 34);
+    ui.UserName = &Label(w, main, "UserName", {{0.5f, 1}, {-50, -300}, {380, 50}}, "", 34);
     ui.OpponentName = &Label(w, menu, "OpponentName", {{0.5f, 1}, {0, -350}, {500, 40}}, "", 30, {1, 0.5f, 0.4f, 1});
   }
   // A name is shown as typed on one line: a long one shrinks, then ends in dots.
@@ -60,21 +62,22 @@ void BuildMenu(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, bool vers
   // Menu buttons down the left side.
   MakeButton(w, menu, "SettingsButton", {{0, 1}, {60, -320}, {90, 90}}, kCard, "II", 40).Bind(target, "ShowSettings");
   // Wide enough for their words at a size a phone shows legibly.
-  MakeButton(w, main, "CharactersButton", {{0, 1}, {80, -420}, {130, 90}}, kCard, pf::Tr("FIGHTERS"), 24).Bind(target, "OnShowCharacters");
-  MakeButton(w, main, "RateButton", {{0, 1}, {80, -520}, {130, 90}}, kCard, pf::Tr("RATE"), 24).Bind(target, "rateUs");
-  pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-100, -340}, {170, 100}},
+  MakeButton(w, main, "CharactersButton", {{0, 1}, {95, -420}, {160, 90}}, kCard, pf::Tr("FIGHTERS"), 24).Bind(target, "OnShowCharacters");
+  MakeButton(w, main, "RateButton", {{0, 1}, {95, -520}, {160, 90}}, kCard, pf::Tr("RATE"), 24).Bind(target, "rateUs");
+  pf::Button& versusButton = MakeButton(w, main, "MultiplayerButton", {{1, 1}, {-110, -350}, {200, 130}},
                                         {0.85f, 0.35f, 0.15f, 1}, pf::Tr("VERSUS"), 30);
   versusButton.Bind(target, "VersusModePressed");
   ui.MultiplayerButton = &versusButton.object();
   // Opaque: through a see-through lock the VERSUS word showed as a ghost behind its caption.
-  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {170, 100}}, {0.08f, 0.08f, 0.1f, 1});
-  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -17}, {170, 60}}, pf::Tr("VERSUS\nAT STAGE 4"), 22, kGold);
-  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 30}, {30, 30}}, pf::Color::White())
+  ui.MultiplayerLock = &Panel(w, versusButton.object(), "MultiplayerLock", {{0.5f, 0.5f}, {}, {200, 130}}, {0.08f, 0.08f, 0.1f, 1});
+  Label(w, *ui.MultiplayerLock, "MultiplayerLockCaption", {{0.5f, 0.5f}, {0, -12}, {196, 100}}, pf::Tr("VERSUS\nAT STAGE 4"), 22, kGold);
+  Panel(w, *ui.MultiplayerLock, "MultiplayerLockIcon", {{0.5f, 0.5f}, {0, 50}, {26, 26}}, pf::Color::White())
       .GetComponent<pf::Image>()->sprite = art::UiIcon("Lock");
 
   // --- upgrades ---
   pf::Object& up = Panel(w, menu, "upgradePanel", {{0.5f, 0}, {0, 170}, {700, 230}}, kInk);
   ui.upgradePanel = &up;
+  MirrorForRightToLeft(up);
   ui.healthButton = &UpgradeItem(w, up, "healthButton", "health", -258, "UpgradeHealth", ui.healthTitle, ui.healthPrice,
                                  ui.videoadHealth, "videoadHealth");
   ui.healthButton->Bind(target, "UpgradeHealth");
@@ -164,23 +167,24 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   pf::Ref<pf::Component> target(static_cast<pf::Component*>(&ui));
   pf::Object& settings = Panel(w, canvas, "settings", {{0.5f, 0.5f}, {}, {720, 1280}}, {0, 0, 0, 0.7f});
   ui.settings = &settings;
-  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {520, 600}}, kCard);
-  Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {480, 70}}, pf::Tr("PAUSED"), 54, kGold).bold = true;
+  pf::Object& card = Panel(w, settings, "SettingsCard", {{0.5f, 0.5f}, {}, {620, 600}}, kCard);
+  MirrorForRightToLeft(card);
+  Label(w, card, "SettingsTitle", {{0.5f, 1}, {0, -60}, {580, 70}}, pf::Tr("PAUSED"), 54, kGold).bold = true;
   // Three switches in a row: sound, vibration (the pad's rumble, the phone's buzz) and reduced motion.
   // Each shows its first child when on and its second when off.
   auto toggle = [&](const char* name, const char* childNames, float x, const char* handler, pf::Message on, pf::Message off,
                     pf::Color onColor, pf::Color offColor) -> pf::Button& {
-    pf::Button& b = MakeButton(w, card, name, {{0.5f, 0.5f}, {x, 30}, {156, 140}}, {0.2f, 0.24f, 0.35f, 1});
+    pf::Button& b = MakeButton(w, card, name, {{0.5f, 0.5f}, {x, 30}, {190, 140}}, {0.2f, 0.24f, 0.35f, 1});
     b.Bind(target, handler);
-    Label(w, b.object(), std::string(childNames) + "On", {{0.5f, 0.5f}, {}, {150, 136}}, std::move(on), 24, onColor);
-    Label(w, b.object(), std::string(childNames) + "Off", {{0.5f, 0.5f}, {}, {150, 136}}, std::move(off), 24, offColor);
+    Label(w, b.object(), std::string(childNames) + "On", {{0.5f, 0.5f}, {}, {184, 136}}, std::move(on), 24, onColor);
+    Label(w, b.object(), std::string(childNames) + "Off", {{0.5f, 0.5f}, {}, {184, 136}}, std::move(off), 24, offColor);
     return b;
   };
   const pf::Color kOffRed{0.95f, 0.4f, 0.4f, 1};
-  pf::Button& sound = toggle("soundOnOff", "Sound", -170, "OnSoundButtonClick", pf::Tr("SOUND\nON"), pf::Tr("SOUND\nOFF"), kGreen, kOffRed);
+  pf::Button& sound = toggle("soundOnOff", "Sound", -200, "OnSoundButtonClick", pf::Tr("SOUND\nON"), pf::Tr("SOUND\nOFF"), kGreen, kOffRed);
   ui.soundOnOff = &sound;
   ui.vibrationOnOff = &toggle("vibrationOnOff", "Vibration", 0, "OnVibrationButtonClick", pf::Tr("VIBRATION\nON"), pf::Tr("VIBRATION\nOFF"), kGreen, kOffRed);
-  ui.reducedMotionOnOff = &toggle("reducedMotionOnOff", "ReducedMotion", 170, "OnReducedMotionButtonClick", pf::Tr("MOTION\nREDUCED"), pf::Tr("MOTION\nFULL"),
+  ui.reducedMotionOnOff = &toggle("reducedMotionOnOff", "ReducedMotion", 200, "OnReducedMotionButtonClick", pf::Tr("MOTION\nREDUCED"), pf::Tr("MOTION\nFULL"),
                                   kGreen, pf::Color::White());
   // The language, named in its own words; a tap moves to the next one and every text follows at once.
   pf::Button& language = MakeButton(w, card, "LanguageButton", {{0.5f, 1}, {0, -152}, {320, 76}}, {0.2f, 0.24f, 0.35f, 1});

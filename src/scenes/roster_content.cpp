@@ -84,7 +84,7 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, Pu
   row.AddComponent<RowLayout>();
   roster.viewContainer = &row;
 
-  pf::Button& buy = MakeButton(w, card, "Buy", {{0.5f, 0}, {0, 70}, {300, 90}}, kGreen, "BUY", 34);
+  pf::Button& buy = MakeButton(w, card, "Buy", {{0.5f, 0}, {0, 70}, {300, 90}}, kGreen, pf::Tr("BUY"), 34);
   buy.Bind(target, "OnBuyButtonClick");
   pf::Object& buyCaption = *buy.object().FindChild("BuyCaption");
   buyCaption.GetComponent<pf::UIRect>()->offset = {-70, 0};
@@ -99,7 +99,7 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, Pu
   // The lock hangs over the fighter while the character shown is not owned.
   pf::Object& lock = Panel(w, panel, "Lock", {{0.5f, 0.5f}, {0, 120}, {280, 90}}, {0, 0, 0, 0.7f});
   lock.GetComponent<pf::Image>()->raycastTarget = false;
-  Label(w, lock, "LockCaption", {{0.5f, 0.5f}, {}, {280, 90}}, "LOCKED", 40, kGold).bold = true;
+  Label(w, lock, "LockCaption", {{0.5f, 0.5f}, {}, {280, 90}}, pf::Tr("LOCKED"), 40, kGold).bold = true;
   roster.Lock = &lock;
 
   panel.SetActive(false);

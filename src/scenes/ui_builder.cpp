@@ -1,8 +1,38 @@
+// Small helpers that build UI content, and the mirrored layout for right-to-left languages.
 #include "scenes/ui_builder.h"
 
 namespace scenes {
 
 namespace {
+
+// Flips its object's content about the middle when the language's direction changes.
+class RightToLeftMirror : public pf::Component {
+  PF_COMPONENT(RightToLeftMirror)
+ public:
+  void OnEnable() override { Follow(); }
+  void OnAfterFrame() override { Follow(); }
+
+ private:
+  void Follow() {
+    const bool rtl = world().language().rightToLeft();
+    if (rtl == mirrored_) return;
+    mirrored_ = rtl;
+    for (pf::Object* child : object().children()) Flip(*child);
+  }
+  static void Flip(pf::Object& o) {
+    if (auto* r = o.GetComponent<pf::UIRect>()) {
+      r->anchor.x = 1 - r->anchor.x;
+      r->offset.x = -r->offset.x;
+    }
+    if (auto* t = o.GetComponent<pf::Text>())
+      t->align = t->align == pf::Text::Align::Left    ? pf::Text::Align::Right
+                 : t->align == pf::Text::Align::Right ? pf::Text::Align::Left
+                                                      : t->align;
+    for (pf::Object* child : o.children()) Flip(*child);
+  }
+  bool mirrored_ = false;
+};
+
 pf::Object& Rect(pf::World& w, pf::Object& parent, std::string name, Box box) {
   pf::Object& o = w.CreateObject(std::move(name), &parent);
   auto& r = o.AddComponent<pf::UIRect>();
@@ -59,6 +89,8 @@ pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, 
   img->fill = pf::Image::Fill::Horizontal;
   return *img;
 }
+
+void MirrorForRightToLeft(pf::Object& panel) { panel.AddComponent<RightToLeftMirror>(); }
 
 void PassTaps(pf::Object& decoration) {
   if (decoration.GetComponent<pf::Button>()) return;

@@ -34,6 +34,11 @@ pf::Button& MakeButton(pf::World& w, pf::Object& parent, std::string name, Box b
                        pf::Message caption, float fontSize = 34);
 // A bar that fills from the left.
 pf::Image& FillBar(pf::World& w, pf::Object& parent, std::string name, Box box, pf::Color back, pf::Color fill);
+// Lays `panel`'s content out mirrored while the language spoken is written right to left, and
+// back when it is not: what stands left of the middle stands right of it, and texts set to one
+// side go to the other. For the menus a player reads along a line (the upgrades, the
+// settings); never for the arena or the dial, whose sides are the fighters'.
+void MirrorForRightToLeft(pf::Object& panel);
 // Makes the pictures of a decoration (a plate, the dial, a banner) let taps through to what lies
 // under them; buttons inside it, and the pictures on those buttons, keep taking their own taps.
 void PassTaps(pf::Object& decoration);

@@ -25,7 +25,8 @@ constexpr WidePlace kWide[] = {
     {"InfoStrip", {0.5f, 1}, {0, -250}, {kWideWidth, 40}},
     // Under the name: the start's words, the tip, and the upgrades along the bottom.
     {"TapToStartCaption", {0.5f, 0}, {0, 352}, {600, 76}},
-    {"DialHint", {0.5f, 0}, {0, 285}, {640, 50}},
+    {"DialHint", {0.5f, 0}, {0, 282}, {640, 64}},
+    {"DialHintCaption", {0.5f, 0.5f}, {0, 0}, {630, 60}},
     {"upgradePanel", {0.5f, 0}, {0, 135}, {700, 230}},
     // The roster's card below the start's words, a little shorter; the lock over the fighter.
     {"RosterCard", {0.5f, 0}, {0, 156}, {720, 312}},
@@ -35,7 +36,7 @@ constexpr WidePlace kWide[] = {
     {"NameCard", {0.5f, 0.5f}, {0, 40}, {600, 420}},
     {"CharacterSelectionTitle", {0.5f, 1}, {0, -60}, {640, 70}},
     // The pause card moves up: QUIT, under it in the window, still fits.
-    {"SettingsCard", {0.5f, 0.5f}, {0, 50}, {520, 600}},
+    {"SettingsCard", {0.5f, 0.5f}, {0, 50}, {620, 600}},
 };
 
 // The screens of the menus.

@@ -40,9 +40,10 @@ class WebHost : public desktop::Host {
  public:
   bool CanShow(std::string&) override { return true; }
 
-  bool OpenProfile(pf::World& world, const desktop::Options&, std::string& error, int& status, std::string&) override {
+  bool OpenProfile(pf::World& world, const desktop::Options&, std::string& error, int& status,
+                   runner::ProfileNotice& notice) override {
     status = 1;
-    return web::OpenProfile(world, error);
+    return web::OpenProfile(world, error, &notice);
   }
 
   // IndexedDB keeps it (or the log said it cannot).

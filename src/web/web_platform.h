@@ -7,6 +7,7 @@
 
 #include "platform/services.h"
 #include "platform/store.h"
+#include "runner/profile.h"
 
 namespace pf {
 class World;
@@ -23,8 +24,9 @@ class ReplayRecorder;
 namespace web {
 
 // The profile read from IndexedDB before the game started; an unreadable one
-// was copied to a database of its own and a fresh profile begun (the log says so).
-bool OpenProfile(pf::World& world, std::string& error);
+// was copied to a database of its own and a fresh profile begun (the log says so, and
+// `notice`, if given, receives the words for the player).
+bool OpenProfile(pf::World& world, std::string& error, runner::ProfileNotice* notice = nullptr);
 // Between frames: after a write the browser did not keep (and those sent after it, which it
 // then did not make), the game goes on from what the profile holds, as it would have after
 // the desktop's profile rolled the group back.

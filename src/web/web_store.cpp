@@ -153,7 +153,7 @@ class IndexedDbStore : public pf::StoreBackend {
 
 }  // namespace
 
-bool OpenProfile(pf::World& world, std::string& error) {
+bool OpenProfile(pf::World& world, std::string& error, runner::ProfileNotice* notice) {
   nlohmann::json state = nlohmann::json::parse(Take(dialbrawl_profile_state()), nullptr, false);
   if (!state.is_object()) {
     error = "the page did not read the profile";
@@ -169,9 +169,13 @@ bool OpenProfile(pf::World& world, std::string& error) {
   const std::string movedAside = text("movedAside");
   if (!unavailable.empty())
     world.log().Warning("the browser keeps no profile (" + unavailable + "); progress lasts until the page closes");
-  if (!movedAside.empty())
-    world.log().Warning("the profile could not be read; it was kept as the IndexedDB database " + movedAside +
-                        " and a fresh profile was started");
+  if (!movedAside.empty()) {
+    const std::string where = "the IndexedDB database " + movedAside;
+    const std::string words = "the profile could not be read; it was kept as " + where + " and a fresh profile was started";
+    world.log().Warning(words);
+    if (notice)
+      *notice = {words, pf::Tr("The profile could not be read; it was kept as %s and a fresh profile was started.", {where})};
+  }
   const nlohmann::json none = nlohmann::json::array();
   const nlohmann::json& records = state.contains("records") && state["records"].is_array() ? state["records"] : none;
   world.store().SetBackend(std::make_unique<IndexedDbStore>(world, records, unavailable.empty()));

@@ -340,6 +340,26 @@ TEST(Runner, ACorruptProfileIsMovedAsideAndSaidOnceInTheLog) {
   EXPECT_EQ(again.out.find("fresh profile"), std::string::npos);
 }
 
+TEST(Runner, TheNoticeOfAProfileKeptAsideIsSaidInThePlayersLanguageAndLoggedInEnglish) {
+  TempDir dir;
+  const std::string profile = dir.Write("profile.db", "garbage, not a profile");
+  pf::World w;
+  std::string error;
+  runner::ProfileNotice notice;
+  ASSERT_TRUE(runner::OpenProfile(w, profile, error, nullptr, &notice)) << error;
+  ASSERT_FALSE(notice.empty());
+  EXPECT_EQ(notice.words.find("the profile could not be read; it was kept as " + profile + ".unreadable-"), 0u) << notice.words;
+  // The screen's words: English as the window showed them before, and each language's own.
+  EXPECT_EQ(pf::Say(nullptr, notice.message), "T" + notice.words.substr(1) + ".");
+  w.language().SetFolder(DIALBRAWL_TEST_LOCALE_DIR);
+  for (const char* code : {"es", "ja", "ar"}) {
+    w.language().Use(w, code);
+    const std::string said = w.language().Say(notice.message);
+    EXPECT_EQ(said.find("could not"), std::string::npos) << code << ": " << said;
+    EXPECT_NE(said.find(notice.message.args.at(0)), std::string::npos) << code << ": where it was kept, " << said;
+  }
+}
+
 TEST(Runner, InProcessRunWithAMemoryProfile) {
   app::RunOptions o;
   o.seconds = 0.5;

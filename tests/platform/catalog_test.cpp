@@ -205,6 +205,25 @@ TEST(Language, TheSystemsNamesForALanguageMeanTheShippedOne) {
   for (auto [wanted, code] : cases) EXPECT_EQ(l.Match(wanted), code) << wanted;
 }
 
+TEST(Language, TheDevelopersLanguagesAnswerOnlyToTheirOwnCodeAndAreNeverOffered) {
+  pf::Language l;
+  l.SetFolder(DIALBRAWL_TEST_LOCALE_DIR);
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_XA", "en_XA"}, {"en-xa", "en_XA"}, {"EN_XA.UTF-8", "en_XA"}, {"ar_XB", "ar_XB"},
+      // A region of the language itself is no developer's language.
+      {"en_XB", "en"},    {"ar_XA", "ar"},    {"ar", "ar"},
+  };
+  for (auto [wanted, code] : cases) EXPECT_EQ(l.Match(wanted), code) << wanted;
+  for (const std::string& code : l.Choices()) EXPECT_TRUE(code != "en_XA" && code != "ar_XB") << code;
+  EXPECT_NE(l.NameOf("en_XA"), "en_XA") << "it names itself, for the pause card";
+}
+
+TEST(Language, RightToLeftIsTheScriptsWrittenThatWay) {
+  const std::pair<const char*, bool> cases[] = {{"ar", true},  {"ar_XB", true}, {"he", true},    {"fa_IR", true},
+                                                {"en", false}, {"en_XA", false}, {"es", false}, {"zh_CN", false}};
+  for (auto [code, rtl] : cases) EXPECT_EQ(pf::Language::RightToLeft(code), rtl) << code;
+}
+
 TEST(Language, EveryShippedCatalogueLoadsAndNamesItself) {
   pf::Language l;
   l.SetFolder(DIALBRAWL_TEST_LOCALE_DIR);

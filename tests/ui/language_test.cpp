@@ -32,7 +32,7 @@ TEST(Languages, ASpanishProfileShowsSpanishOnTheMainButtons) {
   g.Frame();
   EXPECT_EQ(g.world.language().code(), "es");
   EXPECT_EQ(g.TextOf("TapToStartCaption"), "TOCA PARA EMPEZAR");
-  EXPECT_EQ(g.TextOf("CharactersButtonCaption"), "LUCHADORES");
+  EXPECT_EQ(g.TextOf("CharactersButtonCaption"), "HÉROES");
   EXPECT_EQ(g.TextOf("RateButtonCaption"), "VALORAR");
   EXPECT_EQ(g.TextOf("healthTitle"), "SALUD(1)");
   EXPECT_EQ(g.TextOf("StageNumber"), "Fase 1");
