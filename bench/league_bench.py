@@ -6,6 +6,7 @@ GHOSTS. Bounded: each load runs SECONDS.
 
     bench/league_bench.py [--build build/release] [--ghosts 1000000] [--seconds 10]
                           [--connections 200] [--threads 4] [--server-threads 64] [--store both]
+                          [--store-connections N] [--opponent-only] [--server-cores 2-5] [--load-cores 6-9]
 
 Needs wrk and PostgreSQL's server (DIALBRAWL_SETUP_LEAGUE_BENCH=1 scripts/setup)."""
 
@@ -63,11 +64,13 @@ class Postgres:
 
 
 class Server:
-    def __init__(self, exe, db, threads, log, cores=None):
+    def __init__(self, exe, db, threads, log, cores=None, connections=0):
         self.log = log
         pin = ["taskset", "-c", cores] if cores else []
         self.proc = subprocess.Popen(pin + [exe, "--db", db, "--listen", "127.0.0.1:0", "--threads", str(threads),
-                                      "--rate", "1000000"], stdout=subprocess.DEVNULL, stderr=open(log, "w"))
+                                      "--rate", "1000000"] +
+                                     (["--store-connections", str(connections)] if connections else []),
+                                     stdout=subprocess.DEVNULL, stderr=open(log, "w"))
         deadline = time.time() + 120
         self.port = None
         while time.time() < deadline and self.port is None:
@@ -176,7 +179,9 @@ def main():
     ap.add_argument("--server-cores", default="", help="taskset list for the server (and PostgreSQL), e.g. 2-5")
     ap.add_argument("--load-cores", default="", help="taskset list for wrk, e.g. 6-9")
     ap.add_argument("--uploads", type=int, default=1500)
+    ap.add_argument("--store-connections", type=int, default=0, help="the server's connections to the store (default: its threads)")
     ap.add_argument("--store", choices=["sqlite", "postgresql", "both"], default="both")
+    ap.add_argument("--opponent-only", action="store_true", help="measure GET /opponent only (no uploads prepared or sent)")
     args = ap.parse_args()
     exe = str(Path(args.build) / "dialbrawl-league")
     if not shutil.which("wrk"):
@@ -187,8 +192,9 @@ def main():
     os.makedirs(work)
     upload_file = os.path.join(work, "uploads.jsonl")
     started = time.time()
-    uploads(exe, args.uploads, upload_file)
-    print(f"{args.uploads} uploads prepared in {time.time() - started:.1f} s")
+    if not args.opponent_only:
+        uploads(exe, args.uploads, upload_file)
+        print(f"{args.uploads} uploads prepared in {time.time() - started:.1f} s")
     env = {"LEAGUE_BENCH_SECRET": SECRET, "LEAGUE_BENCH_PLAYERS": "10000", "LEAGUE_BENCH_UPLOADS": upload_file,
            "LEAGUE_BENCH_THREADS": str(args.threads)}
     stores = ["sqlite", "postgresql"] if args.store == "both" else [args.store]
@@ -199,7 +205,8 @@ def main():
         try:
             Server(exe, db, 1, os.path.join(work, "migrate.log")).stop()
             seed(store, pg, path, 1, 10000)
-            server = Server(exe, db, args.server_threads, os.path.join(work, f"{store}.log"), args.server_cores)
+            server = Server(exe, db, args.server_threads, os.path.join(work, f"{store}.log"), args.server_cores,
+                            args.store_connections)
             small = wrk(args, server.port, "opponent.lua", env)
             rss_small = server.rss_kb()
             server.stop()
@@ -207,21 +214,25 @@ def main():
             seed(store, pg, path, 10001, args.ghosts)
             seeded = time.time() - started
             offers(store, pg, path, args.uploads)
-            server = Server(exe, db, args.server_threads, os.path.join(work, f"{store}.log"), args.server_cores)
+            server = Server(exe, db, args.server_threads, os.path.join(work, f"{store}.log"), args.server_cores,
+                            args.store_connections)
             big = wrk(args, server.port, "opponent.lua", env)
             rss_big = server.rss_kb()
-            up = wrk(args, server.port, "upload.lua", env)
-            rss_up = server.rss_kb()
+            if not args.opponent_only:
+                up = wrk(args, server.port, "upload.lua", env)
+                rss_up = server.rss_kb()
             server.stop()
             print(f"\n{store}: {args.ghosts} ghosts ({seeded:.0f} s to seed), {args.connections} connections,"
-                  f" {args.server_threads} server threads, {args.seconds} s each,"
+                  f" {args.server_threads} server threads, {args.store_connections or args.server_threads} store"
+                  f" connections, {args.seconds} s each,"
                   f" server on cores {args.server_cores or 'any'}, wrk on {args.load_cores or 'any'}")
             print(f"  GET /opponent at 10,000 ghosts: {small['rps']:.0f}/s, P50 {small['p50']}, P99 {small['p99']},"
                   f" non-2xx {small['non2xx']}; server RSS {rss_small // 1024} MB")
             print(f"  GET /opponent at {args.ghosts} ghosts: {big['rps']:.0f}/s, P50 {big['p50']}, P99 {big['p99']},"
                   f" non-2xx {big['non2xx']}; server RSS {rss_big // 1024} MB")
-            print(f"  POST /matches: {up['rps']:.0f}/s, P50 {up['p50']}, P99 {up['p99']}, non-2xx {up['non2xx']}"
-                  f" (past {args.uploads} they repeat: 409); server RSS {rss_up // 1024} MB")
+            if not args.opponent_only:
+                print(f"  POST /matches: {up['rps']:.0f}/s, P50 {up['p50']}, P99 {up['p99']}, non-2xx {up['non2xx']}"
+                      f" (past {args.uploads} they repeat: 409); server RSS {rss_up // 1024} MB")
         finally:
             if pg:
                 pg.stop()

@@ -154,7 +154,11 @@ int main(int argc, char** argv) {
   std::string exportPath;
   double exportAt = 1;
   cli.add_option("--export-gltf", exportPath, "Play the scene headless to --at, then write it as glTF binary (.glb) to FILE");
-  cli.add_option("--at", exportAt, "With --export-gltf: the second of the fixed-step clock it is written at, up to 86400 (default 1)")
+  bool still = false;
+  cli.add_flag("--still", still,
+               "Window: play the scene to --at with nothing drawn, then hold it there and only draw --frames N frames");
+  cli.add_option("--at", exportAt,
+                 "With --export-gltf or --still: the second of the fixed-step clock it is written or held at, up to 86400 (default 1)")
       ->check(Seconds(0, app::kMaxRunSeconds, "from 0 to 86400 (a day)"));
 
   try {
@@ -190,8 +194,19 @@ int main(int argc, char** argv) {
       return true;
     };
 #endif
+  } else if (still) {
+    // The held picture is of the moment the export writes: the same fixed step, seed and scene.
+    std::string why;
+    if (headless) why = "--still holds the window's picture: drop --headless";
+    for (const char* o : {"--replay", "--record", "--seconds"})
+      if (why.empty() && cli.count(o) > 0) why = std::string("--still plays the scene to --at: drop ") + o;
+    if (why.empty() && frames <= 0) why = "--still draws a count of frames: add --frames N";
+    if (!why.empty()) {
+      std::cerr << "dialbrawl: " << why << "\n";
+      return 2;
+    }
   } else if (cli.count("--at") > 0) {
-    std::cerr << "dialbrawl: --at is the moment --export-gltf writes: add --export-gltf FILE\n";
+    std::cerr << "dialbrawl: --at is the moment --export-gltf writes or --still holds: add one of them\n";
     return 2;
   }
 
@@ -279,9 +294,12 @@ int main(int argc, char** argv) {
     d.profile = profile;
     d.scene = run.scene;  // read by the same resolver as headless, before the window opens
     // A person's every launch gets its own sky, arena and opponents; tests pass --seed.
-    d.seed = seedOption->count() > 0 ? run.seed : static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(std::time(nullptr));
+    // A held picture is the export's moment, so it starts from the headless seed (1) unless given.
+    d.seed = seedOption->count() > 0 || still ? run.seed : static_cast<uint64_t>(std::random_device{}()) << 32 ^ static_cast<uint64_t>(std::time(nullptr));
     d.dev = run.dev;
     d.frames = frames;
+    d.still = still;
+    d.stillAt = exportAt;
     // The headless default of 60 s does not apply: a window without --seconds plays until closed.
     if (cli.count("--seconds") > 0) d.seconds = run.seconds;
     d.screenshot = screenshot;

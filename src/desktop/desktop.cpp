@@ -201,6 +201,7 @@ class App {
   // the swaps, the devices opened after the first frames, what the renderer holds.
   bool Frame(std::string& error);
   bool TakeEvents(bool& gesture);
+  void PlayToStill();
   double NextStep();
   void KeepPace();
   void OpenDevices(int framesRun);
@@ -1190,12 +1191,16 @@ bool App::Frame(std::string& error) {
   const auto frameStart = Clock::now();
   bool gesture = false;
   if (!TakeEvents(gesture)) return false;
-  const double dt = NextStep();
-  recorder_.Step(world_.time().frameCount + 1, dt);
-  overlays_.Advance(static_cast<float>(dt));
+  if (options_.still && loop_.frames == 0) PlayToStill();
+  const double dt = options_.still ? 0 : NextStep();
+  if (!options_.still) {
+    recorder_.Step(world_.time().frameCount + 1, dt);
+    overlays_.Advance(static_cast<float>(dt));
+  }
   const auto start = Clock::now();
   const double cpuStart = ThreadCpuSeconds();
-  world_.Frame(dt);
+  if (options_.still) Draw(world_);
+  else world_.Frame(dt);
   // After the frame took the touch in (a tapped name field takes the keys typed next) and
   // before its sound is mixed, so the sound of what the touch pressed is heard.
   if (host_.SoundAtFirstGesture() && gesture && !loop_.soundOpened) {
@@ -1206,7 +1211,7 @@ bool App::Frame(std::string& error) {
   }
   luminance_.Frame(drawableW_, drawableH_);
   ++loop_.frames;
-  FeedAudio(static_cast<float>(dt));
+  if (!options_.still) FeedAudio(static_cast<float>(dt));
   KeepPace();
   const bool lastFrame = loop_.fixedStep && loop_.frames >= options_.frames;
   if (lastFrame && !options_.screenshot.empty() && !WriteScreenshot(options_.screenshot, error)) {
@@ -1236,6 +1241,22 @@ bool App::TakeEvents(bool& gesture) {
     HandleEvent(e, loop_.quit);
   }
   return !loop_.quit;
+}
+
+// The scene played to its moment as the headless export plays it: the same fixed step, the
+// same count of frames, nothing drawn on the way; the frames drawn after show that moment held.
+void App::PlayToStill() {
+  const auto frames = static_cast<int64_t>(options_.stillAt / kFixedStep + 0.5);
+  // The particles' bursts are kept by the renderer from the frames it meets: it meets these
+  // undrawn, so the held picture shows them as aged as play would.
+  world_.SetDrawHook([this](pf::World& w) { renderer_.FrameNotDrawn(w); });
+  while (world_.time().frameCount < frames && !script_.quit()) {
+    recorder_.Step(world_.time().frameCount + 1, kFixedStep);
+    overlays_.Advance(static_cast<float>(kFixedStep));
+    world_.Frame(kFixedStep);
+  }
+  world_.SetDrawHook([this](pf::World& w) { Draw(w); });
+  StartMark("played to the still");
 }
 
 double App::NextStep() {

@@ -28,6 +28,11 @@ struct Options {
   // Like `frames`, in seconds of the fixed-step clock (60 frames a second); the larger of the two counts.
   double seconds = 0;
   std::string screenshot;  // PNG of the last frame, written on quitting
+  // --still: the scene is played to `stillAt` seconds of the fixed step with nothing drawn (the
+  // moment --export-gltf writes), then held there while `frames` frames are only drawn: no step
+  // of time, no sound. The benchmarks' picture of the same work as the exported arena.
+  bool still = false;
+  double stillAt = 0;
   std::string trace;       // the trace as JSON lines to this file, or "-" for stdout; empty: none
   std::string script;      // timed commands in the headless runner's format
   std::string record;      // the replay of the game to this file at exit, or "-" for stdout; empty: kept for a crash only

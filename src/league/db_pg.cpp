@@ -1,8 +1,11 @@
 // PostgreSQL through libpqxx: a pool of connections, one per request in flight; a connection
 // that broke (the server restarted) is dropped and a fresh one made for the next request.
+// Each connection prepares a statement the first time it runs it: the store's requests are
+// a handful of statements run again and again, so PostgreSQL parses each once.
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
+#include <unordered_map>
 
 #include "league/store.h"
 
@@ -13,9 +16,26 @@ std::unique_ptr<Db> OpenSqlite(const std::string& path);
 
 namespace {
 
+// A connection and the statements it has prepared, by their text.
+struct PgConnection {
+  // Planned at each run for the values given, parsed once: a plan kept for every value was
+  // made while the offers were few and scanned all of them once they were many (the profile
+  // of GET /opponent: 4 in 5 of PostgreSQL's time in such scans).
+  explicit PgConnection(const std::string& address) : c(address) { c.set_variable("plan_cache_mode", "force_custom_plan"); }
+  pqxx::connection c;
+  std::unordered_map<std::string, std::string> prepared;
+};
+
+// What can be prepared: one statement that reads or writes rows (not the migrations' DDL).
+bool Preparable(const std::string& sql) {
+  for (const char* verb : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "WITH ", "("})
+    if (sql.rfind(verb, 0) == 0) return sql.find(';') == std::string::npos;
+  return false;
+}
+
 class PgTx : public Tx {
  public:
-  explicit PgTx(pqxx::transaction_base& w) : w_(w) {}
+  PgTx(pqxx::transaction_base& w, PgConnection& c) : w_(w), c_(c) {}
   std::vector<Row> Exec(const std::string& sql, const std::vector<Param>& params) override {
     std::vector<std::string> text(params.size());
     std::vector<const char*> values(params.size(), nullptr);
@@ -27,7 +47,16 @@ class PgTx : public Tx {
       else text[i] = std::get<std::string>(p);
       values[i] = text[i].c_str();
     }
-    const pqxx::result res = w_.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
+    pqxx::result res;
+    if (Preparable(sql)) {
+      std::string name = "s";
+      name += std::to_string(c_.prepared.size() + 1);
+      auto [at, made] = c_.prepared.try_emplace(sql, std::move(name));
+      if (made) c_.c.prepare(at->second, sql);
+      res = w_.exec_prepared(at->second, pqxx::prepare::make_dynamic_params(values));
+    } else {
+      res = w_.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
+    }
     std::vector<Row> rows;
     rows.reserve(res.size());
     for (const auto& r : res) {
@@ -43,6 +72,7 @@ class PgTx : public Tx {
 
  private:
   pqxx::transaction_base& w_;
+  PgConnection& c_;
 };
 
 class PgDb : public Db {
@@ -59,10 +89,10 @@ class PgDb : public Db {
  private:
   template <typename Transaction>
   void Run(const std::function<void(Tx&)>& work) {
-    std::unique_ptr<pqxx::connection> c = Take();
+    std::unique_ptr<PgConnection> c = Take();
     try {
-      Transaction w(*c);
-      PgTx tx(w);
+      Transaction w(c->c);
+      PgTx tx(w, *c);
       work(tx);
       w.commit();
     } catch (const pqxx::broken_connection& e) {
@@ -78,24 +108,24 @@ class PgDb : public Db {
     Return(std::move(c));
   }
 
-  std::unique_ptr<pqxx::connection> Take() {
-    std::unique_ptr<pqxx::connection> c;
+  std::unique_ptr<PgConnection> Take() {
+    std::unique_ptr<PgConnection> c;
     {
       std::unique_lock<std::mutex> hold(mutex_);
       ready_.wait(hold, [&] { return !free_.empty(); });
       c = std::move(free_.back());
       free_.pop_back();
     }
-    if (c && c->is_open()) return c;
+    if (c && c->c.is_open()) return c;
     try {
-      return std::make_unique<pqxx::connection>(address_);
+      return std::make_unique<PgConnection>(address_);
     } catch (const std::exception& e) {
       Return(nullptr);
       throw StoreError(std::string("postgresql: ") + e.what());
     }
   }
   // Back to the pool; a null one is a place for a fresh connection.
-  void Return(std::unique_ptr<pqxx::connection> c) {
+  void Return(std::unique_ptr<PgConnection> c) {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       free_.push_back(std::move(c));
@@ -106,7 +136,7 @@ class PgDb : public Db {
   std::string address_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<std::unique_ptr<pqxx::connection>> free_;
+  std::vector<std::unique_ptr<PgConnection>> free_;
 };
 
 }  // namespace

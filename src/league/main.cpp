@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "league/server.h"
 #include "league/store.h"
@@ -60,6 +63,14 @@ int VerifyFile(const std::string& path) {
   return 0;
 }
 
+// An origin as a browser sends it: scheme://host[:port], nothing after.
+bool OriginIsOne(const std::string& o) {
+  const size_t scheme = o.find("://");
+  if (scheme == std::string::npos || (o.compare(0, scheme, "http") != 0 && o.compare(0, scheme, "https") != 0)) return false;
+  const std::string host = o.substr(scheme + 3);
+  return !host.empty() && host.find_first_of("/?#@ ") == std::string::npos;
+}
+
 volatile sig_atomic_t workerStop = 0;
 
 // A verification worker: takes queued uploads from the store until SIGTERM or SIGINT, finishing
@@ -93,8 +104,9 @@ extern char** environ;
 
 int main(int argc, char** argv) {
   CLI::App cli{"dialbrawl-league: the versus league's server: players, ghosts, verified matches and ratings"};
-  std::string db, listen = "127.0.0.1:8080", cors, verifyPath;
-  int threads = 8, timeout = 10, workers = 0;
+  std::string db, listen = "127.0.0.1:8080", verifyPath;
+  std::vector<std::string> origins;
+  int threads = 8, timeout = 10, workers = 0, storeConnections = 0;
   bool verifyOnly = false;
   std::string workerName;
   league::Limits limits;
@@ -104,7 +116,11 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile)
       ->excludes(dbOption);
   cli.add_option("--listen", listen, "Address and port to serve, HOST:PORT (port 0: any free one, logged)");
-  cli.add_option("--threads", threads, "Requests served at once (and store connections)")->check(CLI::Range(1, 256));
+  cli.add_option("--threads", threads, "Requests served at once (and store connections)")->check(CLI::Range(1, 1024));
+  // A kept-alive connection holds a thread, so many clients want many threads; the store's work
+  // in each request is short, so far fewer connections to PostgreSQL keep its cores busy.
+  cli.add_option("--store-connections", storeConnections, "Connections to the store (default: --threads)")
+      ->check(CLI::Range(1, 1024));
   cli.add_option("--timeout", timeout, "Seconds a connection may take to send or read a request")->check(CLI::Range(1, 300));
   cli.add_option("--max-body", limits.maxBody, "Largest request body in bytes (larger: 413)")->check(CLI::Range(1024, 64 << 20));
   cli.add_option("--rate", limits.perMinute, "Requests a minute allowed one player and one address (more: 429)")
@@ -115,7 +131,10 @@ int main(int argc, char** argv) {
   cli.add_flag("--verify-only", verifyOnly,
                "Serve nothing: verify queued uploads from the store (a worker, on any machine that reaches it)");
   cli.add_option("--worker-name", workerName, "The worker's name in the queue and the logs (default: host and pid)");
-  cli.add_option("--cors-origin", cors, "The page's origin allowed to call the league from a browser");
+  // The page may be served from more than one address (its own host, a test's): each one named.
+  cli.add_option("--allow-origin,--cors-origin", origins,
+                 "An origin of the page (http://host:port) allowed to call the league from a browser; repeatable")
+      ->check([](const std::string& o) { return OriginIsOne(o) ? std::string() : "an origin is scheme://host[:port], not " + o; });
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -153,7 +172,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<league::Store> store;
   try {
-    store = std::make_unique<league::Store>(league::OpenDb(db, threads));
+    store = std::make_unique<league::Store>(league::OpenDb(db, storeConnections > 0 ? storeConnections : threads));
     const int version = store->Migrate();
     Log({{"event", "store"}, {"store", store->db().Kind()}, {"schema", version}});
   } catch (const std::exception& e) {
@@ -183,6 +202,12 @@ int main(int argc, char** argv) {
   // The head and the body of an answer go out in two writes: without this the second waits
   // for the client's delayed acknowledgement, 40 ms a request.
   http.set_tcp_nodelay(true);
+  // The listening socket is the first the library makes.
+  int listener = -1;
+  http.set_socket_options([&listener](int sock) {
+    httplib::default_socket_options(sock);
+    if (listener < 0) listener = sock;
+  });
 
   auto answer = [&](const httplib::Request& req, httplib::Response& res) {
     league::Request r;
@@ -203,12 +228,28 @@ int main(int argc, char** argv) {
     http.Delete(path, answer);
     http.Patch(path, answer);
   }
-  http.Options(R"(/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-  http.set_post_routing_handler([&](const httplib::Request&, httplib::Response& res) {
-    if (!cors.empty()) {
-      res.set_header("Access-Control-Allow-Origin", cors);
+  // A browser asks before it sends a player's secret from the page (the preflight): answered for
+  // the page's origins, refused for any other; a request with no Origin is no browser's.
+  const std::set<std::string> allowed(origins.begin(), origins.end());
+  http.Options(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin.empty() && !allowed.count(origin)) {
+      res.status = 403;
+      res.set_content(json{{"error", "the origin " + origin + " may not call the league"}}.dump(), "application/json");
+      return;
+    }
+    res.status = 204;
+  });
+  http.set_post_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    if (allowed.empty()) return;
+    res.set_header("Vary", "Origin");
+    const std::string origin = req.get_header_value("Origin");
+    if (!allowed.count(origin)) return;
+    res.set_header("Access-Control-Allow-Origin", origin);
+    if (req.method == "OPTIONS") {
       res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-      res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+      res.set_header("Access-Control-Allow-Methods", "GET, POST");
+      res.set_header("Access-Control-Max-Age", "600");
     }
   });
   // What the library refuses before a handler runs (a body too large, a request it cannot read)
@@ -232,6 +273,10 @@ int main(int argc, char** argv) {
 
   if (port == 0) port = http.bind_to_any_port(host);
   else if (!http.bind_to_port(host, port)) port = -1;
+  // The library listens with room for 5 connections waiting to be accepted: clients beyond
+  // those, connecting at once (200 of them, or each coming back after its 100 requests), had
+  // their connection retried by the kernel a second or three later, the seconds of the tail.
+  if (port > 0 && listener >= 0) ::listen(listener, SOMAXCONN);
   if (port <= 0) {
     std::cerr << "dialbrawl-league: cannot listen on " << listen << "\n";
     return 1;

@@ -78,14 +78,15 @@ const char* kGhostColumns =
     "SELECT g.player, g.name, g.fighter, g.health_level, g.power_level, g.taps, p.rating"
     " FROM players p JOIN ghosts g ON g.player = p.id ";
 
-Ghost GhostOf(const Row& r) {
+// `taps`: their closeness read too (a ghost's 200 numbers, the bulk of reading one).
+Ghost GhostOf(const Row& r, bool taps = true) {
   Ghost g;
   g.player = Str(r[0]);
   g.name = Str(r[1]);
   g.character = static_cast<int>(Int(r[2]));
   g.healthLevel = static_cast<int>(Int(r[3]));
   g.powerLevel = static_cast<int>(Int(r[4]));
-  g.taps = SplitTaps(Str(r[5]));
+  if (taps) g.taps = SplitTaps(Str(r[5]));
   g.rating = Num(r[6]);
   return g;
 }
@@ -144,25 +145,34 @@ std::optional<Player> Store::FindPlayer(const std::string& id) {
 
 namespace {
 
-std::vector<Ghost> Near(Tx& tx, double rating, const std::string& except, int each) {
-  std::vector<Ghost> out;
-  for (const char* side : {"WHERE p.rating >= $1 AND p.id <> $2 ORDER BY p.rating ASC LIMIT $3",
-                           "WHERE p.rating < $1 AND p.id <> $2 ORDER BY p.rating DESC LIMIT $3"})
-    for (const Row& r : tx.Exec(std::string(kGhostColumns) + side, {rating, except, static_cast<int64_t>(each)}))
-      out.push_back(GhostOf(r));
-  std::stable_sort(out.begin(), out.end(), [rating](const Ghost& a, const Ghost& b) {
-    return std::fabs(a.rating - rating) < std::fabs(b.rating - rating);
+// A ghost near the rating, its taps still as stored: only the one handed out needs them read.
+struct Nearby {
+  Ghost ghost;
+  std::string taps;
+};
+
+// The `each` ghosts just above the rating and the `each` just below, nearest first: one
+// statement, so one round trip to the store.
+std::vector<Nearby> Near(Tx& tx, double rating, const std::string& except, int each) {
+  const std::string above = std::string(kGhostColumns) + "WHERE p.rating >= $1 AND p.id <> $2 ORDER BY p.rating ASC LIMIT $3";
+  const std::string below = std::string(kGhostColumns) + "WHERE p.rating < $1 AND p.id <> $2 ORDER BY p.rating DESC LIMIT $3";
+  std::vector<Nearby> out;
+  for (const Row& r : tx.Exec("SELECT * FROM (" + above + ") AS above UNION ALL SELECT * FROM (" + below + ") AS below",
+                              {rating, except, static_cast<int64_t>(each)}))
+    out.push_back({GhostOf(r, false), Str(r[5])});
+  std::stable_sort(out.begin(), out.end(), [rating](const Nearby& a, const Nearby& b) {
+    return std::fabs(a.ghost.rating - rating) < std::fabs(b.ghost.rating - rating);
   });
   return out;
 }
 
+// The opponents of the player's last `n` matches and the ghosts handed to them since `since`.
 std::vector<std::string> Met(Tx& tx, const std::string& player, int n, int64_t since) {
   std::vector<std::string> out;
-  for (const Row& r : tx.Exec("SELECT opponent FROM matches WHERE player = $1 AND opponent IS NOT NULL"
-                              " ORDER BY created DESC LIMIT $2",
-                              {player, static_cast<int64_t>(n)}))
-    out.push_back(Str(r[0]));
-  for (const Row& r : tx.Exec("SELECT opponent FROM offers WHERE player = $1 AND created >= $2", {player, since}))
+  for (const Row& r : tx.Exec("SELECT opponent FROM (SELECT opponent, created FROM matches WHERE player = $1"
+                              " AND opponent IS NOT NULL ORDER BY created DESC LIMIT $2) AS lately"
+                              " UNION ALL SELECT opponent FROM offers WHERE player = $1 AND created >= $3",
+                              {player, static_cast<int64_t>(n), since}))
     out.push_back(Str(r[0]));
   return out;
 }
@@ -175,7 +185,12 @@ const char* kOffer =
 
 std::vector<Ghost> Store::GhostsNear(double rating, const std::string& except, int each) {
   std::vector<Ghost> out;
-  db_->Transact([&](Tx& tx) { out = Near(tx, rating, except, each); });
+  db_->Transact([&](Tx& tx) {
+    for (Nearby& n : Near(tx, rating, except, each)) {
+      n.ghost.taps = SplitTaps(n.taps);
+      out.push_back(std::move(n.ghost));
+    }
+  });
   return out;
 }
 
@@ -188,16 +203,20 @@ std::vector<std::string> Store::MetLately(const std::string& player, int n, int6
 std::optional<Ghost> Store::PickOpponent(const std::string& player, double rating, int each, int metLately,
                                          int64_t since, int64_t now) {
   std::optional<Ghost> pick;
-  db_->Transact([&](Tx& tx) {
-    const std::vector<Ghost> near = Near(tx, rating, player, each);
+  // No transaction: the offer is one statement of its own, and what it was picked from may
+  // change meanwhile without harm (PostgreSQL is spared a BEGIN and a COMMIT).
+  db_->Read([&](Tx& tx) {
+    const std::vector<Nearby> near = Near(tx, rating, player, each);
     if (near.empty()) return;
     const std::vector<std::string> met = Met(tx, player, metLately, since);
-    pick = near.front();
-    for (const Ghost& g : near)
-      if (std::find(met.begin(), met.end(), g.player) == met.end()) {
-        pick = g;
+    const Nearby* chosen = &near.front();
+    for (const Nearby& n : near)
+      if (std::find(met.begin(), met.end(), n.ghost.player) == met.end()) {
+        chosen = &n;
         break;
       }
+    pick = chosen->ghost;
+    pick->taps = SplitTaps(chosen->taps);
     tx.Exec(kOffer, {player, pick->player, now});
   });
   return pick;

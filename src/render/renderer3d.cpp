@@ -249,13 +249,13 @@ void Renderer3D::DrawScene(pf::World& world, Viewport drawn, Viewport framed, st
   // Sent on at once: the rasteriser starts on the target now, not when the stretch reads it.
   if (scaled) glFlush();
 
-  // Forget effects and renderers that are gone, so their addresses can start fresh.
-  // (Renderers out of view keep theirs a while: the camera swings back.)
+  // Forget renderers that are gone, so their addresses can start fresh (those out of view
+  // keep theirs a while: the camera swings back), and effects likewise.
   if (frame_ % 60 == 0) {
     std::erase_if(placed_, [this](const auto& kv) { return kv.second.lastFrame < frame_ - 600; });
     Sweep();
   }
-  for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
+  ForgetBursts();
 }
 
 void Renderer3D::StretchArena() {

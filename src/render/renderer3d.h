@@ -72,6 +72,10 @@ class Renderer3D {
   void ReserveTarget(int w, int h);
   // Everything under `root` with a given view: portraits use it.
   void DrawSubtree(pf::Object& root, const View& view, const pf::RenderSettings& settings, bool sky);
+  // A frame of the world that is not drawn (the still's way to its moment): the particle
+  // effects met start and keep their bursts as a drawn frame would, so a frame drawn after
+  // shows them as far on as in play.
+  void FrameNotDrawn(pf::World& world);
   // Game seconds that particle effects age by; the scene's clock normally.
   void SetClock(double seconds) { clock_ = seconds; }
 
@@ -212,6 +216,10 @@ class Renderer3D {
   void FindSkyUniforms();
   void FindParticleUniforms();
   void EmitParticles(pf::ParticleEffect& effect, const Mat4& model, const View& view);
+  // The effect's burst this frame: started anew where it was not drawn the frame before.
+  Burst& FollowBurst(pf::ParticleEffect& effect);
+  void FollowBursts(pf::Object& o);
+  void ForgetBursts();
   void FlushParticles(const View& view);
   void Quad(const View& view, pf::Vec3 centre, float size, float angle, pf::Color c, float shape, bool additive);
 

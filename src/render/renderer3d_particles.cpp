@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "render/renderer3d.h"
 #include "render/renderer3d_parts.h"
@@ -104,7 +105,7 @@ void Renderer3D::Quad(const View& view, pf::Vec3 c, float size, float angle, pf:
     out.push_back({p[k].x, p[k].y, p[k].z, uv[k][0], uv[k][1], col.r, col.g, col.b, col.a, shape});
 }
 
-void Renderer3D::EmitParticles(pf::ParticleEffect& e, const Mat4& model, const View& view) {
+Renderer3D::Burst& Renderer3D::FollowBurst(pf::ParticleEffect& e) {
   Burst& b = bursts_[&e];
   uint64_t id = e.object().id();
   if (b.objectId != id || b.lastFrame < frame_ - 1) {
@@ -112,10 +113,36 @@ void Renderer3D::EmitParticles(pf::ParticleEffect& e, const Mat4& model, const V
     b.start = clock_;
   }
   b.lastFrame = frame_;
+  return b;
+}
+
+// Forget effects that are gone, so their addresses can start fresh.
+void Renderer3D::ForgetBursts() {
+  for (auto it = bursts_.begin(); it != bursts_.end();) it = it->second.lastFrame < frame_ - 2 ? bursts_.erase(it) : std::next(it);
+}
+
+// The effects a drawn frame would meet (Collect's walk), without placing anything.
+void Renderer3D::FollowBursts(pf::Object& o) {
+  if (!o.activeSelf() || o.destroyed() || o.GetComponent<pf::UIRect>()) return;
+  for (const auto& c : o.components())
+    if (auto* pe = dynamic_cast<pf::ParticleEffect*>(c.get()); pe && c->enabled()) FollowBurst(*pe);
+  for (pf::Object* child : o.children()) FollowBursts(*child);
+}
+
+void Renderer3D::FrameNotDrawn(pf::World& world) {
+  ++frame_;
+  clock_ = world.time().time;
+  for (pf::Object* root : world.roots())
+    if (root && !root->isTemplate()) FollowBursts(*root);
+  ForgetBursts();
+}
+
+void Renderer3D::EmitParticles(pf::ParticleEffect& e, const Mat4& model, const View& view) {
+  const Burst& b = FollowBurst(e);
   const float t = static_cast<float>(clock_ - b.start);
   const float life = std::max(0.05f, e.lifetime);
   const float scale = pf::Length(model.TransformDir({1, 0, 0}));
-  const uint32_t seed = static_cast<uint32_t>(id * 7919u);
+  const uint32_t seed = static_cast<uint32_t>(b.objectId * 7919u);
   const int count = std::clamp(e.count, 0, 400);
   using K = pf::ParticleEffect::Kind;
   for (int i = 0; i < count; ++i) {

@@ -22,6 +22,7 @@
 #include "render/letterbox.h"
 #include "render/ui_hit.h"
 #include "runner/match_watch.h"
+#include "web/web_league.h"
 #include "web/web_platform.h"
 
 // clang-format off
@@ -152,6 +153,12 @@ void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::Repl
   s.rating = desktop::MakeDesktopRating(world, overlays, std::move(storeUrl));
   s.reachability = MakeOnlineReachability(world, &recorder);
   s.web = MakeTabOpener(world);
+  // The league of the page's ?league= or its profile; an address the rule refuses is said and
+  // not used, and versus is the simulated search.
+  if (std::string why; !AttachLeague(world, why)) {
+    world.log().Warning("league: ?league is not used: " + why);
+    overlays.ShowNotice("The league address is not used: " + why + ".");
+  }
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
   // A landed hit buzzes the phone, as it rumbles a gamepad on the desktop (the game tells it only
   // while the player's Vibration setting is on); only where the device has a vibrator.

@@ -53,7 +53,9 @@ class PgCluster {
         why = "cannot hand " + dir_ + " to the postgres user";
         return false;
       }
-      as_ = "runuser -u postgres -- ";
+      // runuser lives in sbin, which a bare environment's PATH may leave out.
+      const char* runuser = ::access("/usr/sbin/runuser", X_OK) == 0 ? "/usr/sbin/runuser" : "runuser";
+      as_ = std::string(runuser) + " -u postgres -- ";
     }
     if (!Run(bin_ + "/initdb -D '" + dir_ + "/data' -A trust -U postgres --no-sync -E UTF8 > '" + dir_ +
              "/initdb.log' 2>&1")) {

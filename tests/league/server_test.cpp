@@ -222,6 +222,71 @@ TEST(LeagueServer, TooManyRequestsFromOneAddressAre429) {
   EXPECT_EQ(server.Stop(), 0);
 }
 
+// The page calls the league from its own origin: its preflight is answered and its answers carry
+// the origin, refusals too (the page reads their status); any other origin gets nothing.
+TEST(LeagueServer, AnswersTheBrowserForThePagesOriginsOnly) {
+  const std::string dir = Folder("cors");
+  const std::string page = "http://127.0.0.1:8000", other = "http://127.0.0.1:8001";
+  leaguetest::LeagueProcess server;
+  std::string why;
+  ASSERT_TRUE(server.Start({"--db", dir + "/league.db", "--max-body", "4096", "--allow-origin", page,
+                            "--allow-origin", "https://play.example.com"},
+                           dir + "/server.log", why))
+      << why;
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(60);
+  struct Case {
+    const char* what;
+    std::string method, path, origin;
+    int status;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"the page's preflight", "OPTIONS", "/matches", page, 204, true},
+      {"the second origin's preflight", "OPTIONS", "/players", "https://play.example.com", 204, true},
+      {"another origin's preflight", "OPTIONS", "/matches", other, 403, false},
+      {"the page's request", "GET", "/health", page, 200, true},
+      {"the page's refused request", "POST", "/players", page, 413, true},
+      {"another origin's request", "GET", "/health", other, 200, false},
+      {"a request of no browser", "GET", "/health", "", 200, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    httplib::Headers headers;
+    if (!k.origin.empty()) headers.emplace("Origin", k.origin);
+    if (k.method == "OPTIONS") {
+      headers.emplace("Access-Control-Request-Method", "POST");
+      headers.emplace("Access-Control-Request-Headers", "authorization,content-type");
+    }
+    httplib::Request req;
+    req.method = k.method;
+    req.path = k.path;
+    req.headers = headers;
+    if (k.method == "POST") req.body = std::string(8192, ' ');
+    httplib::Result r = c.send(req);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << r->body;
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), k.allowed ? k.origin : "");
+    if (k.allowed && k.method == "OPTIONS") {
+      EXPECT_NE(r->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+      EXPECT_NE(r->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(server.Stop(), 0);
+
+  // Without an origin named, no browser page may call it; a malformed origin is a usage error.
+  leaguetest::LeagueProcess closed;
+  ASSERT_TRUE(closed.Start({"--db", dir + "/league.db"}, dir + "/closed.log", why)) << why;
+  httplib::Client d("127.0.0.1", closed.port());
+  httplib::Result r = d.Get("/health", {{"Origin", page}});
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->has_header("Access-Control-Allow-Origin"));
+  EXPECT_EQ(closed.Stop(), 0);
+  leaguetest::LeagueProcess misused;
+  EXPECT_FALSE(misused.Start({"--db", dir + "/league.db", "--allow-origin", page + "/game/"}, dir + "/misused.log", why));
+  EXPECT_NE(why.find("an origin is"), std::string::npos) << why;
+}
+
 // SIGTERM while an upload is still arriving: the server finishes it, answers, stores it, exits 0.
 TEST(LeagueServer, SigtermFinishesTheRequestInFlight) {
   const std::string dir = Folder("sigterm");
