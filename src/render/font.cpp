@@ -80,9 +80,16 @@ Font::~Font() {
 }
 
 void* Font::OpenFace(const std::string& path, int index) {
+  FT_Library lib = static_cast<FT_Library>(library_);
   FT_Face face = nullptr;
-  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), index, &face)) return nullptr;
-  return face;
+  if (FT_New_Face(lib, path.c_str(), index, &face) == 0) return face;
+  // A collection cut down to the one face wanted (the page's) holds it first.
+  if (index > 0 && FT_New_Face(lib, path.c_str(), -1, &face) == 0) {
+    const bool single = face->num_faces == 1;
+    FT_Done_Face(face);
+    if (single && FT_New_Face(lib, path.c_str(), 0, &face) == 0) return face;
+  }
+  return nullptr;
 }
 
 bool Font::Load(const std::string& regular, const std::string& bold, std::string& error) {
@@ -386,7 +393,7 @@ void Font::ShapeInto(const std::vector<uint32_t>& cps, bool bold, int pixelSize,
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
     for (unsigned g = 0; g < count; ++g) {
       out.glyphs.push_back({r.face, info[g].codepoint, pen + static_cast<float>(pos[g].x_offset) / 64.0f,
-                            static_cast<float>(pos[g].y_offset) / 64.0f});
+                            static_cast<float>(pos[g].y_offset) / 64.0f, info[g].cluster});
       if (info[g].codepoint == 0 && !Invisible(cps[info[g].cluster])) out.missing = true;
       pen += static_cast<float>(pos[g].x_advance) / 64.0f;
     }

@@ -30,6 +30,7 @@ struct ShapedGlyph {
   uint16_t face = 0;
   uint32_t glyph = 0;
   float x = 0, y = 0;
+  uint32_t cluster = 0;  // the index in the text of the first letter it draws
 };
 
 struct ShapedText {
