@@ -333,7 +333,7 @@ void Font::ShapeInto(const std::vector<uint32_t>& cps, bool bold, int pixelSize,
     const bool follows = !runs.empty() && (Follows(cp) || Invisible(cp));
     if (follows) {
       face = runs.back().face;
-      if (!Invisible(cp) && cp != ' ') {
+      if (!Invisible(cp)) {
         const Slot& slot = faces_[face];
         FT_Face ft = static_cast<FT_Face>(bold && slot.style[1].ft ? slot.style[1].ft : slot.style[0].ft);
         if (!FT_Get_Char_Index(ft, cp)) face = FaceFor(cp, bold).first;
