@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -79,6 +80,28 @@ Font::~Font() {
   for (const Retired& r : retired_) glDeleteTextures(1, &r.texture);
 }
 
+void Font::Ready(Slot& slot) {
+  // HarfBuzz reads each face through FreeType, with FreeType's hinted advances: a text is
+  // measured as wide as its letters are rendered.
+  for (Face& f : slot.style)
+    if (f.ft && !f.hb) {
+      f.hb = hb_ft_font_create_referenced(static_cast<FT_Face>(f.ft));
+      hb_ft_font_set_load_flags(static_cast<hb_font_t*>(f.hb), FT_LOAD_DEFAULT);
+    }
+}
+
+void* Font::Opened(size_t i, bool bold) {
+  Slot& slot = faces_[i];
+  if (slot.fallback) {
+    const Fallback& f = *slot.fallback;
+    slot.fallback = nullptr;
+    slot.style[0].ft = OpenFace(f.regular, f.index);
+    if (slot.style[0].ft && f.bold) slot.style[1].ft = OpenFace(f.bold, f.index);
+    Ready(slot);
+  }
+  return bold && slot.style[1].ft ? slot.style[1].ft : slot.style[0].ft;
+}
+
 void* Font::OpenFace(const std::string& path, int index) {
   FT_Library lib = static_cast<FT_Library>(library_);
   FT_Face face = nullptr;
@@ -104,20 +127,19 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
     error = "no font at " + regular + " (scripts/setup installs fonts-dejavu-core)";
     return false;
   }
-  faces_.push_back({{{first}, {OpenFace(bold, 0)}}});
+  faces_.push_back({});
+  faces_[0].style[0].ft = first;
+  faces_[0].style[1].ft = OpenFace(bold, 0);
+  Ready(faces_[0]);
+  // The other scripts' faces are opened when a letter first needs them: a game in English
+  // never reads them, nor pays for them in its start or its memory.
   for (const Fallback& f : Fallbacks()) {
-    void* face = OpenFace(f.regular, f.index);
-    if (!face) continue;
-    faces_.push_back({{{face}, {f.bold ? OpenFace(f.bold, f.index) : nullptr}}});
+    if (FILE* file = std::fopen(f.regular, "rb")) {
+      std::fclose(file);
+      faces_.push_back({});
+      faces_.back().fallback = &f;
+    }
   }
-  // HarfBuzz reads each face through FreeType, with FreeType's hinted advances: a text is
-  // measured as wide as its letters are rendered.
-  for (Slot& slot : faces_)
-    for (Face& f : slot.style)
-      if (f.ft) {
-        f.hb = hb_ft_font_create_referenced(static_cast<FT_Face>(f.ft));
-        hb_ft_font_set_load_flags(static_cast<hb_font_t*>(f.hb), FT_LOAD_DEFAULT);
-      }
   buffer_ = hb_buffer_create();
   return true;
 }
@@ -140,7 +162,8 @@ void Font::Reset() {
 Font::Face& Font::Sized(uint16_t face, bool bold, int pixelSize) {
   // Setting a size runs the face's hinting program: done only when the size changes, since
   // letters come in runs of one size.
-  Slot& slot = faces_[face < faces_.size() ? face : 0];
+  if (face >= faces_.size() || !Opened(face, bold)) face = 0;
+  Slot& slot = faces_[face];
   Face& f = bold && slot.style[1].ft ? slot.style[1] : slot.style[0];
   if (f.size != pixelSize) {
     FT_Set_Pixel_Sizes(static_cast<FT_Face>(f.ft), 0, static_cast<FT_UInt>(pixelSize));
@@ -263,16 +286,17 @@ std::pair<uint16_t, uint32_t> Font::FaceFor(uint32_t codepoint, bool bold) {
   if (it != found_.end()) return it->second;
   std::pair<uint16_t, uint32_t> at{0, 0};
   auto look = [&](size_t i) {
-    const Slot& slot = faces_[i];
-    FT_Face ft = static_cast<FT_Face>(bold && slot.style[1].ft ? slot.style[1].ft : slot.style[0].ft);
-    const FT_UInt glyph = FT_Get_Char_Index(ft, codepoint);
+    FT_Face ft = static_cast<FT_Face>(Opened(i, bold));
+    const FT_UInt glyph = ft ? FT_Get_Char_Index(ft, codepoint) : 0;
     if (glyph) at = {static_cast<uint16_t>(i), glyph};
     return glyph != 0;
   };
   bool done = false;
   if (Arabic(codepoint))
-    for (size_t i = 1; i < faces_.size() && !done; ++i)
-      if (FT_Get_Char_Index(static_cast<FT_Face>(faces_[i].style[0].ft), 0x0627)) done = look(i);
+    for (size_t i = 1; i < faces_.size() && !done; ++i) {
+      FT_Face ft = static_cast<FT_Face>(Opened(i, false));
+      if (ft && FT_Get_Char_Index(ft, 0x0627)) done = look(i);
+    }
   for (size_t i = 0; i < faces_.size() && !done; ++i) done = look(i);
   return found_[key] = at;
 }
@@ -334,9 +358,8 @@ void Font::ShapeInto(const std::vector<uint32_t>& cps, bool bold, int pixelSize,
     if (follows) {
       face = runs.back().face;
       if (!Invisible(cp)) {
-        const Slot& slot = faces_[face];
-        FT_Face ft = static_cast<FT_Face>(bold && slot.style[1].ft ? slot.style[1].ft : slot.style[0].ft);
-        if (!FT_Get_Char_Index(ft, cp)) face = FaceFor(cp, bold).first;
+        FT_Face ft = static_cast<FT_Face>(Opened(face, bold));
+        if (!ft || !FT_Get_Char_Index(ft, cp)) face = FaceFor(cp, bold).first;
       }
     } else if (!Invisible(cp)) {
       const auto [f, glyph] = FaceFor(cp, bold);

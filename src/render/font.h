@@ -47,8 +47,9 @@ class Font {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Opens the regular and bold faces, then the other scripts' faces after them (those found:
-  // a missing one only leaves its letters as boxes); a bold one falls back to the regular. No
+  // Opens the regular and bold faces, and finds the other scripts' faces after them (those
+  // found; each opened when a letter first needs it: a missing one only leaves its letters as
+  // boxes); a bold one falls back to the regular. No
   // GL: it may run on another thread while the GL context is made (the atlas texture comes
   // with the first letters sent).
   bool Load(const std::string& regular, const std::string& bold, std::string& error);
@@ -117,12 +118,18 @@ class Font {
     void* hb = nullptr;
     int size = 0;
   };
-  // Each face of the chain, regular and bold (the bold one's ft null where there is none).
+  // Each face of the chain, regular and bold (the bold one's ft null where there is none);
+  // `fallback` until it is opened.
   struct Slot {
     Face style[2];
+    const Fallback* fallback = nullptr;
   };
   std::vector<Slot> faces_;
   void* OpenFace(const std::string& path, int index);
+  void Ready(Slot& slot);
+  // The FreeType face of the chain's face i in a style, opened if it was not yet (null if it
+  // cannot be).
+  void* Opened(size_t i, bool bold);
   Face& Sized(uint16_t face, bool bold, int pixelSize);
   // Which face each letter was found in (its glyph there), by letter and style.
   std::unordered_map<uint64_t, std::pair<uint16_t, uint32_t>> found_;
