@@ -1,11 +1,15 @@
-// FreeType faces and the glyph atlas.
+// FreeType faces, their shaping by HarfBuzz and FriBidi, and the glyph atlas.
 #include "render/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -49,12 +53,66 @@ void Font::DefaultPaths(std::string& regular, std::string& bold) {
   bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 }
 
+const std::vector<Font::Fallback>& Font::Fallbacks() {
+  // Arabic and Devanagari before the Chinese, Japanese and Korean face, whose few Latin and
+  // Cyrillic letters are DejaVu's anyway; the symbols' face last, for emoji and what else no
+  // other face has.
+  static const std::vector<Fallback> chain = {
+      {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf", 0},
+      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+       "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf", 0},
+      // The simplified Chinese face of the collection: the Japanese and Korean letters are in it too.
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 2},
+      {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf", nullptr, 0},
+  };
+  return chain;
+}
+
 Font::~Font() {
-  for (void*& f : faces_)
-    if (f) FT_Done_Face(static_cast<FT_Face>(f));
+  if (buffer_) hb_buffer_destroy(static_cast<hb_buffer_t*>(buffer_));
+  for (Slot& slot : faces_)
+    for (Face& f : slot.style) {
+      if (f.hb) hb_font_destroy(static_cast<hb_font_t*>(f.hb));
+      if (f.ft) FT_Done_Face(static_cast<FT_Face>(f.ft));
+    }
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
   if (texture_) glDeleteTextures(1, &texture_);
   for (const Retired& r : retired_) glDeleteTextures(1, &r.texture);
+}
+
+void Font::Ready(Slot& slot) {
+  // HarfBuzz reads each face through FreeType, with FreeType's hinted advances: a text is
+  // measured as wide as its letters are rendered.
+  for (Face& f : slot.style)
+    if (f.ft && !f.hb) {
+      f.hb = hb_ft_font_create_referenced(static_cast<FT_Face>(f.ft));
+      hb_ft_font_set_load_flags(static_cast<hb_font_t*>(f.hb), FT_LOAD_DEFAULT);
+    }
+}
+
+void* Font::Opened(size_t i, bool bold) {
+  Slot& slot = faces_[i];
+  if (slot.fallback) {
+    const Fallback& f = *slot.fallback;
+    slot.fallback = nullptr;
+    slot.style[0].ft = OpenFace(f.regular, f.index);
+    if (slot.style[0].ft && f.bold) slot.style[1].ft = OpenFace(f.bold, f.index);
+    Ready(slot);
+  }
+  return bold && slot.style[1].ft ? slot.style[1].ft : slot.style[0].ft;
+}
+
+void* Font::OpenFace(const std::string& path, int index) {
+  FT_Library lib = static_cast<FT_Library>(library_);
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, path.c_str(), index, &face) == 0) return face;
+  // A collection cut down to the one face wanted (the page's) holds it first.
+  if (index > 0 && FT_New_Face(lib, path.c_str(), -1, &face) == 0) {
+    const bool single = face->num_faces == 1;
+    FT_Done_Face(face);
+    if (single && FT_New_Face(lib, path.c_str(), 0, &face) == 0) return face;
+  }
+  return nullptr;
 }
 
 bool Font::Load(const std::string& regular, const std::string& bold, std::string& error) {
@@ -64,14 +122,25 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
     return false;
   }
   library_ = lib;
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, regular.c_str(), 0, &face)) {
+  void* first = OpenFace(regular, 0);
+  if (!first) {
     error = "no font at " + regular + " (scripts/setup installs fonts-dejavu-core)";
     return false;
   }
-  faces_[0] = face;
-  FT_Face boldFace = nullptr;
-  faces_[1] = FT_New_Face(lib, bold.c_str(), 0, &boldFace) ? nullptr : boldFace;
+  faces_.push_back({});
+  faces_[0].style[0].ft = first;
+  faces_[0].style[1].ft = OpenFace(bold, 0);
+  Ready(faces_[0]);
+  // The other scripts' faces are opened when a letter first needs them: a game in English
+  // never reads them, nor pays for them in its start or its memory.
+  for (const Fallback& f : Fallbacks()) {
+    if (FILE* file = std::fopen(f.regular, "rb")) {
+      std::fclose(file);
+      faces_.push_back({});
+      faces_.back().fallback = &f;
+    }
+  }
+  buffer_ = hb_buffer_create();
   return true;
 }
 
@@ -90,21 +159,24 @@ void Font::Reset() {
   ++generation_;
 }
 
-void* Font::Sized(bool bold, int pixelSize) {
+Font::Face& Font::Sized(uint16_t face, bool bold, int pixelSize) {
   // Setting a size runs the face's hinting program: done only when the size changes, since
   // letters come in runs of one size.
-  const int i = bold && faces_[1] ? 1 : 0;
-  if (faceSizes_[i] != pixelSize) {
-    FT_Set_Pixel_Sizes(static_cast<FT_Face>(faces_[i]), 0, static_cast<FT_UInt>(pixelSize));
-    faceSizes_[i] = pixelSize;
+  if (face >= faces_.size() || !Opened(face, bold)) face = 0;
+  Slot& slot = faces_[face];
+  Face& f = bold && slot.style[1].ft ? slot.style[1] : slot.style[0];
+  if (f.size != pixelSize) {
+    FT_Set_Pixel_Sizes(static_cast<FT_Face>(f.ft), 0, static_cast<FT_UInt>(pixelSize));
+    hb_ft_font_changed(static_cast<hb_font_t*>(f.hb));
+    f.size = pixelSize;
   }
-  return faces_[i];
+  return f;
 }
 
-bool Font::Render(bool bold, int pixelSize, uint32_t codepoint, Glyph& g, std::vector<uint8_t>& coverage) {
-  FT_Face face = static_cast<FT_Face>(Sized(bold, pixelSize));
-  if (FT_Load_Char(face, codepoint, FT_LOAD_RENDER) != 0) return false;
-  FT_GlyphSlot slot = face->glyph;
+bool Font::Render(bool bold, int pixelSize, uint16_t face, uint32_t glyph, Glyph& g, std::vector<uint8_t>& coverage) {
+  FT_Face ft = static_cast<FT_Face>(Sized(face, bold, pixelSize).ft);
+  if (FT_Load_Glyph(ft, glyph, FT_LOAD_RENDER) != 0) return false;
+  FT_GlyphSlot slot = ft->glyph;
   const FT_Bitmap& bm = slot->bitmap;
   g.width = static_cast<int>(bm.width);
   g.height = static_cast<int>(bm.rows);
@@ -170,18 +242,211 @@ void Font::Commit() {
     glDeleteTextures(1, &r.texture);
     return true;
   });
+  // Texts come and go (a timer's seconds, a hit's damage): the shapes not asked for in the
+  // frame just drawn go once there are many, so a long match keeps what its screens show.
+  if (shaped_.size() > 2048) std::erase_if(shaped_, [this](const auto& e) { return e.second.used < frame_; });
   ++frame_;
 }
 
-const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
+namespace {
+
+constexpr uint64_t GlyphKey(uint16_t face, uint32_t glyph, int pixelSize, bool bold, bool outline) {
+  return (static_cast<uint64_t>(glyph) << 24) | (static_cast<uint64_t>(face) << 14) | (outline ? 1u << 13 : 0u) |
+         (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
+}
+
+// Letters written by the Arabic faces first, though DejaVu has some of them: DejaVu's bold has
+// none, and a name would change its face between the two styles.
+bool Arabic(uint32_t cp) {
+  return (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0x08A0 && cp <= 0x08FF) ||
+         (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF);
+}
+
+// A letter that takes the face of the one before it where that face has it: spaces, marks,
+// joiners and variation selectors belong to their neighbours' run.
+bool Follows(uint32_t cp) {
+  if (cp == ' ' || cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF))
+    return true;
+  const hb_unicode_general_category_t c = hb_unicode_general_category(hb_unicode_funcs_get_default(), cp);
+  return c == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || c == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+         c == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+// Nothing to look for in a face: controls and the invisible characters HarfBuzz hides.
+bool Invisible(uint32_t cp) {
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2060 && cp <= 0x2064) ||
+         (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF || (cp >= 0xE0000 && cp <= 0xE0FFF);
+}
+
+}  // namespace
+
+std::pair<uint16_t, uint32_t> Font::FaceFor(uint32_t codepoint, bool bold) {
+  const uint64_t key = (static_cast<uint64_t>(codepoint) << 1) | (bold ? 1u : 0u);
+  auto it = found_.find(key);
+  if (it != found_.end()) return it->second;
+  std::pair<uint16_t, uint32_t> at{0, 0};
+  auto look = [&](size_t i) {
+    FT_Face ft = static_cast<FT_Face>(Opened(i, bold));
+    const FT_UInt glyph = ft ? FT_Get_Char_Index(ft, codepoint) : 0;
+    if (glyph) at = {static_cast<uint16_t>(i), glyph};
+    return glyph != 0;
+  };
+  bool done = false;
+  if (Arabic(codepoint))
+    for (size_t i = 1; i < faces_.size() && !done; ++i) {
+      FT_Face ft = static_cast<FT_Face>(Opened(i, false));
+      if (ft && FT_Get_Char_Index(ft, 0x0627)) done = look(i);
+    }
+  for (size_t i = 0; i < faces_.size() && !done; ++i) done = look(i);
+  return found_[key] = at;
+}
+
+const Glyph& Font::GetGlyph(bool bold, int pixelSize, uint16_t face, uint32_t glyph) {
   pixelSize = std::clamp(pixelSize, 4, 400);
-  uint64_t key = (static_cast<uint64_t>(codepoint) << 20) | (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
+  const uint64_t key = GlyphKey(face, glyph, pixelSize, bold, false);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
   Glyph g;
   std::vector<uint8_t> coverage;
-  if (Render(bold, pixelSize, codepoint, g, coverage)) Place(g, std::move(coverage));
+  if (Render(bold, pixelSize, face, glyph, g, coverage)) Place(g, std::move(coverage));
   return glyphs_.emplace(key, g).first->second;
+}
+
+const Glyph& Font::Get(bool bold, int pixelSize, uint32_t codepoint) {
+  const auto [face, glyph] = FaceFor(codepoint, bold);
+  return GetGlyph(bold, pixelSize, face, glyph);
+}
+
+const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
+  const auto [face, glyph] = FaceFor(codepoint, bold);
+  return GetGlyphOutline(bold, pixelSize, face, glyph);
+}
+
+void Font::ShapeInto(const std::vector<uint32_t>& cps, bool bold, int pixelSize, ShapedText& out) {
+  out.glyphs.clear();
+  out.width = 0;
+  out.missing = false;
+  const int n = static_cast<int>(cps.size());
+  if (n == 0 || faces_.empty()) return;
+  // The levels of the bidirectional algorithm, each line its own paragraph; text with no
+  // letter of a right-to-left script is all level 0 and skips it.
+  std::vector<FriBidiLevel> levels(cps.size(), 0);
+  if (std::any_of(cps.begin(), cps.end(), [](uint32_t cp) { return cp >= 0x0590; })) {
+    std::vector<FriBidiCharType> types(cps.size());
+    std::vector<FriBidiBracketType> brackets(cps.size());
+    fribidi_get_bidi_types(cps.data(), n, types.data());
+    fribidi_get_bracket_types(cps.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()))
+      std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+  }
+  // Runs of one level, one face and one script, in the text's order.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  struct Run {
+    int start, length;
+    FriBidiLevel level;
+    uint16_t face;
+    hb_script_t script;
+  };
+  std::vector<Run> runs;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t cp = cps[static_cast<size_t>(i)];
+    uint16_t face = 0;
+    hb_script_t script = hb_unicode_script(unicode, cp);
+    const bool common = script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+    const bool follows = !runs.empty() && (Follows(cp) || Invisible(cp));
+    if (follows) {
+      face = runs.back().face;
+      if (!Invisible(cp)) {
+        FT_Face ft = static_cast<FT_Face>(Opened(face, bold));
+        if (!ft || !FT_Get_Char_Index(ft, cp)) face = FaceFor(cp, bold).first;
+      }
+    } else if (!Invisible(cp)) {
+      const auto [f, glyph] = FaceFor(cp, bold);
+      face = f;
+      if (!glyph) out.missing = true;
+    }
+    if (common && !runs.empty()) script = runs.back().script;
+    const FriBidiLevel level = levels[static_cast<size_t>(i)];
+    if (!runs.empty() && runs.back().level == level && runs.back().face == face && runs.back().script == script) {
+      ++runs.back().length;
+    } else if (!runs.empty() && runs.back().level == level && runs.back().face == face &&
+               runs.back().script == HB_SCRIPT_COMMON) {
+      // Digits or punctuation first, then letters: one run, in the letters' script.
+      runs.back().script = script;
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1, level, face, script});
+    }
+  }
+  // The runs in the order they are seen, by the bidirectional algorithm's rule: from the
+  // highest level down to the lowest odd one, every stretch at that level or above turns round.
+  std::vector<size_t> order(runs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  int highest = 0, lowestOdd = 1000;
+  for (const Run& r : runs) {
+    highest = std::max(highest, static_cast<int>(r.level));
+    if (r.level % 2) lowestOdd = std::min(lowestOdd, static_cast<int>(r.level));
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level)
+    for (size_t i = 0; i < order.size();) {
+      if (runs[order[i]].level < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < order.size() && runs[order[j]].level >= level) ++j;
+      std::reverse(order.begin() + static_cast<ptrdiff_t>(i), order.begin() + static_cast<ptrdiff_t>(j));
+      i = j;
+    }
+  hb_buffer_t* buf = static_cast<hb_buffer_t*>(buffer_);
+  float pen = 0;
+  for (size_t k : order) {
+    const Run& r = runs[k];
+    Face& face = Sized(r.face, bold, pixelSize);
+    hb_buffer_clear_contents(buf);
+    // The whole line is the context, so a letter at a run's edge joins as it would in the line.
+    hb_buffer_add_codepoints(buf, cps.data(), n, static_cast<unsigned>(r.start), r.length);
+    hb_buffer_set_direction(buf, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buf, r.script);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(static_cast<hb_font_t*>(face.hb), buf, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    for (unsigned g = 0; g < count; ++g) {
+      out.glyphs.push_back({r.face, info[g].codepoint, pen + static_cast<float>(pos[g].x_offset) / 64.0f,
+                            static_cast<float>(pos[g].y_offset) / 64.0f, info[g].cluster});
+      if (info[g].codepoint == 0 && !Invisible(cps[info[g].cluster])) out.missing = true;
+      pen += static_cast<float>(pos[g].x_advance) / 64.0f;
+    }
+  }
+  out.width = pen;
+}
+
+const ShapedText& Font::Shape(const std::vector<uint32_t>& cps, bool bold, int pixelSize) {
+  pixelSize = std::clamp(pixelSize, 4, 400);
+  key_.assign(cps.begin(), cps.end());
+  key_.push_back(static_cast<char32_t>(0x200000 + pixelSize * 2 + (bold ? 1 : 0)));
+  auto it = shaped_.find(key_);
+  if (it == shaped_.end()) {
+    it = shaped_.emplace(key_, ShapedText{}).first;
+    ShapeInto(cps, bold, pixelSize, it->second);
+  }
+  it->second.used = frame_;
+  return it->second;
+}
+
+bool Font::HasGlyphs(std::string_view utf8, bool bold) {
+  scratch_ = DecodeUtf8(utf8);
+  std::erase_if(scratch_, [](uint32_t cp) { return cp == '\n'; });
+  return !Shape(scratch_, bold, 16).missing;
+}
+
+TextMeasure Font::Measures(bool bold) {
+  return {[this, bold](int size, uint32_t cp) { return Get(bold, size, cp).advance; },
+          [this, bold](int size) { return LineHeight(bold, size); },
+          [this, bold](int size, const std::vector<uint32_t>& cps) { return Shape(cps, bold, size).width; }};
 }
 
 // Small letters get a rim of one whole pixel: a fraction of one more would be blurred over
@@ -191,15 +456,18 @@ float Font::Spread(int pixelSize) {
   return spread < 1.5f ? 1.0f : spread;
 }
 
-const Glyph& Font::GetOutline(bool bold, int pixelSize, uint32_t codepoint) {
+const Glyph& Font::GetGlyphOutline(bool bold, int pixelSize, uint16_t face, uint32_t glyph) {
   pixelSize = std::clamp(pixelSize, 4, 400);
-  uint64_t key =
-      (static_cast<uint64_t>(codepoint) << 20) | (1u << 10) | (static_cast<uint64_t>(pixelSize) << 1) | (bold ? 1u : 0u);
+  const uint64_t key = GlyphKey(face, glyph, pixelSize, bold, true);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
+  return Outlined(key, bold, pixelSize, face, glyph);
+}
+
+const Glyph& Font::Outlined(uint64_t key, bool bold, int pixelSize, uint16_t face, uint32_t glyph) {
   Glyph src;
   std::vector<uint8_t> coverage;
-  if (!Render(bold, pixelSize, codepoint, src, coverage) || src.width <= 0 || src.height <= 0)
+  if (!Render(bold, pixelSize, face, glyph, src, coverage) || src.width <= 0 || src.height <= 0)
     return glyphs_.emplace(key, src).first->second;
   // Eight copies of the letter pushed out in eight directions and laid over each other at 85%,
   // as the rim used to be drawn, worked out here once.
@@ -254,7 +522,7 @@ const Font::Metrics& Font::MetricsOf(bool bold, int pixelSize) {
   const int key = pixelSize * 2 + (bold ? 1 : 0);
   auto it = metrics_.find(key);
   if (it != metrics_.end()) return it->second;
-  FT_Face face = static_cast<FT_Face>(Sized(bold, pixelSize));
+  FT_Face face = static_cast<FT_Face>(Sized(0, bold, pixelSize).ft);
   return metrics_[key] = {static_cast<float>(face->size->metrics.ascender) / 64.0f,
                           static_cast<float>(face->size->metrics.height) / 64.0f};
 }
@@ -264,9 +532,8 @@ float Font::Ascender(bool bold, int pixelSize) { return MetricsOf(bold, pixelSiz
 float Font::LineHeight(bool bold, int pixelSize) { return MetricsOf(bold, pixelSize).lineHeight; }
 
 float Font::Measure(std::string_view utf8, bool bold, int pixelSize) {
-  float w = 0;
-  for (uint32_t cp : DecodeUtf8(utf8)) w += Get(bold, pixelSize, cp).advance;
-  return w;
+  scratch_ = DecodeUtf8(utf8);
+  return Shape(scratch_, bold, pixelSize).width;
 }
 
 }  // namespace render

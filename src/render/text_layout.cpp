@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace render {
 
@@ -21,49 +22,100 @@ int LadderSize(float pixels) {
 
 namespace {
 
+// In the rectangle's units.
+float RunWidth(const std::vector<uint32_t>& cps, int px, float unitPx, const TextMeasure& m) {
+  if (m.width) return m.width(px, cps) / unitPx;
+  float w = 0;
+  for (uint32_t cp : cps) w += m.advance(px, cp) / unitPx;
+  return w;
+}
+
+// Letters of scripts written without spaces between words: a line may break after any of them.
+bool BreaksAfter(uint32_t cp) {
+  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF01 && cp <= 0xFF9F) ||
+         (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+// Punctuation that closes what comes before it: never the first thing on a line.
+bool ClosesBefore(uint32_t cp) {
+  switch (cp) {
+    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A: case 0xFF1B:
+    case 0x300D: case 0x300F: case 0x3011: case 0xFF09: case 0x30FC: case 0x30FB: case 0x2026: case '!':
+    case '?': case '.': case ',': case ':': case ';': case ')':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Lays the text out at one pixel size: words wrap at maxW when `wrap`, lines break at '\n'.
 void Lay(const std::vector<uint32_t>& cps, int px, float unitPx, float maxW, bool wrap, const TextMeasure& m,
          std::vector<TextLine>& lines) {
   lines.clear();
   TextLine cur;
   std::vector<uint32_t> word;
-  float wordW = 0;
+  bool spaced = false;  // a space stands between the word and what is before it on the line
   const float space = m.advance(px, ' ') / unitPx;
   auto flushWord = [&] {
     if (word.empty()) return;
-    float need = cur.cps.empty() ? wordW : cur.width + space + wordW;
+    const float wordW = RunWidth(word, px, unitPx, m);
+    float need = cur.cps.empty() ? wordW : cur.width + (spaced ? space : 0) + wordW;
     if (wrap && !cur.cps.empty() && need > maxW) {
       lines.push_back(std::move(cur));
       cur = {};
       need = wordW;
     }
-    if (!cur.cps.empty()) cur.cps.push_back(' ');
+    if (!cur.cps.empty() && spaced) cur.cps.push_back(' ');
     cur.cps.insert(cur.cps.end(), word.begin(), word.end());
     cur.width = need;
     word.clear();
-    wordW = 0;
+    spaced = false;
   };
-  for (uint32_t cp : cps) {
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const uint32_t cp = cps[i];
     if (cp == '\n') {
       flushWord();
       lines.push_back(std::move(cur));
       cur = {};
     } else if (cp == ' ') {
       flushWord();
+      spaced = true;
     } else {
       word.push_back(cp);
-      wordW += m.advance(px, cp) / unitPx;
+      if (BreaksAfter(cp) && i + 1 < cps.size() && cps[i + 1] != ' ' && !ClosesBefore(cps[i + 1])) flushWord();
     }
   }
   flushWord();
   lines.push_back(std::move(cur));
+  // What is drawn is the line shaped whole: its width is that, not the sum of its words'.
+  if (m.width)
+    for (TextLine& l : lines) l.width = l.cps.empty() ? 0 : m.width(px, l.cps) / unitPx;
 }
 
 // Cuts a line that is too wide back to what fits with an ellipsis after it.
 void Ellipsize(TextLine& line, int px, float unitPx, float maxW, const TextMeasure& m) {
   const float dots = m.advance(px, kEllipsis) / unitPx;
-  float width = 0;
   size_t keep = 0;
+  if (m.width) {
+    // Shaped, a letter's width depends on its neighbours: the longest start that fits, with
+    // the dots shaped after it as they are drawn.
+    std::vector<uint32_t> trial;
+    size_t lo = 0, hi = line.cps.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      trial.assign(line.cps.begin(), line.cps.begin() + static_cast<ptrdiff_t>(mid));
+      trial.push_back(kEllipsis);
+      if (m.width(px, trial) / unitPx <= maxW) lo = mid;
+      else hi = mid - 1;
+    }
+    keep = lo;
+    while (keep > 0 && line.cps[keep - 1] == ' ') --keep;
+    line.cps.resize(keep);
+    line.cps.push_back(kEllipsis);
+    line.width = m.width(px, line.cps) / unitPx;
+    return;
+  }
+  float width = 0;
   for (; keep < line.cps.size(); ++keep) {
     float w = m.advance(px, line.cps[keep]) / unitPx;
     if (width + w + dots > maxW) break;

@@ -183,6 +183,9 @@ void UiRenderer::End() {
   verts_.clear();
   runs_.clear();
   glDisable(GL_BLEND);
+  // Fits of texts no longer drawn go once there are many (a timer's every second is a text).
+  if (fits_.size() > 1024) std::erase_if(fits_, [this](const auto& e) { return e.second.used < frame_; });
+  ++frame_;
 }
 
 void UiRenderer::Quad(const Affine2& xf, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
@@ -252,11 +255,7 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
   const float pad = std::min(6.0f, r.w * 0.04f);
   const float maxW = std::max(1.0f, r.w - 2 * pad);
   // Long names and numbers must never spill over their panel on a small window.
-  const TextMeasure measure{
-      [&](int size, uint32_t cp) { return font_->Get(bold, size, cp).advance; },
-      [&](int size) { return font_->LineHeight(bold, size); },
-  };
-  const TextFit fit = FitText(DecodeUtf8(text), fontSize * unitPx, unitPx, maxW, r.h, wrap, measure);
+  const TextFit& fit = FitCached(text, fontSize * unitPx, unitPx, maxW, r.h, wrap, bold);
   const int px = fit.px;
   unitPx = fit.unitPx;
   const float lineH = fit.lineH;
@@ -285,23 +284,40 @@ void UiRenderer::TextBlock(const Affine2& xf, float unitPx, pf::UIRect::Rect r, 
         x += (std::round(dx) - dx) / xf.a;
         baseline += (std::round(dy) - dy) / xf.d;
       }
-      for (uint32_t cp : l.cps) {
+      // The line as it was measured: shaped, its glyphs in the order they are seen.
+      const ShapedText& shaped = font_->Shape(l.cps, bold, px);
+      for (const ShapedGlyph& sg : shaped.glyphs) {
         // Copies: asking the font for another glyph may grow its table.
-        const Glyph g = pass == 0 ? font_->GetOutline(bold, px, cp) : font_->Get(bold, px, cp);
-        const float advance = pass == 0 ? font_->Get(bold, px, cp).advance : g.advance;
+        const Glyph g = pass == 0 ? font_->GetGlyphOutline(bold, px, sg.face, sg.glyph)
+                                  : font_->GetGlyph(bold, px, sg.face, sg.glyph);
         if (g.width > 0) {
           // Asked after the glyph: making it may have moved the letters to a grown atlas.
           Use(font_->texture());
-          float gx0 = x + static_cast<float>(g.left) / unitPx, gy1 = baseline + static_cast<float>(g.top) / unitPx;
+          // On whole pixels, as the line's start: a kerned pair's fraction would blur both letters.
+          const float gx = x + std::round(sg.x) / unitPx, gy = baseline + std::round(sg.y) / unitPx;
+          float gx0 = gx + static_cast<float>(g.left) / unitPx, gy1 = gy + static_cast<float>(g.top) / unitPx;
           float gx1 = gx0 + static_cast<float>(g.width) / unitPx, gy0 = gy1 - static_cast<float>(g.height) / unitPx;
           if (pass == 0) Quad(xf, gx0, gy0 - drop, gx1, gy1 - drop, g.u0, g.v1, g.u1, g.v0, shadow, 0, 1, 1, 1);
           else Quad(xf, gx0, gy0, gx1, gy1, g.u0, g.v1, g.u1, g.v0, color, 0, 1, 1, 1);
         }
-        x += advance / unitPx;
       }
       lineTop -= lineH;
     }
   }
+}
+
+const TextFit& UiRenderer::FitCached(std::string_view text, float wanted, float unitPx, float maxW, float maxH,
+                                     bool wrap, bool bold) {
+  fitKey_.assign(text);
+  const float numbers[4] = {wanted, unitPx, maxW, maxH};
+  fitKey_.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  fitKey_.push_back(static_cast<char>((wrap ? 2 : 0) | (bold ? 1 : 0)));
+  auto it = fits_.find(fitKey_);
+  if (it == fits_.end())
+    it = fits_.emplace(fitKey_, Fitted{FitText(DecodeUtf8(text), wanted, unitPx, maxW, maxH, wrap, font_->Measures(bold)), 0})
+             .first;
+  it->second.used = frame_;
+  return it->second.fit;
 }
 
 void UiRenderer::DrawCanvas(const std::vector<UiNode>& nodes, const pf::InputField* focused, double seconds) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "render/draw_item.h"
@@ -57,6 +58,18 @@ class UiRenderer {
   // A plain backdrop as large as the canvas shown (a panel's dimmer, the search screen) covers
   // the whole window, the arena around the canvas too: `r` widened to it when it is one.
   pf::UIRect::Rect ToWindowEdges(const Affine2& m, pf::UIRect::Rect r) const;
+
+  // The fitted lines of the texts drawn lately, by text, rectangle, size and style: a text is
+  // laid out once while it stays as it is, not every frame.
+  struct Fitted {
+    TextFit fit;
+    uint64_t used;
+  };
+  const TextFit& FitCached(std::string_view text, float wanted, float unitPx, float maxW, float maxH, bool wrap,
+                           bool bold);
+  std::unordered_map<std::string, Fitted> fits_;
+  std::string fitKey_;
+  uint64_t frame_ = 0;
 
   Font* font_ = nullptr;
   // The canvas's programs: every kind of quad, untextured shapes, letters.

@@ -3,9 +3,6 @@
 // and a landscape tablet: every text inside its box and on screen, no two texts over each
 // other, none under 16 pixels at 540 x 960, and a glyph for every letter in the fonts the game
 // draws with. Layout boxes from the real font's measures, no pixels: it plays in seconds.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,42 +23,29 @@ using gametest::Ink;
 
 namespace {
 
-// The faces a letter may come from: the game's own, then the ones for the scripts it lacks.
+// The faces a letter may come from: the game's own chain, the faces it draws with, asked as the
+// window asks them (a script's face is opened the first time one of its letters is asked for).
 class FontChain {
  public:
-  FontChain() {
-    std::string regular, bold;
-    render::Font::DefaultPaths(regular, bold);
-    std::vector<std::string> paths = {regular, bold};
-    for (const char* p : {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-                          "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-                          "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"})
-      paths.push_back(p);
-    if (FT_Init_FreeType(&library_) != 0) return;
-    for (const std::string& p : paths) {
-      FT_Face face = nullptr;
-      if (FT_New_Face(library_, p.c_str(), 0, &face) == 0) faces_.push_back(face);
-      else unopened_.push_back(p);
-    }
-  }
-  ~FontChain() {
-    for (FT_Face f : faces_) FT_Done_Face(f);
-    if (library_) FT_Done_FreeType(library_);
-  }
-  FontChain(const FontChain&) = delete;
-  FontChain& operator=(const FontChain&) = delete;
-
   bool Has(uint32_t cp) const {
-    for (FT_Face f : faces_)
-      if (FT_Get_Char_Index(f, cp) != 0) return true;
-    return false;
+    std::string one;
+    if (cp < 0x80) {
+      one += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      one += static_cast<char>(0xC0 | (cp >> 6));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      one += static_cast<char>(0xE0 | (cp >> 12));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      one += static_cast<char>(0xF0 | (cp >> 18));
+      one += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      one += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      one += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return gametest::TheFont().HasGlyphs(one);
   }
-  const std::vector<std::string>& unopened() const { return unopened_; }
-
- private:
-  FT_Library library_ = nullptr;
-  std::vector<FT_Face> faces_;
-  std::vector<std::string> unopened_;
 };
 
 // Letters that draw nothing of their own: spaces, line breaks and the marks that set a
@@ -166,8 +150,6 @@ std::vector<std::string> Faults(Game& g, const Size& size, const FontChain* glyp
 
 TEST(Layouts, EveryScreenFitsInEveryLanguageAtThreeWindowSizes) {
   const FontChain glyphs;
-  EXPECT_TRUE(glyphs.unopened().empty()) << "fonts missing (fonts-dejavu-core, fonts-noto-core, fonts-noto-cjk): "
-                                         << glyphs.unopened().front();
   const std::vector<std::string> languages = Languages();
   ASSERT_GE(languages.size(), 15u) << "English, the shipped languages and the two developer's ones";
   for (const std::string& code : languages)

@@ -18,6 +18,7 @@ using render::TextMeasure;
 const TextMeasure kMeasure{
     [](int px, uint32_t cp) { return static_cast<float>(px) * (cp == ' ' ? 0.3f : 0.6f); },
     [](int px) { return static_cast<float>(px) * 1.2f; },
+    nullptr,
 };
 
 float Widest(const render::TextFit& fit) {

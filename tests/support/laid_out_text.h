@@ -74,8 +74,8 @@ inline std::vector<Ink> Shown(pf::World& world, float unitPx) {
     if (!rect || t->text().empty() || !t->object().activeInHierarchy() || t->color.a <= 0.003f) continue;
     pf::UIRect::Rect r = rect->CanvasRect();
     const float pad = std::min(6.0f, r.w * 0.04f);
-    const render::TextMeasure measure{[&](int size, uint32_t cp) { return font.Get(t->bold, size, cp).advance; },
-                                       [&](int size) { return font.LineHeight(t->bold, size); }};
+    // Shaped, as the window draws it.
+    const render::TextMeasure measure = font.Measures(t->bold);
     render::TextFit fit = render::FitText(render::DecodeUtf8(t->text()), t->fontSize * unitPx, unitPx,
                                             std::max(1.0f, r.w - 2 * pad), r.h, t->wrap, measure);
     float w = 0;
