@@ -1,9 +1,11 @@
 // The league address rule and the upload queue over the profile's own store: one key per
-// upload, the first and next numbers beside them, each change one store transaction.
+// upload, the first and next numbers beside them, each change one store transaction; and what
+// the league's answers to them say.
 #include "league/client.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/log.h"
 #include "platform/store.h"
@@ -114,6 +116,30 @@ SendReport SendQueued(pf::Store& store, pf::Log& log, const UploadPoster& post) 
     ++(fate == Fate::Accepted ? report.accepted : report.refused);
   }
   return report;
+}
+
+std::string WithPlayer(const std::string& upload, const std::string& player) {
+  nlohmann::json body = nlohmann::json::parse(upload, nullptr, false);
+  if (!body.is_object() ||
+      (body.contains("player") && !(body["player"].is_string() && body["player"].get<std::string>().empty())))
+    return upload;
+  body["player"] = player;
+  return body.dump();
+}
+
+// Whatever the league answers is looked at, never trusted to be of the shape asked for.
+bool RatingChangeOf(const std::string& answer, double& change) {
+  const nlohmann::json a = nlohmann::json::parse(answer, nullptr, false);
+  if (!a.is_object() || !a.contains("rated") || !a["rated"].is_boolean() || !a["rated"].get<bool>() ||
+      !a.contains("ratingChange") || !a["ratingChange"].is_number())
+    return false;
+  change = a["ratingChange"].get<double>();
+  return std::isfinite(change);
+}
+
+void TakeRank(pf::Store& store, int status, const std::string& answer) {
+  const nlohmann::json a = status == 200 ? nlohmann::json::parse(answer, nullptr, false) : nlohmann::json();
+  if (a.is_object() && a.contains("rank") && a["rank"].is_number_integer()) store.SetInt(kRankKey, a["rank"].get<int>());
 }
 
 }  // namespace league

@@ -68,4 +68,15 @@ struct SendReport {
 // keeps it and the rest. Each one leaves the queue only once answered.
 SendReport SendQueued(pf::Store& store, pf::Log& log, const UploadPoster& post);
 
+// An upload as it is sent: one made before the player was registered names them now.
+std::string WithPlayer(const std::string& upload, const std::string& player);
+
+// How an accepted upload's answer moved the rating; false when it rated nothing (the simulated
+// opponent) or is not of the league's shape.
+bool RatingChangeOf(const std::string& answer, double& change);
+
+// A leaderboard's answer (GET /leaderboard?player=ID, `status` 0 for none): the player's rank is
+// kept for the settings panel; anything else leaves the kept one.
+void TakeRank(pf::Store& store, int status, const std::string& answer);
+
 }  // namespace league

@@ -3,7 +3,6 @@
 #include "league/net.h"
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -14,11 +13,9 @@
 
 #include "league/client.h"
 #include "league/versus_record.h"
-#include "platform/catalog.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/store.h"
-#include "platform/ui.h"
 #include "platform/world.h"
 
 namespace league {
@@ -60,15 +57,6 @@ struct Asking {
   std::string player, secret;  // a registration made on the way, to be kept in the profile
 };
 
-// An upload as it is sent: made before the player was registered, it names them now.
-std::string WithPlayer(const std::string& upload, const std::string& player) {
-  json body = json::parse(upload, nullptr, false);
-  if (!body.is_object() || (body.contains("player") && !(body["player"].is_string() && body["player"].get<std::string>().empty())))
-    return upload;
-  body["player"] = player;
-  return body.dump();
-}
-
 // A name the league takes: the game's own, or a stand-in while the player has none.
 std::string LeagueName(const std::string& userName) {
   if (userName.empty()) return "Player";
@@ -81,8 +69,7 @@ class NetworkLeague : public pf::League {
  public:
   NetworkLeague(pf::World& world, std::string address, bool headless)
       : world_(world), address_(Split(address)), headless_(headless),
-        versus_(world, [this](json upload) { Queue(upload); }),
-        leaving_(world.events().Subscribe<pf::SceneLeaving>([this](const pf::SceneLeaving&) { shownFor_ = -1; })) {}
+        versus_(world, [this](json upload) { Queue(upload); }), rating_(world) {}
 
   // Requests in flight end by their own time-outs, on threads that hold what they fill.
   ~NetworkLeague() override { closing_ = true; }
@@ -224,7 +211,7 @@ class NetworkLeague : public pf::League {
 
   void Queue(const json& upload) {
     QueueUpload(world_.store(), world_.log(), upload);
-    shownFor_ = lastMatch_ = world_.store().GetInt(kQueueNextKey, 0) - 1;
+    rating_.Queued(world_.store().GetInt(kQueueNextKey, 0) - 1);
     SendNext();
   }
 
@@ -254,26 +241,10 @@ class NetworkLeague : public pf::League {
       return;
     }
     if (fate == Fate::Accepted) {
-      const json answer = json::parse(s.answer, nullptr, false);
-      // Whatever the league answers is looked at, never trusted to be of the shape asked for.
-      if (answer.is_object() && answer.contains("rated") && answer["rated"].is_boolean() && answer["rated"].get<bool>() &&
-          answer.contains("ratingChange") && answer["ratingChange"].is_number() && s.number == lastMatch_)
-        ShowRatingChange(answer["ratingChange"].get<double>());
+      rating_.Accepted(s.number, s.answer);
       AskRank();
     }
     SendNext();
-  }
-
-  // The end panel of the match just verified says how the rating moved.
-  void ShowRatingChange(double change) {
-    const long rounded = std::lround(change);
-    world_.store().SetFloat(kRatingChangeKey, static_cast<float>(change));
-    // Only on the end panel of that match: a later scene's panel is another match's.
-    if (lastMatch_ != shownFor_) return;
-    pf::Object* o = world_.FindByName(kRatingTextObject, true);
-    if (pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr)
-      // TRANSLATORS: the end panel of a league match; %s is how the rating moved, such as +12 or -8.
-      t->SetText(pf::Tr("RATING %s", {(rounded >= 0 ? "+" : "") + std::to_string(rounded)}));
   }
 
 public:
@@ -315,9 +286,7 @@ public:
 
   void RankTaken(Sending& r) {
     asking_rank_.reset();
-    const json answer = json::parse(r.answer, nullptr, false);
-    if (r.status == 200 && answer.is_object() && answer.contains("rank") && answer["rank"].is_number_integer())
-      world_.store().SetInt(kRankKey, answer["rank"].get<int>());
+    TakeRank(world_.store(), r.status, r.answer);
   }
 
   // Frames before an upload the league could not take is tried again (about half a minute in a window).
@@ -332,9 +301,7 @@ public:
   std::shared_ptr<Sending> asking_rank_;
   bool retrying_ = false;
   bool closing_ = false;
-  pf::Subscription leaving_;
-  int lastMatch_ = -1;  // the queue's number of the upload of the match just played
-  int shownFor_ = -1;   // the same while its end panel stands
+  RatingShown rating_;
 };
 
 }  // namespace

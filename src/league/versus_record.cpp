@@ -6,6 +6,7 @@
 #include "league/versus_record.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "content/pack.h"
@@ -14,7 +15,9 @@
 #include "league/client.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
+#include "platform/catalog.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 #include "presentation/sound_controller.h"
 #include "runner/replay.h"
@@ -157,6 +160,22 @@ void VersusRecorder::Start() {
 void VersusRecorder::Stop() {
   if (match_) match_->Close();
   match_.reset();
+}
+
+RatingShown::RatingShown(pf::World& world)
+    : world_(world),
+      leaving_(world.events().Subscribe<pf::SceneLeaving>([this](const pf::SceneLeaving&) { shownFor_ = -1; })) {}
+
+void RatingShown::Accepted(int number, const std::string& answer) {
+  double change = 0;
+  if (number != lastMatch_ || !RatingChangeOf(answer, change)) return;
+  world_.store().SetFloat(kRatingChangeKey, static_cast<float>(change));
+  if (lastMatch_ != shownFor_) return;
+  const long rounded = std::lround(change);
+  pf::Object* o = world_.FindByName(kRatingTextObject, true);
+  if (pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr)
+    // TRANSLATORS: the end panel of a league match; %s is how the rating moved, such as +12 or -8.
+    t->SetText(pf::Tr("RATING %s", {(rounded >= 0 ? "+" : "") + std::to_string(rounded)}));
 }
 
 }  // namespace league

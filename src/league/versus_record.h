@@ -55,4 +55,22 @@ class VersusRecorder {
   std::vector<pf::Subscription> heard_;
 };
 
+// The end panel of a league match says how the rating moved, once its upload is verified: the
+// change is kept in the profile, and shown while that match's end panel stands (a later scene's
+// panel is another match's).
+class RatingShown {
+ public:
+  explicit RatingShown(pf::World& world);
+  // The upload of the match just ended went into the queue as `number`.
+  void Queued(int number) { shownFor_ = lastMatch_ = number; }
+  // The league accepted upload `number` with `answer`.
+  void Accepted(int number, const std::string& answer);
+
+ private:
+  pf::World& world_;
+  int lastMatch_ = -1;  // the queue's number of the upload of the match just played
+  int shownFor_ = -1;   // the same while its end panel stands
+  pf::Subscription leaving_;
+};
+
 }  // namespace league

@@ -1,6 +1,7 @@
-// The page's league over the browser's fetch: registering, asking for a ghost and sending the
-// profile's queued uploads (kept in IndexedDB with the rest of the profile, so a closed tab
-// loses none). Answers come between frames and are taken by the game on a later frame.
+// The page's league over the browser's fetch: registering, asking for a ghost, recording each
+// versus match for the league to play again and sending the profile's queued uploads (kept in
+// IndexedDB with the rest of the profile, so a closed tab loses none), then showing how the
+// rating moved and the rank. Answers come between frames and are taken on a later frame.
 #include "web/web_league.h"
 
 #include <emscripten.h>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "league/client.h"
+#include "league/versus_record.h"
 #include "platform/log.h"
 #include "platform/services.h"
 #include "platform/store.h"
@@ -124,7 +126,9 @@ std::string LeagueName(const std::string& userName) {
 
 class PageLeague : public pf::League {
  public:
-  PageLeague(pf::World& world, std::string address) : world_(world), address_(std::move(address)) {
+  PageLeague(pf::World& world, std::string address)
+      : world_(world), address_(std::move(address)), versus_(world, [this](json upload) { Queue(upload); }),
+        rating_(world) {
     while (!address_.empty() && address_.back() == '/') address_.pop_back();
   }
 
@@ -159,11 +163,21 @@ class PageLeague : public pf::League {
 
   void MatchEnded(const std::string& upload) override {
     const json body = json::parse(upload, nullptr, false);
-    if (!body.is_object()) return;
-    league::QueueUpload(world_.store(), world_.log(), body);
+    if (body.is_object()) Queue(body);
   }
 
-  // Once a frame: a registration kept, the next queued upload sent, an upload's answer taken.
+  void VersusStarting() override { versus_.Arm(); }
+
+  // The player's rank on the board, kept for the settings panel.
+  void AskRank() {
+    pf::Store& store = world_.store();
+    const std::string player = store.GetString(league::kPlayerKey), secret = store.GetString(league::kSecretKey);
+    if (player.empty() || rank_) return;
+    rank_ = Fetch("GET", address_ + "/leaderboard?player=" + Encoded(player), secret, nullptr);
+  }
+
+  // Once a frame: a registration kept, the next queued upload sent, an upload's answer and the
+  // rank taken.
   void Tick() {
     pf::Store& store = world_.store();
     Reply reply;
@@ -180,19 +194,21 @@ class PageLeague : public pf::League {
         asking_ = false;  // this search is the simulated one; the next asks again
       }
     }
+    if (rank_ && Take(rank_, reply)) {
+      rank_ = 0;
+      league::TakeRank(store, reply.status, reply.body);
+    }
     if (uploading_ && Take(uploading_, reply)) {
       uploading_ = 0;
-      Answered(sentBody_, reply.status);
+      Answered(reply);
     }
     if (uploading_ || league::QueuedUploads(store) == 0 || Now() < nextUpload_) return;
     const std::string player = store.GetString(league::kPlayerKey), secret = store.GetString(league::kSecretKey);
     if (player.empty() || secret.empty() || !dialbrawl_league_online()) return;
-    sentBody_ = Oldest(store);
-    if (sentBody_.empty()) {
-      Answered("", 0);  // only answered ones at the head: they leave the queue
-      return;
-    }
-    uploading_ = Fetch("POST", address_ + "/matches", secret, &sentBody_);
+    std::string body;
+    if (!league::OldestUpload(store, sentNumber_, body)) return;
+    body = league::WithPlayer(body, player);
+    uploading_ = Fetch("POST", address_ + "/matches", secret, &body);
   }
 
  private:
@@ -208,24 +224,21 @@ class PageLeague : public pf::League {
     opponent_ = Fetch("GET", address_ + "/opponent?player=" + Encoded(player), secret, nullptr);
   }
 
-  // The oldest upload waiting, or "" when the head of the queue holds only answered ones.
-  static std::string Oldest(pf::Store& store) {
-    const int first = store.GetInt(league::kQueueFirstKey, 0);
-    return store.GetString(std::string(league::kQueueEntryPrefix) + std::to_string(first));
+  void Queue(const json& upload) {
+    league::QueueUpload(world_.store(), world_.log(), upload);
+    rating_.Queued(world_.store().GetInt(league::kQueueNextKey, 0) - 1);
   }
 
-  // The league's answer to `body` (0: none) goes through the queue's own rules: accepted and
-  // refused ones leave it (a refusal with a log line), the rest wait for a later try.
-  void Answered(const std::string& body, int status) {
-    bool given = false;
-    league::SendQueued(world_.store(), world_.log(), [&](const std::string& b) {
-      if (given || b != body) return 0;
-      given = true;
-      return status;
-    });
-    if (given && status >= 200 && status < 300) world_.log().Info("league: an upload was accepted");
-    const bool later = given && (status == 0 || status == 429 || status >= 500);
-    nextUpload_ = later ? Now() + kRetrySeconds : 0;
+  // The league's answer to the upload sent goes through the queue's own rules: accepted and
+  // refused ones leave it (a refusal with a log line), the rest wait for a later try. An
+  // accepted one of the match just played shows how the rating moved, and the rank is asked.
+  void Answered(const Reply& reply) {
+    const league::Fate fate = league::Answered(world_.store(), world_.log(), sentNumber_, reply.status);
+    nextUpload_ = fate == league::Fate::Kept ? Now() + kRetrySeconds : 0;
+    if (fate != league::Fate::Accepted) return;
+    world_.log().Info("league: an upload was accepted");
+    rating_.Accepted(sentNumber_, reply.body);
+    AskRank();
   }
 
   static std::string Encoded(const std::string& s) {
@@ -241,9 +254,11 @@ class PageLeague : public pf::League {
   pf::World& world_;
   std::string address_;
   bool asking_ = false;
-  int registering_ = 0, opponent_ = 0, uploading_ = 0;
-  std::string sentBody_;
+  int registering_ = 0, opponent_ = 0, uploading_ = 0, rank_ = 0;
+  int sentNumber_ = 0;  // the queue's number of the upload in flight
   double nextUpload_ = 0;
+  league::VersusRecorder versus_;
+  league::RatingShown rating_;
 };
 
 void TickEachFrame(pf::World& world, PageLeague& league) {
@@ -279,6 +294,9 @@ bool AttachLeague(pf::World& world, std::string& why) {
   auto page = std::make_unique<PageLeague>(world, address);
   PageLeague& league = *page;
   world.services().league = std::move(page);
+  // From the start, as a window does: what waits is sent (by the first frame's tick) and the
+  // rank asked.
+  league.AskRank();
   world.Post([&world, &league] { TickEachFrame(world, league); });
   return true;
 }

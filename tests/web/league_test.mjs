@@ -1,7 +1,8 @@
 // The page against a real league: dialbrawl-league on 127.0.0.1 (its store holding a player's
 // ghost, the page's origin allowed), the page fielding that ghost in its versus search and
-// match, and the page's queue of uploads kept in its profile while offline, through a closed
-// browser, then sent: an accepted one rates the player, a refused one is dropped with a log line.
+// match, the page's queue of uploads kept in its profile while offline, through a closed
+// browser, then sent: an accepted one rates the player, a refused one is dropped with a log line;
+// and a whole versus match played in the page, recorded, verified by the league and rated.
 // Usage: node league_test.mjs [PAGE_DIR]   (default: build/web; the server: build/debug/dialbrawl-league
 // or DIALBRAWL_LEAGUE_EXE; the pack's hash from build/debug/dialbrawl or DIALBRAWL_EXE)
 import assert from 'node:assert/strict';
@@ -10,7 +11,7 @@ import {fileURLToPath} from 'node:url';
 import {execFileSync, spawn} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {PageRoot, Serve, Query, WaitFor, Launch, RunTests} from './harness.mjs';
+import {PageRoot, Serve, Query, WaitFor, Launch, TapElement, RunTests} from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = PageRoot();
@@ -190,6 +191,47 @@ Test('a league address against the rule is said, not kept and not called', async
   assert.equal(asked.join(' '), '');
   assert.ok(page.messages.some((m) => m.includes('?league is not used') && m.includes('https://')), page.messages.join('\n'));
   assert.equal(await Query(page, 'store', 'LeagueAddress'), null);
+});
+
+// Last: its player's ghost, once rated, would be another one near the others' ratings.
+Test('a whole versus match in the page against the ghost: recorded, verified by the league, its rating change and rank shown', async (ctx) => {
+  const script = versusScript.replace('"Mira"', '"Noor"');
+  const page = await Open(ctx, `?league=${encodeURIComponent(leagueUrl)}&script=${encodeURIComponent(script)}`);
+  await WaitFor(page, 'store', 'OpponentName', Str('Alice'), 25);
+  const player = (await Query(page, 'store', 'LeaguePlayer')).value;
+  const ghost = JSON.parse((await Query(page, 'store', 'LeagueGhost')).value);
+  assert.equal(ghost.player, alice.id);
+  // Our turns tapped as a player taps them, until the end panel stands.
+  const matchEnd = Date.now() + 360000;
+  while (!(await Query(page, 'active', 'gameEnd'))) {
+    assert.ok(Date.now() < matchEnd, 'the versus match did not end within 6 minutes');
+    if (await Query(page, 'active', 'TapArea')) await TapElement(page, 'TapArea');
+    await page.waitForTimeout(250);
+  }
+  // Its upload, sent with the player in it, is played again by the league and rated.
+  for (const end = Date.now() + 30000; !(await Query(page, 'store', 'LeagueRatingChange')); await page.waitForTimeout(200))
+    assert.ok(Date.now() < end, 'no rating change within 30 s:\n' + page.messages.join('\n') + '\n' +
+      leagueLog.split('\n').filter((l) => l.includes('/matches')).join('\n'));
+  const uploads = leagueLog.split('\n').filter((l) => l.includes('"path":"/matches"') && l.includes('"status":201'));
+  assert.ok(uploads.length >= 2, uploads.join('\n'));  // Alice's, then the page's
+  const me = (await Ask('GET', `/players/${player}`)).body;
+  assert.equal(me.games, 1, JSON.stringify(me));
+  const change = (await Query(page, 'store', 'LeagueRatingChange')).value;
+  assert.ok(Math.abs(me.rating.rating - 1500 - change) < 0.01, `${JSON.stringify(me.rating)} moved by ${change}`);
+  // Shown on this match's end panel, rounded and signed.
+  const rounded = Math.round(change);
+  assert.equal(await Query(page, 'text', 'LeagueRating'), `RATING ${rounded >= 0 ? '+' : ''}${rounded}`);
+  // The rank is asked after the answered upload and kept for the settings panel.
+  for (const end = Date.now() + 20000; ; await page.waitForTimeout(200)) {
+    const rank = await Query(page, 'store', 'LeagueRank');
+    if (rank && rank.value >= 1) {
+      assert.equal(rank.value, me.rank);
+      break;
+    }
+    assert.ok(Date.now() < end, `no rank within 20 s: ${JSON.stringify(rank)}`);
+  }
+  assert.deepEqual(await Query(page, 'store', 'LeagueUploadFirst'), await Query(page, 'store', 'LeagueUploadNext'));
+  assert.ok(!page.messages.some((m) => /pageerror|refused|CORS|blocked/.test(m)), page.messages.join('\n'));
 });
 
 await RunTests(tests, server, {onEnd: () => {
