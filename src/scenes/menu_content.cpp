@@ -193,10 +193,13 @@ void BuildSettings(pf::World& w, pf::Object& canvas, Korvane::UIManager& ui) {
   Label(w, language.object(), "LanguageLabel", {{0.5f, 0.5f}, {0, 19}, {300, 28}}, pf::Tr("LANGUAGE"), 22, kGold);
   Label(w, language.object(), "LanguageName", {{0.5f, 0.5f}, {0, -12}, {300, 40}}, pf::TrC("language name", "English"), 30)
       .bold = true;
-  // With a league: the player's rank on its board and its address, over the card (filled as the
-  // panel opens; the card has no room left, and QUIT is under it in a window).
-  Label(w, settings, league::kRankTextObject, {{0.5f, 0.5f}, {0, 380}, {520, 36}}, "", 30, kGold).object().SetActive(false);
-  Label(w, settings, league::kLeagueTextObject, {{0.5f, 0.5f}, {0, 340}, {520, 30}}, "", 22).object().SetActive(false);
+  // With a league: the player's rank on its board and its address, on a small card of their own
+  // over the main one (filled as the panel opens; the card has no room left, and QUIT is under it
+  // in a window), so they do not read as part of the dimmed HUD behind.
+  pf::Object& leagueCard = Panel(w, settings, "LeagueCard", {{0.5f, 0.5f}, {0, 372}, {620, 100}}, kCard);
+  Label(w, leagueCard, league::kRankTextObject, {{0.5f, 0.5f}, {0, 20}, {580, 36}}, "", 30, kGold);
+  Label(w, leagueCard, league::kLeagueTextObject, {{0.5f, 0.5f}, {0, -22}, {580, 30}}, "", 22);
+  leagueCard.SetActive(false);
   MakeButton(w, card, "ResumeButton", {{0.5f, 0}, {0, 200}, {320, 90}}, kGreen, pf::Tr("RESUME"), 38).Bind(target, "OnResumeClick");
   MakeButton(w, card, "RestartButton", {{0.5f, 0}, {0, 90}, {320, 90}}, {0.85f, 0.35f, 0.2f, 1}, pf::Tr("RESTART"), 38)
       .Bind(target, "OnRestartClick");

@@ -88,8 +88,7 @@ void UIManager::ShowLeague() {
   std::string address = store.GetString(league::kLeagueAddressKey);
   pf::Object* where = world().FindByName(league::kLeagueTextObject, true);
   pf::Object* rank = world().FindByName(league::kRankTextObject, true);
-  for (pf::Object* o : {where, rank})
-    if (o) o->SetActive(!address.empty());
+  if (pf::Object* card = world().FindByName("LeagueCard", true)) card->SetActive(!address.empty());
   if (address.empty()) return;
   if (const size_t scheme = address.find("://"); scheme != std::string::npos) address = address.substr(scheme + 3);
   // TRANSLATORS: the settings panel; %s is the league's address, such as league.example.com.

@@ -4,7 +4,7 @@
 import {createServer} from 'node:http';
 import {readFile, stat} from 'node:fs/promises';
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdtempSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -105,6 +105,8 @@ export async function RunTests(tests, server, {onStart = () => {}, onEnd = () =>
       console.log(`FAIL ${t.name}\n     ${String(e && e.stack || e).split('\n').slice(0, 4).join('\n     ')}`);
     } finally {
       await ctx.close().catch(() => {});
+      // Each browser's profile is some 17 MB: left behind, a few runs fill the disk.
+      rmSync(dir, {recursive: true, force: true});
     }
   }
   await server.close();
