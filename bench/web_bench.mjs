@@ -2,7 +2,9 @@
 // the first visit's bytes on the wire with the offline copy (as a host would send them), the first frame after the
 // page load, the long tasks of the start, and frame times during a match, at 540 x 960.
 // Usage: node bench/web_bench.mjs [PAGE_DIR] [--seconds N] [--screenshot PNG] [--software-compositing]
-//                                 [--profile-start]
+//                                 [--profile-start] [--locale TAG]
+// (--locale: the browser's language, en-US unless given: a first visit in another script's
+// language also downloads that script's face)
 // (--profile-start: the game's own times for each step of its start-up, from the page's console)
 //
 // The whole browser draws with SwiftShader through ANGLE, the page composited on that "GPU" as a
@@ -22,6 +24,8 @@ const shotAt = args.indexOf('--screenshot');
 const screenshot = shotAt >= 0 ? path.resolve(args.splice(shotAt, 2)[1]) : '';
 const profileAt = args.indexOf('--profile-start');
 if (profileAt >= 0) args.splice(profileAt, 1);
+const localeAt = args.indexOf('--locale');
+const locale = localeAt >= 0 ? args.splice(localeAt, 2)[1] : 'en-US';
 const softwareAt = args.indexOf('--software-compositing');
 if (softwareAt >= 0) args.splice(softwareAt, 1);
 else process.env.DIALBRAWL_CHROMIUM_FLAGS = `--use-gl=angle --use-angle=swiftshader ${process.env.DIALBRAWL_CHROMIUM_FLAGS || ''}`;
@@ -33,7 +37,7 @@ if (!existsSync(path.join(root, 'index.html'))) {
 
 const server = await Serve(root);
 const [benchW, benchH] = (process.env.DIALBRAWL_BENCH_SIZE || '540x960').split('x').map(Number);
-const ctx = await Launch(NewProfileDir(), {width: benchW, height: benchH});
+const ctx = await Launch(NewProfileDir(), {width: benchW, height: benchH, locale});
 const page = ctx.pages()[0] || (await ctx.newPage());
 
 // Every animation frame the game asks for, timed where it runs: its start, and
@@ -117,6 +121,7 @@ const work = frames.map((f) => f[1]).sort((a, b) => a - b);
 const pct = (list, p) => list[Math.min(list.length - 1, Math.floor(list.length * p))];
 const span = (frames[frames.length - 1][0] - frames[0][0]) / 1000;
 const result = {
+  locale,
   transferBytes: totalBytes,
   // Each file's answers, in order: bytes, and 304 where the host only confirmed what the browser had.
   transfer: transfer.reduce((o, r) => ({...o, [r.path]: [...(o[r.path] || []), r.status === 200 ? r.bytes : r.status]}), {}),

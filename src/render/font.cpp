@@ -68,6 +68,15 @@ const std::vector<Font::Fallback>& Font::Fallbacks() {
   return chain;
 }
 
+namespace {
+void (*gFaceWanted)(uint32_t) = nullptr;
+uint64_t gFacesArrived = 0;
+}  // namespace
+
+void Font::SetFaceWanted(void (*wanted)(uint32_t codepoint)) { gFaceWanted = wanted; }
+
+void Font::FaceArrived() { ++gFacesArrived; }
+
 Font::~Font() {
   if (buffer_) hb_buffer_destroy(static_cast<hb_buffer_t*>(buffer_));
   for (Slot& slot : faces_)
@@ -92,10 +101,12 @@ void Font::Ready(Slot& slot) {
 
 void* Font::Opened(size_t i, bool bold) {
   Slot& slot = faces_[i];
-  if (slot.fallback) {
+  if (slot.fallback && !slot.absent) {
     const Fallback& f = *slot.fallback;
-    slot.fallback = nullptr;
     slot.style[0].ft = OpenFace(f.regular, f.index);
+    // A face that may still come keeps its place, looked for again when one arrives.
+    slot.absent = !slot.style[0].ft && gFaceWanted;
+    if (!slot.absent) slot.fallback = nullptr;
     if (slot.style[0].ft && f.bold) slot.style[1].ft = OpenFace(f.bold, f.index);
     Ready(slot);
   }
@@ -133,8 +144,12 @@ bool Font::Load(const std::string& regular, const std::string& bold, std::string
   Ready(faces_[0]);
   // The other scripts' faces are opened when a letter first needs them: a game in English
   // never reads them, nor pays for them in its start or its memory.
+  faces_seen_ = gFacesArrived;
   for (const Fallback& f : Fallbacks()) {
-    if (FILE* file = std::fopen(f.regular, "rb")) {
+    if (gFaceWanted) {
+      faces_.push_back({});
+      faces_.back().fallback = &f;
+    } else if (FILE* file = std::fopen(f.regular, "rb")) {
       std::fclose(file);
       faces_.push_back({});
       faces_.back().fallback = &f;
@@ -244,7 +259,14 @@ void Font::Commit() {
   });
   // Texts come and go (a timer's seconds, a hit's damage): the shapes not asked for in the
   // frame just drawn go once there are many, so a long match keeps what its screens show.
-  if (shaped_.size() > 2048) std::erase_if(shaped_, [this](const auto& e) { return e.second.used < frame_; });
+  if (faces_seen_ != gFacesArrived) {
+    // A face came: what was shaped or found without it is shaped again, its letters drawn anew.
+    faces_seen_ = gFacesArrived;
+    for (Slot& slot : faces_) slot.absent = false;
+    shaped_.clear();
+    found_.clear();
+    Reset();
+  } else if (shaped_.size() > 2048) std::erase_if(shaped_, [this](const auto& e) { return e.second.used < frame_; });
   ++frame_;
 }
 
@@ -298,6 +320,7 @@ std::pair<uint16_t, uint32_t> Font::FaceFor(uint32_t codepoint, bool bold) {
       if (ft && FT_Get_Char_Index(ft, 0x0627)) done = look(i);
     }
   for (size_t i = 0; i < faces_.size() && !done; ++i) done = look(i);
+  if (!done && gFaceWanted && !Invisible(codepoint)) gFaceWanted(codepoint);
   return found_[key] = at;
 }
 

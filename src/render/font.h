@@ -64,6 +64,16 @@ class Font {
   };
   static const std::vector<Fallback>& Fallbacks();
   int faceCount() const { return static_cast<int>(faces_.size()); }
+  // Faces that may come after the start (the page fetches each script's face when it is first
+  // wanted): with a hook set before Load, every face of the chain holds its place, one not there
+  // yet is looked for again once FaceArrived is called, and a letter found in no face there is
+  // told to the hook (once until a face arrives) so its face can be fetched.
+  static void SetFaceWanted(void (*wanted)(uint32_t codepoint));
+  // A face's file is now where Fallbacks says: every font drops its shaped texts, found letters
+  // and atlas at its next Commit, and the texts are shaped again with it.
+  static void FaceArrived();
+  // Changes when the faces did: a cache of laid-out texts drops its lines then.
+  uint64_t faces() const { return faces_seen_; }
 
   // The text shaped at a pixel size, as one line. Kept while texts ask for it frame after
   // frame: the reference holds until the Commit after one in which it was not asked for.
@@ -123,7 +133,9 @@ class Font {
   struct Slot {
     Face style[2];
     const Fallback* fallback = nullptr;
+    bool absent = false;  // its file was not there when last looked for
   };
+  uint64_t faces_seen_ = 0;
   std::vector<Slot> faces_;
   void* OpenFace(const std::string& path, int index);
   void Ready(Slot& slot);

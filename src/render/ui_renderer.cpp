@@ -140,6 +140,11 @@ void UiRenderer::Flush() {
 void UiRenderer::End() {
   Flush();
   font_->Commit();
+  // A face that came is in the measures next frame's texts are fitted by.
+  if (font_->faces() != facesSeen_) {
+    facesSeen_ = font_->faces();
+    fits_.clear();
+  }
   if (!verts_.empty()) {
     // Set here, not at Begin: making a sprite's texture on the way (a portrait) draws with other state.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -70,6 +70,7 @@ class UiRenderer {
   std::unordered_map<std::string, Fitted> fits_;
   std::string fitKey_;
   uint64_t frame_ = 0;
+  uint64_t facesSeen_ = 0;
 
   Font* font_ = nullptr;
   // The canvas's programs: every kind of quad, untextured shapes, letters.

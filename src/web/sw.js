@@ -23,6 +23,17 @@ self.addEventListener('install', (event) => {
     if (!page.ok) throw new Error('the page answered ' + page.status);
     await cache.addAll(bundle.map((url) => new Request(url, {cache: 'no-cache'})));
     await cache.put('index.html', page);
+    // The faces of other scripts are kept once a player's game fetched them, not before: a new
+    // build keeps the ones the old one held, so a language played online still reads offline.
+    const kept = new Set();
+    for (const name of await caches.keys())
+      if (name.startsWith('dialbrawl-') && name !== cacheName)
+        for (const r of await (await caches.open(name)).keys())
+          if (new URL(r.url).pathname.startsWith(new URL('fonts/', self.registration.scope).pathname)) kept.add(r.url);
+    for (const url of kept) {
+      const face = await fetch(new Request(url, {cache: 'no-cache'})).catch(() => null);
+      if (face && face.ok) await cache.put(url, face);
+    }
     // The page reads every file at its start, so a running game is unaffected by the switch.
     await self.skipWaiting();
   })());
@@ -33,6 +44,18 @@ self.addEventListener('activate', (event) => {
     for (const name of await caches.keys())
       if (name.startsWith('dialbrawl-') && name !== cacheName) await caches.delete(name);
     await self.clients.claim();
+  })());
+});
+
+// A face the page fetched before this worker took it, to keep for offline play.
+self.addEventListener('message', (event) => {
+  const keep = event.data && event.data.keep;
+  if (typeof keep !== 'string' || !keep.startsWith('fonts/')) return;
+  event.waitUntil((async () => {
+    const cache = await caches.open(cacheName);
+    if (await cache.match(keep)) return;
+    const face = await fetch(keep);
+    if (face.ok) await cache.put(keep, face);
   })());
 });
 
@@ -47,6 +70,10 @@ self.addEventListener('fetch', (event) => {
     const scope = new URL(self.registration.scope).pathname;
     const isPage = request.mode === 'navigate' && (url.pathname === scope || url.pathname === scope + 'index.html');
     const hit = await cache.match(isPage ? 'index.html' : request, {ignoreSearch: isPage});
-    return hit || fetch(request);
+    if (hit) return hit;
+    const answer = await fetch(request);
+    if (answer.ok && url.pathname.startsWith(new URL('fonts/', self.registration.scope).pathname))
+      await cache.put(request, answer.clone());
+    return answer;
   })());
 });

@@ -20,6 +20,7 @@
 
 #include "content/pack.h"
 #include "desktop/desktop.h"
+#include "web/web_platform.h"
 
 // clang-format off
 EM_JS(char*, dialbrawl_query, (const char* name), {
@@ -109,6 +110,7 @@ int main() {
     std::ofstream(path, std::ios::binary) << value;
     options.script = path;
   }
+  web::StartFaces();
   std::string error;
   // Returns only when the game could not start: the browser runs its frames from here on.
   int rc = desktop::Run(options, error);

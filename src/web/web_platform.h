@@ -38,6 +38,8 @@ void ProfileBetweenFrames(pf::World& world);
 void InstallServices(pf::World& world, desktop::Overlays& overlays, runner::ReplayRecorder& recorder, std::string storeUrl);
 // The canvas is up: it is fitted to the page.
 void PageShown();
+// Lets the font fetch the faces of other scripts when wanted (web_fonts.cpp); before the font loads.
+void StartFaces();
 
 // The browser's services one by one (InstallServices uses these).
 std::unique_ptr<pf::Analytics> MakeConsoleAnalytics(pf::World& world);

@@ -19,6 +19,7 @@
 #include "game_events.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "render/font.h"
 #include "render/letterbox.h"
 #include "render/ui_hit.h"
 #include "runner/match_watch.h"
@@ -186,6 +187,8 @@ void PageShown() { FitWindowToPage(); }
 // Read-only questions from the page's tests, answered as JSON:
 //   "active" NAME  -> true when the named object is shown
 //   "text" NAME    -> the words of the named label, or null
+//   "glyphs" NAME  -> true when every letter of the named label (or field) has a glyph in the faces the page
+//                     holds by now (false while its script's face is still coming), or null
 //   "center" NAME  -> [x, y] of the shown element on the 720 x 1280 canvas (origin bottom left), or null
 //   "canvas"       -> [x, y, w, h] of the canvas's part the page shows, in the same points (the
 //                     portrait canvas, or the wider one of the menus on a page wider than tall)
@@ -205,6 +208,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* dialbrawl_test_query(const char* wha
   } else if (drawn && q == "text") {
     if (pf::Object* o = w->FindByName(n, true))
       if (auto* t = o->GetComponent<pf::Text>()) result = t->text();
+  } else if (drawn && q == "glyphs") {
+    // A font of its own over the same faces: asking it draws nothing and moves no frame's caches.
+    static render::Font probe;
+    static bool loaded = [] {
+      std::string regular, bold, error;
+      render::Font::DefaultPaths(regular, bold);
+      return probe.Load(regular, bold, error);
+    }();
+    pf::Object* o = w->FindByName(n, true);
+    const pf::Text* t = o ? o->GetComponent<pf::Text>() : nullptr;
+    const pf::InputField* f = o ? o->GetComponent<pf::InputField>() : nullptr;
+    if ((t || f) && loaded) {
+      probe.Commit();  // takes in the faces that came since it was last asked
+      result = probe.HasGlyphs(t ? t->text() : f->text());
+    }
   } else if (drawn && q == "center") {
     for (const render::UiNode& node : render::CollectUi(*w))
       if (node.object && node.object->name() == n) {
