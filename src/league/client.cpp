@@ -142,4 +142,22 @@ void TakeRank(pf::Store& store, int status, const std::string& answer) {
   if (a.is_object() && a.contains("rank") && a["rank"].is_number_integer()) store.SetInt(kRankKey, a["rank"].get<int>());
 }
 
+bool GhostIsWhole(const nlohmann::json& g) {
+  if (!g.is_object()) return false;
+  auto integer = [&](const char* k) { return g.contains(k) && g[k].is_number_integer(); };
+  if (!g.contains("name") || !g["name"].is_string() || g["name"].get<std::string>().empty()) return false;
+  if (!integer("character") || !integer("healthLevel") || !integer("powerLevel")) return false;
+  if (!g.contains("closeness") || !g["closeness"].is_array() || g["closeness"].size() != 10) return false;
+  for (const nlohmann::json& c : g["closeness"])
+    if (!c.is_number_integer() || c.get<long long>() < 0) return false;
+  return true;
+}
+
+std::string LeagueName(const std::string& userName) {
+  if (userName.empty()) return "Player";
+  for (unsigned char c : userName)
+    if (c < 0x20 || c == 0x7f) return "Player";
+  return userName;
+}
+
 }  // namespace league

@@ -79,4 +79,12 @@ bool RatingChangeOf(const std::string& answer, double& change);
 // kept for the settings panel; anything else leaves the kept one.
 void TakeRank(pf::Store& store, int status, const std::string& answer);
 
+// A ghost as the league sends it, checked: an object with a name, a character, the two levels
+// and ten closeness counts. False for anything else.
+bool GhostIsWhole(const nlohmann::json& ghost);
+
+// A name the league takes: the game's own, or a stand-in while the player has none (or one the
+// league's name rule would refuse for its control characters).
+std::string LeagueName(const std::string& userName);
+
 }  // namespace league

@@ -57,14 +57,6 @@ struct Asking {
   std::string player, secret;  // a registration made on the way, to be kept in the profile
 };
 
-// A name the league takes: the game's own, or a stand-in while the player has none.
-std::string LeagueName(const std::string& userName) {
-  if (userName.empty()) return "Player";
-  for (unsigned char c : userName)
-    if (c < 0x20 || c == 0x7f) return "Player";
-  return userName;
-}
-
 class NetworkLeague : public pf::League {
  public:
   NetworkLeague(pf::World& world, std::string address, bool headless)
@@ -305,17 +297,6 @@ public:
 };
 
 }  // namespace
-
-bool GhostIsWhole(const json& g) {
-  if (!g.is_object()) return false;
-  auto integer = [&](const char* k) { return g.contains(k) && g[k].is_number_integer(); };
-  if (!g.contains("name") || !g["name"].is_string() || g["name"].get<std::string>().empty()) return false;
-  if (!integer("character") || !integer("healthLevel") || !integer("powerLevel")) return false;
-  if (!g.contains("closeness") || !g["closeness"].is_array() || g["closeness"].size() != 10) return false;
-  for (const json& c : g["closeness"])
-    if (!c.is_number_integer() || c.get<long long>() < 0) return false;
-  return true;
-}
 
 bool AttachLeague(pf::World& world, const std::string& given, bool headless, std::string& why) {
   pf::Store& store = world.store();

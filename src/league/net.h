@@ -24,8 +24,4 @@ inline constexpr int kAnswerSeconds = 10;
 // `headless`: the run's clock is not the wall's (see pf::League::TakeOpponent).
 bool AttachLeague(pf::World& world, const std::string& given, bool headless, std::string& why);
 
-// A ghost as the league sends it, checked: an object with a name, a character, the two levels
-// and ten closeness counts. False for anything else.
-bool GhostIsWhole(const nlohmann::json& ghost);
-
 }  // namespace league

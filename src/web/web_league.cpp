@@ -104,26 +104,6 @@ bool Take(int id, Reply& reply) {
   return true;
 }
 
-// A ghost as the league sends it: a name, a character, the two levels and ten closeness counts.
-bool GhostIsWhole(const json& g) {
-  if (!g.is_object()) return false;
-  auto integer = [&](const char* k) { return g.contains(k) && g[k].is_number_integer(); };
-  if (!g.contains("name") || !g["name"].is_string() || g["name"].get<std::string>().empty()) return false;
-  if (!integer("character") || !integer("healthLevel") || !integer("powerLevel")) return false;
-  if (!g.contains("closeness") || !g["closeness"].is_array() || g["closeness"].size() != 10) return false;
-  for (const json& c : g["closeness"])
-    if (!c.is_number_integer() || c.get<long long>() < 0) return false;
-  return true;
-}
-
-// A name the league takes: the game's own, or a stand-in while the player has none.
-std::string LeagueName(const std::string& userName) {
-  if (userName.empty()) return "Player";
-  for (unsigned char c : userName)
-    if (c < 0x20 || c == 0x7f) return "Player";
-  return userName;
-}
-
 class PageLeague : public pf::League {
  public:
   PageLeague(pf::World& world, std::string address)
@@ -149,7 +129,7 @@ class PageLeague : public pf::League {
       opponent_ = 0;
       asking_ = false;
       const json g = reply.status == 200 ? json::parse(reply.body, nullptr, false) : json();
-      if (!GhostIsWhole(g)) return Answer::None;
+      if (!league::GhostIsWhole(g)) return Answer::None;
       ghost = g.dump();
       return Answer::Found;
     }
@@ -217,7 +197,7 @@ class PageLeague : public pf::League {
     const std::string player = store.GetString(league::kPlayerKey), secret = store.GetString(league::kSecretKey);
     if (player.empty() || secret.empty()) {
       if (registering_) return;
-      const std::string name = json{{"name", LeagueName(store.GetString("UserName"))}}.dump();
+      const std::string name = json{{"name", league::LeagueName(store.GetString("UserName"))}}.dump();
       registering_ = Fetch("POST", address_ + "/players", "", &name);
       return;
     }
