@@ -114,6 +114,10 @@ void CrossCheck(const content::Pack& p, std::vector<Problem>& problems) {
         if (std::find(clips.begin(), clips.end(), (*names)[k]) == clips.end())
           problems.push_back({row + "/clips/" + family + "/" + std::to_string(k),
                               "no clip \"" + (*names)[k] + "\" (the fighters have " + Listed(clips) + ")"});
+    if (c.ownStats) {
+      Climbs(c.power, levels, row + "/stats/power", "perLevel", problems);
+      Climbs(c.health, levels, row + "/stats/health", "perLevel", problems);
+    }
     free = free || c.price == 0;
     if (i > 0 && c.price <= p.characters[i - 1].price)
       problems.push_back({row + "/price", "must be above the one before: the roster grows dearer"});

@@ -190,6 +190,13 @@ std::shared_ptr<const Pack> ReadPack(std::string_view text, std::vector<Problem>
     r.Int(row + "/price", p.characters[i].price);
     ReadFighter(r, row, p.characters[i]);
     const json& def = doc["characters"][i];
+    p.characters[i].power = p.playerPower;
+    p.characters[i].health = p.playerHealth;
+    if (def.is_object() && def.contains("stats")) {
+      p.characters[i].ownStats = true;
+      r.Ladder(row + "/stats/power", "perLevel", p.characters[i].power);
+      r.Ladder(row + "/stats/health", "perLevel", p.characters[i].health);
+    }
     if (def.is_object())
       p.characters[i].bodyKey = json{{"name", def.value("name", json())}, {"look", def.value("look", json())},
                                      {"colours", def.value("colours", json())}}.dump();
@@ -220,6 +227,22 @@ void UsePack(pf::World& world, std::shared_ptr<const Pack> pack) {
   if (pack && pack->hash != BuiltInPack()->hash && world.trace().wanted())
     world.trace().Emit("pack", {{"hash", pack->hash}});
   world.SetWorldValue<Pack>(std::move(pack));
+}
+
+static const FighterDef* Worn(const Pack& pack, int character) {
+  if (pack.characters.empty()) return nullptr;
+  const int n = static_cast<int>(pack.characters.size());
+  return &pack.characters[static_cast<size_t>(character < 0 ? 0 : character % n)];
+}
+
+const Line& Pack::PowerOf(int character) const {
+  const FighterDef* f = Worn(*this, character);
+  return f ? f->power : playerPower;
+}
+
+const Line& Pack::HealthOf(int character) const {
+  const FighterDef* f = Worn(*this, character);
+  return f ? f->health : playerHealth;
 }
 
 }  // namespace content

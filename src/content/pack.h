@@ -18,6 +18,7 @@ struct Line {
   int per = 0;
   int base = 0;
   int At(int step) const { return per * step + base; }
+  bool operator==(const Line&) const = default;
 };
 
 // A colour of a character, red, green and blue from 0 to 1 (always opaque).
@@ -50,6 +51,10 @@ struct FighterDef {
   // The attack clips the character throws for a weak and for a well-timed tap, three of each,
   // named from the fighters' clips (scenes::AttackClipNames()).
   std::vector<std::string> lightClips, heavyClips;
+  // The character's own growth of dial and health by level; a row without "stats" grows as the
+  // pack's player does.
+  Line power, health;
+  bool ownStats = false;
   // The name, look and colours as one text: two rows with the same one have the same body.
   std::string bodyKey;
 };
@@ -82,6 +87,10 @@ struct Pack {
   std::vector<std::string> tips;
   std::vector<std::string> opponentNames;  // an empty one makes the search invent a name
   std::vector<FighterDef> characters;
+  // A character's growth by level, for a selection as the fighters wear it: one past the roster
+  // wraps round, a negative one is the first character.
+  const Line& PowerOf(int character) const;
+  const Line& HealthOf(int character) const;
   // 16 hex digits: the 64-bit FNV-1a of the document's canonical dump (sorted keys, no spaces).
   std::string hash;
 

@@ -66,10 +66,10 @@ void AI::StartHealthPower() {
   maxMeteDamage = MeterDamage() + world().random().Range(pack.opponentMeterLeast, pack.opponentMeterMost);
   int s = Stage(world());
   maxHealh = static_cast<float>(Versus(world()) ? pack.versusHealth.At(RandomHealth) : pack.opponentHealth.At(s));
-  // A ghost is as strong as its player was: the player's own health and power for its levels.
+  // A ghost is as strong as its player was: its character's health and power for its levels.
   if (ghost_.fielded) {
-    maxMeteDamage = pack.playerPower.At(ghost_.powerLevel);
-    maxHealh = static_cast<float>(pack.playerHealth.At(ghost_.healthLevel));
+    maxMeteDamage = pack.PowerOf(ghost_.character).At(ghost_.powerLevel);
+    maxHealh = static_cast<float>(pack.HealthOf(ghost_.character).At(ghost_.healthLevel));
   }
   if (maxHealh < static_cast<float>(pack.opponentLeastHealth)) maxHealh = static_cast<float>(pack.opponentLeastHealth);
   currentHealth = FullHealth();

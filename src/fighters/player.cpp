@@ -45,8 +45,9 @@ void Player::OnFirstFrame() {
 void Player::StartHealthPower() {
   GameManager& gm = *GameManager::Instance;
   const content::Pack& pack = content::PackOf(world());
-  maxMeteDamage = pack.playerPower.At(gm.PowerLevel(myName));
-  maxHealh = static_cast<float>(pack.playerHealth.At(gm.HealthLevel(myName)));
+  statsOf_ = gm.SelectedPlayer();
+  maxMeteDamage = pack.PowerOf(statsOf_).At(gm.PowerLevel(myName));
+  maxHealh = static_cast<float>(pack.HealthOf(statsOf_).At(gm.HealthLevel(myName)));
   currentHealth = FullHealth();
   if (gm.playerMeter) gm.playerMeter->SetValue(maxMeteDamage, meterSpeed);
   if (gm.uiManager) gm.uiManager->ShowPlayerHealth(currentHealth, FullHealth());
@@ -78,6 +79,9 @@ void Player::SetLevelBody() {
   if (i < 0) i = 0;
   WearBody(i);
   if (gm.uiManager) gm.uiManager->SetPlayerIcon(gm.getIcon(levelBodies[static_cast<size_t>(i)]->name()));
+  // A character of a pack may grow otherwise than the one worn before: its own health and dial.
+  const content::Pack& pack = content::PackOf(world());
+  if (pack.PowerOf(i) != pack.PowerOf(statsOf_) || pack.HealthOf(i) != pack.HealthOf(statsOf_)) StartHealthPower();
 }
 
 }  // namespace Korvane

@@ -18,6 +18,9 @@ class Player : public Character {
   void SetDefend() override;
   void OnDamage(int playerID, float damage, int attackID) override;
   void SetLevelBody() override;
+
+ private:
+  int statsOf_ = 0;  // the character whose growth the health and dial were last set from
 };
 
 }  // namespace Korvane

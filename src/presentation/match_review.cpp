@@ -30,6 +30,7 @@ void MatchReview::OnEnd(bool won) {
   record_.opponentLeft = gm->enemy->currentHealth;
   record_.playerFull = gm->player->FullHealth();
   record_.powerLevel = gm->PowerLevel(gm->player->myName);
+  record_.character = gm->SelectedPlayer();
   advice->SetText(Advice(TurningUpgrade(record_, content::PackOf(world()))));
 }
 
@@ -37,8 +38,9 @@ MatchReview::Upgrade MatchReview::TurningUpgrade(const Record& m, const content:
   if (m.dealt.empty() || m.taken.empty() || m.opponentLeft <= 0) return {};
   // Blows as thrown: what they took from the opponent is its full health less what it kept.
   const float dealt = std::accumulate(m.dealt.begin(), m.dealt.end(), 0.0f);
-  const float perPower = static_cast<float>(pack.playerPower.per);
-  const float dial = perPower * static_cast<float>(m.powerLevel) + static_cast<float>(pack.playerPower.base);
+  const content::Line& power = pack.PowerOf(m.character);
+  const float perPower = static_cast<float>(power.per);
+  const float dial = perPower * static_cast<float>(m.powerLevel) + static_cast<float>(power.base);
   const float meanDealt = dealt / static_cast<float>(m.dealt.size());
   const float meanTaken = std::accumulate(m.taken.begin(), m.taken.end(), 0.0f) / static_cast<float>(m.taken.size());
   // What the player had left when the last blow came, and what it took.
@@ -48,7 +50,7 @@ MatchReview::Upgrade MatchReview::TurningUpgrade(const Record& m, const content:
     // The same taps on a dial that reaches higher.
     if (dealt * (dial + perPower * static_cast<float>(k)) / dial >= m.opponentFull) return {"POWER", k};
     // Standing after the last blow, the player strikes back; every blow more survived is another turn.
-    const float standing = before + static_cast<float>(pack.playerHealth.per) * static_cast<float>(k) - last;
+    const float standing = before + static_cast<float>(pack.HealthOf(m.character).per) * static_cast<float>(k) - last;
     if (standing > 0 && meanTaken > 0) {
       const float turns = std::ceil(standing / meanTaken);
       if (turns * meanDealt >= m.opponentLeft) return {"HEALTH", k};

@@ -21,6 +21,7 @@ class MatchReview : public pf::Component {
     float opponentFull = 0, opponentLeft = 0;
     float playerFull = 0;
     int powerLevel = 0;
+    int character = 0;  // the one the player wore: its growth by level
   };
   struct Upgrade {
     const char* item = nullptr;  // "POWER" or "HEALTH"; none when nothing up to kMostLevels would have done

@@ -79,6 +79,11 @@ TEST(NinthFighter, IsBoughtWornAndFoughtWithTheClipsOfItsRow) {
   auto* animator = player->object().GetComponent<pf::Animator>();
   EXPECT_EQ(animator->controller, player->levelControllers[8]);
   EXPECT_NE(animator->controller, player->levelControllers[0]) << "other clips, other moves";
+  // Its row's own growth, not the pack's player's.
+  ASSERT_TRUE(knight.ownStats);
+  EXPECT_EQ(player->maxHealh, static_cast<float>(knight.health.At(gm.HealthLevel(player->myName))));
+  EXPECT_EQ(player->maxMeteDamage, knight.power.At(gm.PowerLevel(player->myName)));
+  EXPECT_NE(knight.health.At(0), pack->playerHealth.At(0));
 
   // Tap on every turn of the player's until the match ends, by turns at once (a weak blow) and
   // with the needle near the middle (a well-timed one), noting the moves the fighter makes.
