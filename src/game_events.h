@@ -29,6 +29,12 @@ struct AttackReady {
   Side fighter;
 };
 
+// The dial took the player's tap (or the countdown's, when it ran out): how close the needle
+// stood to the middle, 0 at either end to 90 in the middle.
+struct DialTapped {
+  float closeness;
+};
+
 // A swing thrown, a tap's punch or a Magic Punch; its blow lands later (HitLanded).
 struct SwingThrown {
   Side attacker;

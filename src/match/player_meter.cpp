@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/number_format.h"
 #include "platform/world.h"
@@ -41,7 +42,16 @@ void PlayerMeter::HideMeter() {
   ShieldButton->SetActive(true);
 }
 
-void PlayerMeter::OnClicked() { IsClicked = true; }
+void PlayerMeter::OnClicked() {
+  // The first tap on a running dial is the one it takes at the end of this frame, with the
+  // needle where it stands now.
+  if (!IsClicked && rotate && object().activeInHierarchy()) {
+    float needle = rotate->transform().localEulerAngles().z;
+    if (needle > 180) needle -= 360;
+    world().events().Emit(game::DialTapped{90 - std::fabs(needle)});
+  }
+  IsClicked = true;
+}
 
 pf::Sequence PlayerMeter::OnMeter() {
   // A tap registered while the meter was not running is discarded.

@@ -1,8 +1,10 @@
 #include "presentation/dial_coach.h"
 
 #include <cmath>
+#include <utility>
 
 #include "fighters/character.h"
+#include "game_events.h"
 #include "match/game_manager.h"
 #include "match/player_meter.h"
 #include "match/saturating.h"
@@ -15,6 +17,12 @@ bool DialCoach::Coaching() { return world().store().GetInt(kGoodKey, 0) < kGoodT
 void DialCoach::OnFirstFrame() {
   if (prompt) prompt->SetActive(false);
   if (hint) hint->SetActive(Coaching());
+  // A tap is counted with the frame's coaching, at its end, when the prompt it answers goes.
+  taps_ = world().events().Subscribe<game::DialTapped>([this](const game::DialTapped& t) { tapped_ = t.closeness; });
+  end_ = world().events().Subscribe<game::MatchEnded>([this](const game::MatchEnded& e) {
+    Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
+    if (gm && !gm->InMultiplayer()) OnMatchEnd(e.won, gm->LevelNo());
+  });
 }
 
 void DialCoach::OnTap(float closeness) {
@@ -40,23 +48,9 @@ void DialCoach::OnMatchEnd(bool won, int stage) {
 
 void DialCoach::OnAfterFrame() {
   Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
+  if (tapped_) OnTap(*std::exchange(tapped_, std::nullopt));
   if (!gm || !meter) return;
-  bool shown = meter->object().activeInHierarchy();
-  // A tap is taken at the end of this frame with the needle where it stands
-  // now, so its closeness is read here, once per tap the meter will take.
-  if (meter->IsClicked && !sawClick_ && shown && meter->rotate) {
-    float needle = meter->rotate->transform().localEulerAngles().z;
-    if (needle > 180) needle -= 360;
-    OnTap(90 - std::fabs(needle));
-  }
-  sawClick_ = meter->IsClicked;
-
-  if (gm->IsGameEnd && !sawEnd_) {
-    sawEnd_ = true;
-    bool won = gm->enemy && gm->enemy->currentHealth <= 0;
-    if (!gm->InMultiplayer()) OnMatchEnd(won, gm->LevelNo());
-  }
-
+  const bool shown = meter->object().activeInHierarchy();
   bool myTurn = shown && !meter->IsClicked && !gm->IsGameEnd && gm->currentPlayer && gm->currentPlayer == gm->player;
   bool covered = false;
   for (const pf::Ref<pf::Object>& c : covers) covered = covered || (c.Get() && c->activeInHierarchy());

@@ -8,8 +8,10 @@
 // and "DialCoachLosses" (lost matches in a row at stage 1).
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/scene.h"
 
 namespace Korvane {
@@ -39,6 +41,6 @@ class DialCoach : public pf::Component {
  private:
   void OnTap(float closeness);
   void OnMatchEnd(bool won, int stage);
-  bool sawClick_ = false;
-  bool sawEnd_ = false;
+  pf::Subscription taps_, end_;
+  std::optional<float> tapped_;  // the closeness of a tap the dial takes this frame
 };
