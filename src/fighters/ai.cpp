@@ -87,23 +87,25 @@ pf::Sequence AI::Action() {
   plannedWindUp_ = world().time().time + kThinkSeconds;
   co_await pf::Wait(kThinkSeconds);
   plannedWindUp_ = -1;
-  float angle = DrawCloseness() * 90.0f;
+  float angle = DrawAngle();
   float dmg = angle * static_cast<float>(maxMeteDamage) / 90.0f;
   GameManager::Instance->OnAttack(dmg, angle);
 }
 
-// How close the needle stands to the middle, 0 to 1: uniform for the computer, as the
-// ghost's player tapped for a ghost (a tenth of the meter by their counts, then uniform in it).
-float AI::DrawCloseness() {
+// How close the needle stands to the middle, 0 to 90: a whole number drawn uniformly for the
+// computer, as the ghost's player tapped for a ghost (a tenth of the meter by their counts, then
+// uniform in it). The computer's stays exactly the whole number: scaled to 0..1 and back, a
+// fifth of them would come back a hair off and some blows a point off.
+float AI::DrawAngle() {
   pf::Random& rnd = world().random();
   if (!ghost_.fielded || ghost_.taps <= 0) {
     int a = rnd.Range(-90, 90);
-    return static_cast<float>(a <= 0 ? a + 90 : 90 - a) / 90.0f;
+    return static_cast<float>(a <= 0 ? a + 90 : 90 - a);
   }
   long long pick = rnd.Range(0, static_cast<int>(std::min<long long>(ghost_.taps, 1 << 30)));
   size_t tenth = 0;
   while (tenth + 1 < ghost_.closeness.size() && pick >= ghost_.closeness[tenth]) pick -= ghost_.closeness[tenth++];
-  return (static_cast<float>(tenth) + static_cast<float>(rnd.Range(0, 1000)) / 1000.0f) / 10.0f;
+  return (static_cast<float>(tenth) + static_cast<float>(rnd.Range(0, 1000)) / 1000.0f) / 10.0f * 90.0f;
 }
 
 void AI::OnDamage(int playerID, float damage, int attackID) {

@@ -28,8 +28,8 @@ class AI : public Character {
   // The opponent thinks this long into its turn before it swings.
   static constexpr float kThinkSeconds = 1;
 
-  // How close its next attack's needle stands to the middle, 0 to 1 (drawn for each attack).
-  float DrawCloseness();
+  // How close its next attack's needle stands to the middle, 0 to 90 (drawn for each attack).
+  float DrawAngle();
 
  protected:
   double PlannedWindUp() const override { return IsSequenceRunning("Action") ? plannedWindUp_ : -1; }

@@ -139,21 +139,23 @@ TEST(Opponent, AGhostFightsWithItsLevelsItsBodyAndItsTapsCloseness) {
   EXPECT_FLOAT_EQ(ai.maxHealh, static_cast<float>(pack.playerHealth.At(3)));
   EXPECT_EQ(ai.ActiveBodyIndex(), 2 % static_cast<int>(ai.levelBodies.size()));
   for (int i = 0; i < 200; ++i) {
-    const float c = ai.DrawCloseness();
-    ASSERT_GE(c, 0.8f);
-    ASSERT_LT(c, 0.9f);
+    const float c = ai.DrawAngle();
+    ASSERT_GE(c, 72.0f);
+    ASSERT_LT(c, 81.0f);
   }
 
   Game plain("Multiplayer", Profile(1));
   plain.Run(0.05);
-  float least = 1, most = 0;
+  float least = 90, most = 0;
   for (int i = 0; i < 200; ++i) {
-    const float c = TheAI(plain).DrawCloseness();
+    const float c = TheAI(plain).DrawAngle();
     least = std::min(least, c);
     most = std::max(most, c);
+    // The computer's needle stands at whole degrees, so its blow is the whole degrees' share.
+    ASSERT_EQ(c, std::floor(c));
   }
-  EXPECT_LT(least, 0.2f);
-  EXPECT_GT(most, 0.8f);
+  EXPECT_LT(least, 18.0f);
+  EXPECT_GT(most, 72.0f);
 }
 
 TEST(Fighter, HitLandsPartWayThroughTheSwingByTheStatesLength) {
