@@ -309,11 +309,13 @@ Test('a purchase the browser cannot keep takes no cash and gives no level, then 
   const level = await Query(page, 'store', 'PlayerHealthLevel');
   await page.evaluate(() => { window.__refuse = 'HealthLevel'; });
   await TapElement(page, 'healthButton');
-  // The game goes back to what the profile holds, as the desktop's rolled-back purchase does.
-  await WaitFor(page, 'store', 'GameCash', {type: 'int', value: 5000});
-  assert.deepEqual(await Query(page, 'store', 'PlayerHealthLevel'), level);
+  // The refusal first: the cash is 5000 before the tap too, and on a busy machine the tap may be
+  // taken a few frames later, while the game holds the purchase it has not yet been refused.
   await WaitForMessage(page, /could not save "GameCash" and "PlayerHealthLevel" together: ConstraintError/);
   await WritesDone(page);
+  // The game goes back to what the profile holds, as the desktop's rolled-back purchase does.
+  await WaitFor(page, 'store', 'GameCash', {type: 'int', value: 5000});
+  await WaitFor(page, 'store', 'PlayerHealthLevel', level);
   await page.evaluate(() => { window.__refuse = ''; });
   await page.reload();
   await WaitFor(page, 'active', 'main', true);
