@@ -87,13 +87,16 @@ class NetworkLeague : public pf::League {
     pf::Store& store = world_.store();
     auto asking = std::make_shared<Asking>();
     asking_ = asking;
+    // A search given up on while it was registering may register yet: this one does not
+    // register a second time (it meets the simulated opponent), the next keeps the first.
+    const bool mayRegister = !givenUp_;
     // No thread to be had (the system's limit): this search is the simulated one.
     try {
-      std::thread([asking, address = address_, player = store.GetString(kPlayerKey),
+      std::thread([asking, address = address_, player = store.GetString(kPlayerKey), mayRegister,
                    secret = store.GetString(kSecretKey), name = LeagueName(store.GetString("UserName"))]() mutable {
         auto http = Connect(address);
         std::string newPlayer, newSecret;
-        if (player.empty() || secret.empty()) {
+        if ((player.empty() || secret.empty()) && mayRegister) {
           httplib::Result r = http->Post((address.base + "/players").c_str(), json{{"name", name}}.dump(), "application/json");
           json body = r && r->status == 201 ? json::parse(r->body, nullptr, false) : json();
           if (body.is_object() && body.contains("player") && body["player"].is_string() && body.contains("secret") &&
@@ -103,7 +106,7 @@ class NetworkLeague : public pf::League {
           }
         }
         json ghost;
-        if (!player.empty()) {
+        if (!player.empty() && !secret.empty()) {
           httplib::Result r = http->Get((address.base + "/opponent?player=" + httplib::detail::encode_query_param(player)).c_str(),
                                         Bearer(secret));
           if (r && r->status == 200) ghost = json::parse(r->body, nullptr, false);
@@ -128,8 +131,11 @@ class NetworkLeague : public pf::League {
     std::unique_lock<std::mutex> lock(a->m);
     if (lastCall && headless_) a->answered.wait_for(lock, std::chrono::duration<double>(waitSeconds), [&] { return a->done; });
     if (!a->done) {
-      if (lastCall) asking_.reset();  // given up on; its thread ends by its own time-outs
-      return lastCall ? Answer::None : Answer::Waiting;
+      if (!lastCall) return Answer::Waiting;
+      // Given up on; its thread ends by its own time-outs, and a registration it makes is kept.
+      if (!givenUp_) givenUp_ = a;
+      asking_.reset();
+      return Answer::None;
     }
     KeepRegistration(*a);
     const bool found = a->found;
@@ -148,6 +154,7 @@ class NetworkLeague : public pf::League {
   // Sends the oldest upload waiting, on a thread; its answer is taken on a later frame, then
   // the next is sent. Nothing is sent before the player is registered (the search does that).
   void SendNext() {
+    Keep();
     pf::Store& store = world_.store();
     const std::string player = store.GetString(kPlayerKey), secret = store.GetString(kSecretKey);
     if (closing_ || sending_ || retrying_ || player.empty() || secret.empty()) return;
@@ -171,12 +178,16 @@ class NetworkLeague : public pf::League {
   }
 
  private:
-  // A search given up on may still have registered the player: that is kept when it ends.
+  // A search given up on may still have registered the player: that is kept once it ends.
   void Keep() {
-    const std::shared_ptr<Asking> a = asking_;
+    const std::shared_ptr<Asking> a = givenUp_;
     if (!a) return;
-    std::lock_guard<std::mutex> lock(a->m);
-    if (a->done) KeepRegistration(*a);
+    {
+      std::lock_guard<std::mutex> lock(a->m);
+      if (!a->done) return;
+    }
+    givenUp_.reset();
+    KeepRegistration(*a);  // its thread is done with it
   }
   void KeepRegistration(Asking& a) {
     if (!a.player.empty()) {
@@ -288,6 +299,7 @@ public:
   Address address_;
   bool headless_;
   std::shared_ptr<Asking> asking_;
+  std::shared_ptr<Asking> givenUp_;  // the first search given up on while still asking
   VersusRecorder versus_;
   std::shared_ptr<Sending> sending_;
   std::shared_ptr<Sending> asking_rank_;
