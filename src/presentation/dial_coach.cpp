@@ -17,12 +17,10 @@ bool DialCoach::Coaching() { return world().store().GetInt(kGoodKey, 0) < kGoodT
 void DialCoach::OnFirstFrame() {
   if (prompt) prompt->SetActive(false);
   if (hint) hint->SetActive(Coaching());
-  // A tap is counted with the frame's coaching, at its end, when the prompt it answers goes.
+  // A tap and a match's end are counted with the frame's coaching, at its end, when the prompt
+  // they answer goes.
   taps_ = world().events().Subscribe<game::DialTapped>([this](const game::DialTapped& t) { tapped_ = t.closeness; });
-  end_ = world().events().Subscribe<game::MatchEnded>([this](const game::MatchEnded& e) {
-    Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
-    if (gm && !gm->InMultiplayer()) OnMatchEnd(e.won, gm->LevelNo());
-  });
+  end_ = world().events().Subscribe<game::MatchEnded>([this](const game::MatchEnded& e) { ended_ = e.won; });
 }
 
 void DialCoach::OnTap(float closeness) {
@@ -49,6 +47,10 @@ void DialCoach::OnMatchEnd(bool won, int stage) {
 void DialCoach::OnAfterFrame() {
   Korvane::GameManager* gm = Korvane::GameManager::Instance.Get();
   if (tapped_) OnTap(*std::exchange(tapped_, std::nullopt));
+  if (ended_) {
+    const bool won = *std::exchange(ended_, std::nullopt);
+    if (gm && !gm->InMultiplayer()) OnMatchEnd(won, gm->LevelNo());
+  }
   if (!gm || !meter) return;
   const bool shown = meter->object().activeInHierarchy();
   bool myTurn = shown && !meter->IsClicked && !gm->IsGameEnd && gm->currentPlayer && gm->currentPlayer == gm->player;

@@ -43,4 +43,5 @@ class DialCoach : public pf::Component {
   void OnMatchEnd(bool won, int stage);
   pf::Subscription taps_, end_;
   std::optional<float> tapped_;  // the closeness of a tap the dial takes this frame
+  std::optional<bool> ended_;    // the match ended this frame: won or lost
 };
