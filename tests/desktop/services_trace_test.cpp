@@ -28,8 +28,10 @@ std::vector<std::string> ServiceTrace(const std::function<void(pf::World&, deskt
   s.analytics->Design("Settings pressed");
   s.rating->ForceShow();
   std::vector<std::string> lines;
-  for (const pf::Trace::Fields& e : log.events)
-    if (e["kind"] == "ad" || e["kind"] == "analytics" || e["kind"] == "rating") lines.push_back(e.dump());
+  for (const pf::Trace::Fields& e : log.events) {
+    const std::string kind = e.value("kind", "");
+    if (kind == "ad" || kind == "analytics" || kind == "rating") lines.push_back(e.dump());
+  }
   return lines;
 }
 
