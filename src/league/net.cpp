@@ -174,7 +174,7 @@ class NetworkLeague : public pf::League {
       return;  // no thread to be had: sent at a later try
     }
     sending_ = s;
-    Poll(s);
+    Await(&NetworkLeague::sending_, s, &NetworkLeague::Sent);
   }
 
  private:
@@ -218,14 +218,17 @@ class NetworkLeague : public pf::League {
     SendNext();
   }
 
-  void Poll(const std::shared_ptr<Sending>& s) {
-    world_.Post([this, s] {
-      if (s != sending_) return;
+  // Looks once a frame whether the request held in `slot` has its answer, then hands it to
+  // `taken`; a request let go of in the meantime is not looked at again.
+  void Await(std::shared_ptr<Sending> NetworkLeague::*slot, const std::shared_ptr<Sending>& s,
+             void (NetworkLeague::*taken)(Sending&)) {
+    world_.Post([this, slot, s, taken] {
+      if (s != this->*slot) return;
       {
         std::lock_guard<std::mutex> lock(s->m);
-        if (!s->done) return Poll(s);
+        if (!s->done) return Await(slot, s, taken);
       }
-      Sent(*s);
+      (this->*taken)(*s);
     });
   }
 
@@ -272,21 +275,10 @@ public:
       return;
     }
     asking_rank_ = r;
-    PollRank(r);
+    Await(&NetworkLeague::asking_rank_, r, &NetworkLeague::RankTaken);
   }
 
  private:
-  void PollRank(const std::shared_ptr<Sending>& r) {
-    world_.Post([this, r] {
-      if (r != asking_rank_) return;
-      {
-        std::lock_guard<std::mutex> lock(r->m);
-        if (!r->done) return PollRank(r);
-      }
-      RankTaken(*r);
-    });
-  }
-
   void RankTaken(Sending& r) {
     asking_rank_.reset();
     TakeRank(world_.store(), r.status, r.answer);
