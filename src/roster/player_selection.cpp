@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "content/pack.h"
 #include "fighters/character.h"
 #include "game_events.h"
 #include "match/game_manager.h"
@@ -93,6 +94,7 @@ void PlayerSelection::OnSkinClick(int index) {
   Buy->SetActive(!owned);
   buyPrice->SetText(Format00(skin.Price));
   Name->SetText(skin.Name);
+  ShowStats(currentIndex);
   Lock->SetActive(Buy->activeSelf());
 
   if (currentIndex != prevIndex) StartSequence("SetSkin", SetSkin());
@@ -123,6 +125,19 @@ pf::Sequence PlayerSelection::SetSkin() {
     if (player) player->transform().SetPosition(pf::Lerp(StartPosition, OrignalPosition, t));
     co_await pf::EndOfFrame();
   } while (t < 1);
+}
+
+void PlayerSelection::ShowStats(int index) {
+  const content::Pack& pack = content::PackOf(world());
+  bool differ = false;
+  for (const content::FighterDef& row : pack.characters) differ = differ || row.ownStats;
+  if (!Stats || (!differ && Stats->text().empty())) return;
+  if (!differ) return Stats->SetText("");
+  const GameManager& gm = *GameManager::Instance;
+  const std::string& name = player ? player->myName : std::string("Player");
+  // As the match's health bar shows it (with the match's extra health) and the dial's top.
+  const int health = pack.HealthOf(index).At(gm.HealthLevel(name)) + pack.extraHealth;
+  Stats->SetText(pf::Tr("HEALTH %1$d  |  POWER %2$d", {Decimal(health), Decimal(pack.PowerOf(index).At(gm.PowerLevel(name)))}));
 }
 
 void PlayerSelection::OnBuyButtonClick() {

@@ -54,6 +54,9 @@ class PlayerSelection : public pf::Component {
   pf::Ref<pf::Object> Buy;         // content
   pf::Ref<pf::Text> buyPrice;      // content
   pf::Ref<pf::Text> Name;          // content
+  // The character's health and dial at the player's levels, shown only for a pack whose
+  // characters grow differently (the built-in eight all grow alike).
+  pf::Ref<pf::Text> Stats;         // content; may be absent
   pf::Ref<pf::Object> Lock;        // content
 
   void OnFirstFrame() override;
@@ -66,6 +69,7 @@ class PlayerSelection : public pf::Component {
 
  private:
   pf::Sequence SetSkin();
+  void ShowStats(int index);
   // A stored selection the roster can show: the fighter's own wrap for one out of range.
   int RosterIndex(int stored) const;
 };

@@ -77,6 +77,7 @@ void BuildRosterPanel(pf::World& w, pf::Object& menu, Korvane::UIManager& ui, Pu
   pf::Object& card = Panel(w, panel, "RosterCard", {{0.5f, 0}, {0, 210}, {720, 380}}, {0.06f, 0.07f, 0.1f, 0.9f});
   roster.Name = &Label(w, card, "Name", {{0.5f, 1}, {0, -45}, {500, 60}}, "", 44, kGold);
   roster.Name->bold = true;
+  roster.Stats = &Label(w, card, "Stats", {{0.5f, 0}, {0, 145}, {600, 44}}, "", 28, pf::Color::White());
   pf::Object& row = w.CreateObject("viewContainer", &card);
   auto& rowRect = row.AddComponent<pf::UIRect>();
   rowRect.offset = {0, 40};

@@ -53,6 +53,19 @@ TEST(NinthFighter, IsBoughtWornAndFoughtWithTheClipsOfItsRow) {
   ASSERT_TRUE(roster->items[8]->object().GetComponent<pf::Button>()->Click());
   g.Run(0.5);
   EXPECT_EQ(g.TextOf("Name"), knight.name);
+  // A pack whose characters grow differently says so on the card: the Knight's health as the
+  // match's bar shows it, and his dial's top, at the player's levels.
+  const auto shown = [&](const content::FighterDef& f) {
+    auto& gm = *GameManager::Instance;
+    return "HEALTH " + std::to_string(f.health.At(gm.HealthLevel("Player")) + pack->extraHealth) + "  |  POWER " +
+           std::to_string(f.power.At(gm.PowerLevel("Player")));
+  };
+  EXPECT_EQ(g.TextOf("Stats"), shown(knight));
+  ASSERT_TRUE(roster->items[0]->object().GetComponent<pf::Button>()->Click());
+  g.Run(0.5);
+  EXPECT_EQ(g.TextOf("Stats"), shown(pack->characters[0]));
+  ASSERT_TRUE(roster->items[8]->object().GetComponent<pf::Button>()->Click());
+  g.Run(0.5);
   for (size_t i = 0; i < roster->items.size(); ++i) {
     SCOPED_TRACE(i);
     const pf::UIRect& rect = *roster->items[i]->object().GetComponent<pf::UIRect>();

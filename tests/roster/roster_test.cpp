@@ -89,6 +89,7 @@ TEST(Roster, TappingAButtonShowsItsCharacter) {
   ASSERT_TRUE(third->Click());
   EXPECT_EQ(r.selection->currentIndex, 2);
   EXPECT_EQ(r.g.TextOf("Name"), "Orc");
+  EXPECT_EQ(r.g.TextOf("Stats"), "") << "the built-in characters all grow alike: nothing to compare";
   EXPECT_EQ(r.selection->items[2]->object().GetComponent<pf::UIRect>()->size.x, 100);
   EXPECT_EQ(r.selection->items[0]->object().GetComponent<pf::UIRect>()->size.x, 80);
 }
