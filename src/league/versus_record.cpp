@@ -104,7 +104,11 @@ VersusRecorder::VersusRecorder(pf::World& world, std::function<void(nlohmann::js
 
 VersusRecorder::~VersusRecorder() { Stop(); }
 
-void VersusRecorder::Arm() { armed_ = runner::RecorderOf(world_) != nullptr; }
+// A game with the developer aids plays otherwise than the league's play of it would: not kept.
+void VersusRecorder::Arm() {
+  const runner::ReplayRecorder* front = runner::RecorderOf(world_);
+  armed_ = front && !front->dev();
+}
 
 // Leaving a scene: the versus match asked for is about to be built, or the match recorded
 // was left before its end (nothing to upload).

@@ -91,6 +91,7 @@ void ReplayRecorder::Start(uint64_t seed, int scene, bool dev, bool profileFile,
   step_ = -1;
   frames_ = 0;
   base_ = 0;
+  dev_ = dev;
   segment_.reset();
   closed_ = false;
 }

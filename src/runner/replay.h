@@ -61,6 +61,7 @@ class ReplayRecorder {
   // Without its end line (kept growing; a crash handler appends the end line itself).
   const std::string& text() const { return text_; }
   int64_t frames() const { return frames_; }
+  bool dev() const { return dev_; }  // the developer aids are placed in the game recorded
 
  private:
   void Line(int64_t frame, const std::string& command);
@@ -71,6 +72,7 @@ class ReplayRecorder {
   int64_t base_ = 0;
   std::shared_ptr<ReplayRecorder> segment_;
   bool closed_ = false;
+  bool dev_ = false;
   bool offered_ = false;  // told to the world (RecorderOf)
 };
 

@@ -19,10 +19,10 @@ using nlohmann::json;
 // A game that has played a while in the main scene (its clock, its random source, the sound
 // kept across scenes), then goes to a versus match against a fielded ghost, at stronger levels
 // than a fresh profile's. `leaveAfter` frames into the match it goes home instead.
-std::optional<json> PlayVersus(int64_t leaveAfter = -1) {
+std::optional<json> PlayVersus(int64_t leaveAfter = -1, bool dev = false) {
   std::optional<json> upload;
   pf::World world(99);
-  scenes::Register(world, {false});
+  scenes::Register(world, {dev});
   std::string error;
   EXPECT_TRUE(runner::OpenProfile(world, ":memory:", error)) << error;
   pf::Store& store = world.store();
@@ -35,7 +35,7 @@ std::optional<json> PlayVersus(int64_t leaveAfter = -1) {
                                           {"powerLevel", 1}, {"closeness", {0, 0, 1, 2, 3, 4, 3, 2, 1, 0}}}
                                          .dump());
   runner::ReplayRecorder recorder;
-  recorder.Start(99, 0, false, false, "");
+  recorder.Start(99, 0, dev, false, "");
   league::VersusRecorder versus(world, [&](json u) { upload = std::move(u); });
   world.SetInputPhase([&](pf::World& w) { recorder.InputStep(w); });
   world.LoadSceneNow(0);
@@ -48,7 +48,7 @@ std::optional<json> PlayVersus(int64_t leaveAfter = -1) {
   versus.Arm();
   world.LoadScene("Multiplayer");
   frame();
-  EXPECT_TRUE(versus.recording());
+  EXPECT_EQ(versus.recording(), !dev);
   // Home again, no versus match can end: a while past where one would have is enough.
   const int64_t last = leaveAfter >= 0 ? leaveAfter + 12000 : league::kMaxMatchFrames;
   for (int64_t i = 0; i < last && !upload; ++i) {
@@ -77,5 +77,8 @@ TEST(VersusRecord, TheLeaguePlaysTheMatchAgainToTheEndTheGameClaims) {
 }
 
 TEST(VersusRecord, AMatchLeftBeforeItsEndIsNoUpload) { EXPECT_FALSE(PlayVersus(600)); }
+
+// The league plays a match without the developer aids, so one played with them would be refused.
+TEST(VersusRecord, AMatchPlayedWithTheDeveloperAidsIsNoUpload) { EXPECT_FALSE(PlayVersus(-1, true)); }
 
 }  // namespace
