@@ -361,15 +361,10 @@ double ProfileNumber(const std::string& path, const std::string& key) {
 constexpr double kMatchSeconds = 900;
 
 // Two games with profiles of their own, and the league on either store.
-class LeagueGames : public ::testing::TestWithParam<std::string> {
+class LeagueGames : public leaguetest::OnEachStore {
  protected:
   void SetUp() override {
-    dir = Folder("games_" + GetParam());
-    if (!store.Open(GetParam(), dir)) {
-      if (!store.skip.empty()) GTEST_SKIP() << store.skip;
-      FAIL() << store.error;
-    }
-    store.store.reset();  // the server opens it itself
+    if (!OpenStore("games")) return;
     std::string why;
     ASSERT_TRUE(server.Start({"--db", store.address}, dir + "/server.log", why)) << why;
     client = std::make_unique<httplib::Client>("127.0.0.1", server.port());
@@ -379,8 +374,6 @@ class LeagueGames : public ::testing::TestWithParam<std::string> {
     std::filesystem::create_directories(dir + "/" + name);
     return dir + "/" + name;
   }
-  std::string dir;
-  leaguetest::TestStore store;
   leaguetest::LeagueProcess server;
   std::unique_ptr<httplib::Client> client;
 };

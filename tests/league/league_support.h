@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "content/pack.h"
@@ -83,6 +84,31 @@ struct TestStore {
     }
     return true;
   }
+};
+
+// A test run on each store (the parameter: "sqlite" or "postgresql"): `dir` a folder of its own,
+// and the store made there and let go of, for the server the test starts to open.
+class OnEachStore : public ::testing::TestWithParam<std::string> {
+ protected:
+  // Skips where PostgreSQL's programs are absent, fails where a store cannot be made; the
+  // caller's SetUp goes on only while neither happened.
+  bool OpenStore(const std::string& name) {
+    dir = Folder(name + "_" + GetParam());
+    if (!store.Open(GetParam(), dir)) {
+      if (store.skip.empty()) Fail(store.error);
+      else Skip(store.skip);
+      return false;
+    }
+    store.store.reset();  // the server opens it itself
+    return true;
+  }
+  std::string dir;
+  TestStore store;
+
+ private:
+  // In a function of their own: gtest's skip and fatal failure return from where they are said.
+  void Skip(const std::string& why) { GTEST_SKIP() << why; }
+  void Fail(const std::string& why) { FAIL() << why; }
 };
 
 }  // namespace leaguetest

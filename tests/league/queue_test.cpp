@@ -15,20 +15,9 @@ namespace {
 
 using nlohmann::json;
 
-class QueueTest : public ::testing::TestWithParam<std::string> {
+class QueueTest : public leaguetest::OnEachStore {
  protected:
-  void SetUp() override {
-    const char* t = std::getenv("TEST_TMPDIR");
-    dir = std::string(t ? t : "/tmp") + "/league_queue_" + GetParam() + "_" + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    if (!store.Open(GetParam(), dir)) {
-      if (!store.skip.empty()) GTEST_SKIP() << store.skip;
-      FAIL() << store.error;
-    }
-    store.store.reset();
-  }
-  std::string dir;
-  leaguetest::TestStore store;
+  void SetUp() override { OpenStore("queue"); }
 };
 
 TEST_P(QueueTest, FourWorkersVerifyEachQueuedUploadOnce) {

@@ -41,19 +41,10 @@ json Upload(const std::string& id, const std::string& opponent, const std::strin
   return leaguetest::UploadBody(id, opponent, replay, league::Verify(replay));
 }
 
-class LeagueReliability : public ::testing::TestWithParam<std::string> {
+class LeagueReliability : public leaguetest::OnEachStore {
  protected:
-  void SetUp() override {
-    dir = Folder("reliability_" + GetParam());
-    if (!store.Open(GetParam(), dir)) {
-      if (!store.skip.empty()) GTEST_SKIP() << store.skip;
-      FAIL() << store.error;
-    }
-    store.store.reset();
-  }
+  void SetUp() override { OpenStore("reliability"); }
   bool Start(std::string& why) { return server.Start({"--db", store.address}, dir + "/server.log", why); }
-  std::string dir;
-  leaguetest::TestStore store;
   leaguetest::LeagueProcess server;
 };
 

@@ -65,20 +65,13 @@ json Upload(const Registered& who, const std::string& opponent, const std::strin
   return leaguetest::UploadBody(who.id, opponent, replay, v);
 }
 
-class LeagueServerTest : public ::testing::TestWithParam<std::string> {
+class LeagueServerTest : public leaguetest::OnEachStore {
  protected:
   void SetUp() override {
-    dir = Folder("server_" + GetParam());
-    if (!store.Open(GetParam(), dir)) {
-      if (!store.skip.empty()) GTEST_SKIP() << store.skip;
-      FAIL() << store.error;
-    }
-    store.store.reset();  // the server opens it itself
+    if (!OpenStore("server")) return;
     std::string why;
     ASSERT_TRUE(server.Start({"--db", store.address}, dir + "/server.log", why)) << why;
   }
-  std::string dir;
-  leaguetest::TestStore store;
   leaguetest::LeagueProcess server;
 };
 
